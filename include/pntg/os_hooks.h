@@ -1,0 +1,36 @@
+/* Failure injection for the OS layer: every call that obtains memory or an
+ * object can be made to fail, so that every ERR_NOMEM path and every refusal
+ * is reachable in a test. Settings are process-wide. */
+#ifndef PNTG_OS_HOOKS_H
+#define PNTG_OS_HOOKS_H
+
+#include "pntg/abi.h"
+
+PNTG_EXTERN_C_BEGIN
+
+typedef enum OsFailPoint {
+  OS_FAIL_FILE_OPEN,      /* osCreateFile */
+  OS_FAIL_GLOBAL_ALLOC,   /* osGlobalAlloc */
+  OS_FAIL_GLOBAL_LOCK,    /* osGlobalLock yields no address */
+  OS_FAIL_MAPPING,        /* osCreateMapping */
+  OS_FAIL_MAP_VIEW,       /* osMapView */
+  OS_FAIL_PALETTE,        /* osCreatePalette */
+  OS_FAIL_WINDOW_CLASS,   /* osRegisterClass */
+  OS_FAIL_WINDOW,         /* osCreateWindow */
+  OS_FAIL_HOTKEY,         /* osRegisterHotKey */
+  OS_FAIL_POINT_COUNT
+} OsFailPoint;
+
+/* From the nth next call at `point` on (1 = the very next call), `count`
+ * calls fail; count -1 fails every call from there on. nth 0 disarms. */
+void osFailNth(OsFailPoint point, int32_t nth, int32_t count);
+
+/* Disarms every failure point and every limit. */
+void osFailReset(void);
+
+/* Used by the layer itself: true when this call at `point` is to fail. */
+int32_t osShouldFail(OsFailPoint point);
+
+PNTG_EXTERN_C_END
+
+#endif

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs what building, testing and benchmarking pntg needs on Debian 12:
+# the i386 architecture with a multilib compiler and i386 GoogleTest, Google
+# Benchmark and libpng; clang with its runtime for libFuzzer; netpbm,
+# ImageMagick, GraphicsMagick and Pillow as independent peers for the
+# cross-checks and benchmarks. Does nothing when everything is present.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build pkg-config g++-multilib
+  libgtest-dev:i386 libgmock-dev:i386 libbenchmark-dev:i386 libpng-dev:i386 zlib1g-dev:i386
+  clang libclang-rt-14-dev
+  netpbm imagemagick graphicsmagick python3-pil
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
+echo "pntg: installing prerequisites: ${missing[*]}" >&2
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  "${sudo[@]}" dpkg --add-architecture i386
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -q
+"${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"

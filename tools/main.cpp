@@ -1,0 +1,53 @@
+// pntg: a command-line host of the MacPaint filter module.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "tools/commands.h"
+
+namespace {
+
+struct Command {
+  const char* name;
+  int (*run)(const pntgtool::Args&);
+  const char* summary;
+};
+
+constexpr Command kCommands[] = {
+    {"info", pntgtool::cmdInfo, "describe MacPaint files"},
+};
+
+void printUsage(std::FILE* out) {
+  std::fprintf(out,
+               "usage: pntg [--module PATH] COMMAND [OPTIONS] FILES\n"
+               "\n"
+               "Reads and writes MacPaint (PNTG) images through the pntg filter module.\n"
+               "\n"
+               "commands:\n");
+  for (const Command& c : kCommands) std::fprintf(out, "  %-8s %s\n", c.name, c.summary);
+  std::fprintf(out,
+               "\n"
+               "options:\n"
+               "  --module PATH  load the filter module from PATH (default: libpntg.so\n"
+               "                 beside the pntg executable)\n"
+               "  --help         show this help; 'pntg COMMAND --help' shows a command's\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  pntgtool::Args args(argv + 1, argv + argc);
+  if (args.empty()) {
+    printUsage(stderr);
+    return 2;
+  }
+  if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+    printUsage(stdout);
+    return 0;
+  }
+  for (const Command& c : kCommands) {
+    if (args[0] == c.name) return c.run(pntgtool::Args(args.begin() + 1, args.end()));
+  }
+  std::fprintf(stderr, "pntg: unknown command '%s' (see pntg --help)\n", args[0].c_str());
+  return 2;
+}
