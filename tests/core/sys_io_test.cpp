@@ -79,12 +79,13 @@ TEST(SysIo, ShareModes) {
     pntgtest::writeFile(f, {1, 2, 3});
     int32_t first = openFile(f, c.flags1, c.mode1);
     ASSERT_GE(first, 0);
+    auto sizeBefore = std::filesystem::file_size(f);
     int32_t second = openFile(f, c.flags2, c.mode2);
     EXPECT_EQ(second >= 0, c.allowed) << std::hex << "first " << c.flags1 << "/" << c.mode1 << " second "
                                       << c.flags2 << "/" << c.mode2;
     if (second >= 0) sysClose(second, nullptr);
     sysClose(first, nullptr);
-    if (!c.allowed) EXPECT_EQ(std::filesystem::file_size(f), 3u) << "a refused open must not truncate";
+    if (!c.allowed) EXPECT_EQ(std::filesystem::file_size(f), sizeBefore) << "a refused open must not truncate";
   }
 }
 
