@@ -2,6 +2,9 @@
 // the host's row callback. The module stores no pixels itself: it prepares
 // the host's descriptor (size, row order, colour order, a black-and-white
 // palette) and leaves storing the rows to the callback.
+#include <cstring>
+
+#include "filter/entry_frame.h"
 #include "filter/macpaint_format.h"
 #include "filter/packbits_decode.h"
 #include "pntg/context.h"
@@ -11,7 +14,7 @@
 
 namespace {
 
-namespace mp = pntg::macpaint;
+namespace mp = macpaint;
 using pntg::HeapBuffer;
 
 // The whole of any well-formed file fits: its rows may be packed in any
@@ -57,10 +60,17 @@ int32_t readWhole(int32_t file, uint8_t* buffer, uint32_t capacity) {
   return static_cast<int32_t>(total);
 }
 
-// Offset of the packed rows, or 0 when the file is not a MacPaint file.
-uint32_t imageOffset(const uint8_t* file) {
-  if (mp::hasMacBinaryType(file)) return mp::kMacBinaryImageOffset;
-  if (mp::hasVersion(file, mp::kVersion2) || mp::hasVersion(file, mp::kVersion0)) return mp::kBareImageOffset;
+// Offset of the packed rows: behind the MacBinary header when its type is
+// "PNTG", else behind a bare header of version 2 or 0; 0 for any other file.
+// Pattern bytes of the header are not looked at.
+int32_t imageOffset(const uint8_t* file) {
+  if (std::memcmp(file + mp::kFileTypeOffset, mp::kFileType, sizeof mp::kFileType) == 0) {
+    return mp::kMacBinaryDataOffset;
+  }
+  if (std::memcmp(file, mp::kVersion2, sizeof mp::kVersion2) == 0 ||
+      std::memcmp(file, mp::kVersion0, sizeof mp::kVersion0) == 0) {
+    return mp::kBareDataOffset;
+  }
   return 0;
 }
 
@@ -112,11 +122,11 @@ int32_t load(const LoadParams& params) {
   const auto* data = fileBuffer.get<uint8_t>();
   int32_t fileBytes = readWhole(file, fileBuffer.get<uint8_t>(), kFileBufferBytes);
   ioClose(file);  // the file is closed before decoding starts
-  if (fileBytes < static_cast<int32_t>(mp::kMacBinaryImageOffset)) return ERR_FILE_READ;
+  if (fileBytes < mp::kMacBinaryDataOffset) return ERR_FILE_READ;
 
-  uint32_t offset = imageOffset(data);
+  int32_t offset = imageOffset(data);
   if (offset == 0) return ERR_FILE_FORMAT;
-  return deliverRows(params, data + offset, static_cast<uint32_t>(fileBytes) - offset,
+  return deliverRows(params, data + offset, static_cast<uint32_t>(fileBytes - offset),
                      rowBuffer.get<uint8_t>());
 }
 
@@ -124,7 +134,8 @@ int32_t load(const LoadParams& params) {
 
 extern "C" int32_t PNTG_STDCALL fltLoad(LoadParams* params) {
   if (!params) return ERR_INV_PARAM;
-  if (ctxImportSettings(params->settings) != 1) return ERR_NOMEM;
+  int32_t status = pntg::enterFilter(params->settings);
+  if (status != SUCCESS) return status;
   if (!params->bitmap || !params->fileName || !params->rowCallback) return ERR_INV_PARAM;
   return load(*params);
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "tools/commands.h"
+#include "tools/module.h"
 
 namespace {
 
@@ -37,6 +38,10 @@ void printUsage(std::FILE* out) {
 
 int main(int argc, char** argv) {
   pntgtool::Args args(argv + 1, argv + argc);
+  if (args.size() >= 2 && args[0] == "--module") {
+    pntgtool::setModulePath(args[1]);
+    args.erase(args.begin(), args.begin() + 2);
+  }
   if (args.empty()) {
     printUsage(stderr);
     return 2;
