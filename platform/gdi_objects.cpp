@@ -1,0 +1,17 @@
+// GDI object handles and their deletion.
+#include "gdi_objects.h"
+
+#include "pntg/os_palette.h"
+
+namespace pntgsys {
+
+HandleTable<GdiObject>& gdiObjects() {
+  static HandleTable<GdiObject> table(HandleKind::Gdi);
+  return table;
+}
+
+}  // namespace pntgsys
+
+extern "C" int32_t osDeleteObject(uint32_t object) {
+  return pntgsys::gdiObjects().remove(object) ? 1 : 0;
+}
