@@ -32,9 +32,11 @@ struct GlobalBlock {
   std::atomic<int32_t> locks{0};
 };
 
+// The tables are never destroyed: a module's unload code may still free
+// storage during exit.
 HandleTable<GlobalBlock>& globalBlocks() {
-  static HandleTable<GlobalBlock> table(HandleKind::Global);
-  return table;
+  static auto* table = new HandleTable<GlobalBlock>(HandleKind::Global);
+  return *table;
 }
 
 struct MappingObject {
@@ -47,16 +49,29 @@ struct MappingObject {
 };
 
 HandleTable<MappingObject>& mappings() {
-  static HandleTable<MappingObject> table(HandleKind::Mapping);
-  return table;
+  static auto* table = new HandleTable<MappingObject>(HandleKind::Mapping);
+  return *table;
 }
 
 // Mapped views by address. A view keeps its object alive after the handle
 // is closed.
-std::mutex viewMutex;
+std::mutex& viewMutex() {
+  static auto* mutex = new std::mutex;
+  return *mutex;
+}
 std::map<const void*, std::shared_ptr<MappingObject>>& views() {
-  static std::map<const void*, std::shared_ptr<MappingObject>> map;
-  return map;
+  static auto* map = new std::map<const void*, std::shared_ptr<MappingObject>>;
+  return *map;
+}
+
+template <typename T>
+uint32_t liveCount(const HandleTable<T>& table) {
+  uint32_t n = 0;
+  table.findIf([&n](uint32_t, const T&) {
+    ++n;
+    return false;
+  });
+  return n;
 }
 
 uint32_t saturate(uint64_t value) { return value > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(value); }
@@ -144,7 +159,7 @@ extern "C" void* osMapView(uint32_t mapping, uint32_t access) {
   (void)access;  // every view is read-write
   std::shared_ptr<MappingObject> object = mappings().get(mapping);
   if (!object || osShouldFail(OS_FAIL_MAP_VIEW)) return nullptr;
-  std::lock_guard<std::mutex> guard(viewMutex);
+  std::lock_guard<std::mutex> guard(viewMutex());
   ++object->views;
   views()[object->base] = object;
   return object->base;
@@ -152,7 +167,7 @@ extern "C" void* osMapView(uint32_t mapping, uint32_t access) {
 
 extern "C" int32_t osUnmapView(const void* view) {
   std::shared_ptr<MappingObject> last;  // released after the lock is given up
-  std::lock_guard<std::mutex> guard(viewMutex);
+  std::lock_guard<std::mutex> guard(viewMutex());
   auto found = views().find(view);
   if (found == views().end()) return 0;
   if (--found->second->views == 0) {
@@ -160,6 +175,18 @@ extern "C" int32_t osUnmapView(const void* view) {
     views().erase(found);
   }
   return 1;
+}
+
+extern "C" uint32_t osGlobalLiveCount(void) { return liveCount(globalBlocks()); }
+
+extern "C" uint32_t osMappingLiveCount(void) {
+  uint32_t open = liveCount(mappings());
+  std::lock_guard<std::mutex> guard(viewMutex());
+  // Objects whose handle is closed but whose views are still mapped.
+  for (const auto& view : views()) {
+    if (!mappings().findIf([&view](uint32_t, const MappingObject& m) { return &m == view.second.get(); })) ++open;
+  }
+  return open;
 }
 
 extern "C" void osGlobalMemoryStatus(OsMemoryStatus* status) {

@@ -74,6 +74,11 @@ PNTG_OFFSET(OsMemoryStatus, dwAvailPageFile, 20);
 
 void osGlobalMemoryStatus(OsMemoryStatus* status);
 
+/* Global-memory blocks and mapping objects alive now, for tests that check
+ * an operation left nothing behind. */
+uint32_t osGlobalLiveCount(void);
+uint32_t osMappingLiveCount(void);
+
 PNTG_EXTERN_C_END
 
 #endif
