@@ -126,28 +126,27 @@ extern "C" void bmpFree(BitmapDesc* desc) {
   }
   if (!(desc->flags & BMP_ALLOCATED)) return;
 
-  uint32_t flags = desc->flags;
-  if (flags & BMP_NO_STORAGE) {
-    flags &= ~(BMP_COMPRESSED | BMP_MEMORY | BMP_DISK | BMP_NO_STORAGE);
-  } else if (flags & BMP_COMPRESSED) {
+  if (desc->flags & BMP_NO_STORAGE) {
+    desc->flags &= ~(BMP_COMPRESSED | BMP_MEMORY | BMP_DISK | BMP_NO_STORAGE);
+  } else if (desc->flags & BMP_COMPRESSED) {
     runStoreRelease(desc);
-    flags &= ~BMP_COMPRESSED;
-  } else if (flags & BMP_TILED) {
+    desc->flags &= ~BMP_COMPRESSED;
+  } else if (desc->flags & BMP_TILED) {
     releaseTiles(desc);
-    flags &= ~BMP_TILED;
-  } else if (flags & BMP_MEMORY) {
+    desc->flags &= ~BMP_TILED;
+  } else if (desc->flags & BMP_MEMORY) {
     bmpUnlock(desc, 0);
-    if (flags & BMP_GLOBAL) {
+    if (desc->flags & BMP_GLOBAL) {
       osGlobalFree(desc->hStorage);
     } else {
       mapRelease(desc->hStorage, desc->pStorage, desc->alignOffset);
     }
-    flags &= ~BMP_MEMORY;
-  } else if (flags & BMP_DISK) {
+    desc->flags &= ~BMP_MEMORY;
+  } else if (desc->flags & BMP_DISK) {
     releaseTemporaryFile(desc);
-    flags &= ~BMP_DISK;
+    desc->flags &= ~BMP_DISK;
   }
-  desc->flags = flags & ~BMP_ALLOCATED;
+  desc->flags &= ~BMP_ALLOCATED;
 
   if (desc->grayLut) {
     gmemFree(desc->grayLut);

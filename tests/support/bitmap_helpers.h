@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "pntg/bitmap_desc.h"
@@ -24,6 +25,16 @@ struct ScopedBitmap {
   BitmapDesc desc;
   int32_t status;
 };
+
+// Storage the host makes, as a host would: a movable global-memory block of
+// dataSize + alignOffset bytes (BMP_MEMORY | BMP_GLOBAL, unlocked), or a
+// temporary file of dataSize zero bytes opened read-write, whose name is in
+// a heap block (BMP_DISK). The descriptor comes from bmpInit. true when made.
+bool makeHostGlobal(BitmapDesc* desc, int32_t alignOffset);
+bool makeHostTempFile(BitmapDesc* desc, const std::string& path);
+
+// A path for a temporary file of this test, in the system's temporary folder.
+std::string tempPath(const std::string& name);
 
 // Consecutive RunLists of the given rows, as the row operations take them.
 std::vector<uint8_t> packRunLists(const std::vector<Runs>& rows);
