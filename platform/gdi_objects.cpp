@@ -5,9 +5,10 @@
 
 namespace pntgsys {
 
+// Never destroyed, like every table of the layer (see handle_table.h).
 HandleTable<GdiObject>& gdiObjects() {
-  static HandleTable<GdiObject> table(HandleKind::Gdi);
-  return table;
+  static auto* table = new HandleTable<GdiObject>(HandleKind::Gdi);
+  return *table;
 }
 
 }  // namespace pntgsys
