@@ -4,6 +4,7 @@
 #include <string>
 
 #include "tools/commands.h"
+#include "tools/module.h"
 
 namespace {
 
@@ -15,6 +16,7 @@ struct Command {
 
 constexpr Command kCommands[] = {
     {"info", pntgtool::cmdInfo, "describe MacPaint files"},
+    {"decode", pntgtool::cmdDecode, "decode MacPaint files to PNG or PBM"},
 };
 
 void printUsage(std::FILE* out) {
@@ -37,6 +39,10 @@ void printUsage(std::FILE* out) {
 
 int main(int argc, char** argv) {
   pntgtool::Args args(argv + 1, argv + argc);
+  if (args.size() >= 2 && args[0] == "--module") {
+    pntgtool::setModulePath(args[1]);
+    args.erase(args.begin(), args.begin() + 2);
+  }
   if (args.empty()) {
     printUsage(stderr);
     return 2;

@@ -66,8 +66,9 @@ int32_t ctxImportSettings(const HostSettings* settings);
 /* The calling thread's progress callback; its user data through userData. */
 StatusCallback ctxGetStatusCallback(void** userData);
 /* Host-side: sets the calling thread's progress callback (the module itself
- * never calls this, so its operations run without progress reports). */
-void ctxSetStatusCallback(StatusCallback callback, void* userData);
+ * never calls this, so its operations run without progress reports). 1 when
+ * set; 0 when the thread has no context of its own (memory short). */
+int32_t ctxSetStatusCallback(StatusCallback callback, void* userData);
 int32_t ctxGetDefaultDither(void);
 int32_t ctxGetDefaultXRes(void);
 int32_t ctxGetDefaultYRes(void);

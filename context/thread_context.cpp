@@ -1,0 +1,149 @@
+// Per-thread contexts: the I/O functions and defaults of each calling thread.
+//
+// The module is one client of the registry. Its slot is made on the first
+// context and forgotten when the last context is released. contextLock
+// guards contextCount, moduleSlot and the writing of context fields; it is
+// taken before registryLock. Release callbacks run outside registryLock, so
+// ctxRelease may take contextLock on every path.
+#include <atomic>
+
+#include "context/hot_key_internal.h"
+#include "context/spin_lock.h"
+#include "pntg/context.h"
+#include "pntg/heap.h"
+
+namespace {
+
+constexpr int32_t kDefaultDither = 7;
+constexpr int32_t kDefaultResolution = 150;
+
+volatile int32_t contextLock = 0;
+std::atomic<ClientSlot*> moduleSlot{nullptr};
+int32_t contextCount = 0;
+
+void setDefaults(ThreadContext* c) {
+  c->openFn = sysOpen;
+  c->readFn = sysRead;
+  c->writeFn = sysWrite;
+  c->seekFn = sysSeek;
+  c->closeFn = sysClose;
+  c->ioUserData = nullptr;
+  c->defaultDither = kDefaultDither;
+  c->defaultXRes = kDefaultResolution;
+  c->defaultYRes = kDefaultResolution;
+}
+
+ThreadContext makeFallback() {
+  ThreadContext c{};
+  setDefaults(&c);
+  return c;
+}
+
+ThreadContext fallbackContext = makeFallback();
+
+ThreadContext* lookUp() {
+  ClientSlot* slot = moduleSlot.load();
+  return slot ? static_cast<ThreadContext*>(regGetEntry(slot)) : nullptr;
+}
+
+}  // namespace
+
+extern "C" int32_t ctxCreate(void) {
+  pntg::SpinGuard guard(&contextLock);
+  bool firstContext = contextCount == 0;
+  if (firstContext) hotKeyRegisterClass();
+  auto undoClass = [&] {
+    if (firstContext) hotKeyUnregisterClass();
+  };
+  if (!moduleSlot.load()) {
+    moduleSlot = regAddSlot(ctxRelease);
+    if (!moduleSlot.load()) {
+      undoClass();
+      return 0;
+    }
+  }
+  // A context that cannot be had leaves the slot alone: other threads may be
+  // inside a call on their own contexts. This thread works on the fallback.
+  auto* context = static_cast<ThreadContext*>(heapAllocZero(sizeof(ThreadContext)));
+  if (!context) {
+    undoClass();
+    return 0;
+  }
+  if (!regSetEntry(moduleSlot.load(), context)) {
+    heapFree(context);
+    undoClass();
+    return 0;
+  }
+  setDefaults(context);
+  ++contextCount;
+  return 1;
+}
+
+extern "C" void PNTG_CDECL ctxRelease(void* value) {
+  pntg::SpinGuard guard(&contextLock);
+  if (auto* context = static_cast<ThreadContext*>(value)) {
+    if (context->hotKeyWindow) pntg::hotKeyRemoveWindow(context);
+    heapFree(context);
+  }
+  if (--contextCount == 0) {
+    moduleSlot = nullptr;
+    hotKeyUnregisterClass();
+  }
+}
+
+extern "C" ThreadContext* ctxGet(void) {
+  ThreadContext* context = lookUp();
+  if (!context && ctxCreate() == 1) context = lookUp();
+  return context ? context : &fallbackContext;
+}
+
+extern "C" int32_t ctxImportSettings(const HostSettings* settings) {
+  if (!settings) return 1;
+  pntg::spinAcquire(&contextLock);
+  ThreadContext* context = lookUp();
+  if (!context) {
+    pntg::spinRelease(&contextLock);
+    if (ctxCreate() != 1) return 0;
+    pntg::spinAcquire(&contextLock);
+    context = lookUp();
+    if (!context) {
+      pntg::spinRelease(&contextLock);
+      return 0;
+    }
+  }
+  context->openFn = settings->openFn;
+  context->readFn = settings->readFn;
+  context->writeFn = settings->writeFn;
+  context->seekFn = settings->seekFn;
+  context->closeFn = settings->closeFn;
+  context->ioUserData = settings->ioUserData;
+  context->defaultDither = settings->defaultDither;
+  context->defaultXRes = settings->defaultXRes;
+  context->defaultYRes = settings->defaultYRes;
+  pntg::spinRelease(&contextLock);
+  return 1;
+}
+
+extern "C" StatusCallback ctxGetStatusCallback(void** userData) {
+  ThreadContext* context = ctxGet();
+  if (userData) *userData = context->statusUserData;
+  return context->statusCallback;
+}
+
+extern "C" int32_t ctxSetStatusCallback(StatusCallback callback, void* userData) {
+  ThreadContext* context = ctxGet();
+  if (context == &fallbackContext) return 0;  // never reach other threads
+  context->statusCallback = callback;
+  context->statusUserData = userData;
+  return 1;
+}
+
+extern "C" int32_t ctxGetDefaultDither(void) { return ctxGet()->defaultDither; }
+extern "C" int32_t ctxGetDefaultXRes(void) { return ctxGet()->defaultXRes; }
+extern "C" int32_t ctxGetDefaultYRes(void) { return ctxGet()->defaultYRes; }
+extern "C" ThreadContext* ctxFallback(void) { return &fallbackContext; }
+
+extern "C" int32_t ctxCount(void) {
+  pntg::SpinGuard guard(&contextLock);
+  return contextCount;
+}

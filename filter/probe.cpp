@@ -1,0 +1,75 @@
+// fltInfo: decides whether an open file is a MacPaint image.
+//
+// Accepted forms: a MacBinary file whose type at 65 is "PNTG"; a bare file
+// of version 2 (00 00 00 02); or a bare file taken as version 0 with an empty
+// header: its first 500 bytes zero and image data at 512 whose first four
+// bytes are not all zero. The probe reads in 100-byte steps through the
+// host's functions and never outside its buffer.
+#include <cstring>
+
+#include "filter/entry_frame.h"
+#include "filter/macpaint_format.h"
+#include "pntg/filter_api.h"
+
+namespace {
+
+constexpr uint32_t kProbeStep = 100;
+constexpr int kZeroPasses = 5;          // file bytes 0..499 must be zero
+constexpr uint32_t kTailBytes = 16;     // file bytes 500..515
+constexpr uint32_t kImageStartInTail = 12;
+
+bool readFull(int32_t file, uint8_t* buffer, uint32_t bytes) {
+  return ioRead(file, buffer, bytes) == static_cast<int32_t>(bytes);
+}
+
+bool allZero(const uint8_t* p, uint32_t n) {
+  for (uint32_t i = 0; i < n; ++i) {
+    if (p[i]) return false;
+  }
+  return true;
+}
+
+// The version-0 test: SUCCESS, ERR_FILE_FORMAT or ERR_FILE_READ.
+int32_t probeEmptyHeader(int32_t file, uint8_t* buffer) {
+  for (int pass = 0; pass < kZeroPasses; ++pass) {
+    if (!allZero(buffer, kProbeStep)) return ERR_FILE_FORMAT;
+    if (pass < kZeroPasses - 1 && !readFull(file, buffer, kProbeStep)) return ERR_FILE_READ;
+  }
+  if (!readFull(file, buffer, kTailBytes)) return ERR_FILE_READ;
+  // No image data where it must begin: reported as a read failure.
+  if (allZero(buffer + kImageStartInTail, 4)) return ERR_FILE_READ;
+  return SUCCESS;
+}
+
+void fillFileInfo(FileInfo* info) {
+  info->format = macpaint::kFormatNumber;
+  info->bitsPerPixel = macpaint::kBitsPerPixel;
+  info->width = macpaint::kWidth;
+  info->height = macpaint::kHeight;
+  info->imageSize = ((info->bitsPerPixel * info->width + 31) / 8 & ~3) * info->height;
+  std::strcpy(info->compression, macpaint::kCompressionName);
+}
+
+}  // namespace
+
+extern "C" int32_t PNTG_STDCALL fltInfo(InfoParams* params) {
+  if (!params) return ERR_INV_PARAM;
+  int32_t status = pntg::enterFilter(params->settings);
+  if (status != SUCCESS) return status;
+  FileInfo* info = params->fileInfo;
+  if (!info) return ERR_INV_PARAM;
+
+  int32_t file = params->hFile;
+  ioSeek(file, 0, 0);  // its result is not checked
+  uint8_t buffer[kProbeStep];
+  if (!readFull(file, buffer, kProbeStep)) return ERR_FILE_READ;
+
+  bool macBinary = std::memcmp(buffer + macpaint::kFileTypeOffset, macpaint::kFileType, 4) == 0;
+  bool version2 = std::memcmp(buffer, macpaint::kVersion2, 4) == 0;
+  if (!macBinary && !version2) {
+    status = probeEmptyHeader(file, buffer);
+    if (status != SUCCESS) return status;
+  }
+  fillFileInfo(info);
+  return SUCCESS;
+}

@@ -1,0 +1,30 @@
+// Paths of fixtures: outside sample files (may be absent) and scratch files.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace pntgtest {
+
+// The folder of real MacPaint files from other sources, or "" when absent.
+std::filesystem::path macpaintSamplesDir();
+// The 18 MacPaint samples (not the negative sample), sorted; empty when absent.
+std::vector<std::filesystem::path> macpaintSamples();
+
+std::vector<uint8_t> readFile(const std::filesystem::path& path);
+void writeFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
+
+// A fresh scratch folder for this test, removed when the object goes.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  const std::filesystem::path& path() const { return path_; }
+  std::string file(const std::string& name) const { return (path_ / name).string(); }
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace pntgtest

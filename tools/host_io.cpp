@@ -1,0 +1,112 @@
+// The tool's I/O functions over C stdio streams.
+#include "tools/host_io.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <vector>
+
+namespace pntgtool {
+namespace {
+
+struct OpenFile {
+  std::FILE* stream = nullptr;
+  std::string path;
+};
+
+std::mutex tableMutex;
+std::vector<OpenFile> table;  // handle h is table[h - 1]
+
+OpenFile* fileOf(int32_t handle) {
+  if (handle < 1 || static_cast<size_t>(handle) > table.size()) return nullptr;
+  OpenFile* f = &table[static_cast<size_t>(handle) - 1];
+  return f->stream ? f : nullptr;
+}
+
+const char* streamMode(uint32_t flags) {
+  uint32_t access = flags & IO_ACCESS_MASK;
+  if (access == IO_RDONLY) return "rb";
+  if (flags & (IO_CREAT | IO_TRUNC)) return "w+b";
+  return "r+b";
+}
+
+int32_t PNTG_CDECL hostOpen(const char* name, uint32_t flags, uint32_t, void*) {
+  if (!name) return -1;
+  std::error_code ec;
+  if (std::filesystem::is_directory(name, ec)) return -1;
+  std::FILE* stream = std::fopen(name, streamMode(flags));
+  if (!stream) return -1;
+  std::lock_guard<std::mutex> guard(tableMutex);
+  table.push_back({stream, name});
+  return static_cast<int32_t>(table.size());
+}
+
+int32_t PNTG_CDECL hostRead(int32_t handle, void* buffer, uint32_t count, void*) {
+  std::lock_guard<std::mutex> guard(tableMutex);
+  OpenFile* f = fileOf(handle);
+  if (!f) return -1;
+  size_t n = std::fread(buffer, 1, count, f->stream);
+  return std::ferror(f->stream) ? -1 : static_cast<int32_t>(n);
+}
+
+int32_t PNTG_CDECL hostWrite(int32_t handle, const void* buffer, uint32_t count, void*) {
+  std::lock_guard<std::mutex> guard(tableMutex);
+  OpenFile* f = fileOf(handle);
+  if (!f) return -1;
+  if (count == 0) {  // the file ends at the current position
+    long here = std::ftell(f->stream);
+    std::fflush(f->stream);
+    std::error_code ec;
+    std::filesystem::resize_file(f->path, static_cast<uintmax_t>(here), ec);
+    return 0;
+  }
+  size_t n = std::fwrite(buffer, 1, count, f->stream);
+  return n == count ? static_cast<int32_t>(n) : -1;
+}
+
+int32_t PNTG_CDECL hostSeek(int32_t handle, int32_t offset, int32_t origin, void*) {
+  std::lock_guard<std::mutex> guard(tableMutex);
+  OpenFile* f = fileOf(handle);
+  if (!f) return -1;
+  int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : SEEK_END;
+  if (std::fseek(f->stream, offset, whence) != 0) return -1;
+  return static_cast<int32_t>(std::ftell(f->stream));
+}
+
+int32_t PNTG_CDECL hostCloseFn(int32_t handle, void*) {
+  std::lock_guard<std::mutex> guard(tableMutex);
+  OpenFile* f = fileOf(handle);
+  if (!f) return -1;
+  int r = std::fclose(f->stream);
+  f->stream = nullptr;
+  return r == 0 ? 0 : -1;
+}
+
+}  // namespace
+
+HostSettings hostSettings() {
+  HostSettings s{};
+  s.openFn = hostOpen;
+  s.readFn = hostRead;
+  s.writeFn = hostWrite;
+  s.seekFn = hostSeek;
+  s.closeFn = hostCloseFn;
+  s.ioUserData = nullptr;
+  s.defaultDither = 7;
+  s.defaultXRes = 150;
+  s.defaultYRes = 150;
+  return s;
+}
+
+int32_t hostOpenForReading(const std::string& path, std::string* why) {
+  errno = 0;
+  int32_t handle = hostOpen(path.c_str(), IO_RDONLY | IO_BINARY, IO_MODE_READ, nullptr);
+  if (handle < 0 && why) *why = errno ? std::strerror(errno) : "cannot open";
+  return handle;
+}
+
+void hostClose(int32_t handle) { hostCloseFn(handle, nullptr); }
+
+}  // namespace pntgtool

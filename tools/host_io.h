@@ -1,0 +1,21 @@
+// The tool's own file functions, handed to the module in HostSettings so
+// that every file access of a call runs through the host (a real
+// redirection). Handles are small positive numbers of this table.
+#pragma once
+
+#include <string>
+
+#include "pntg/filter_api.h"
+
+namespace pntgtool {
+
+// HostSettings carrying the tool's I/O functions and the usual defaults
+// (dithering method 7, 150 x 150 resolution).
+HostSettings hostSettings();
+
+// Opens a file for reading with the tool's functions: a handle, or -1 with
+// errno-style text in *why.
+int32_t hostOpenForReading(const std::string& path, std::string* why);
+void hostClose(int32_t handle);
+
+}  // namespace pntgtool

@@ -1,0 +1,52 @@
+// Loads libpntg.so with dlopen and looks up its entry points, as an imaging
+// application would.
+#include "tools/module.h"
+
+#include <dlfcn.h>
+
+#include <filesystem>
+
+namespace pntgtool {
+namespace {
+
+std::string modulePath;
+
+std::string defaultModulePath() {
+  std::error_code ec;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return "libpntg.so";
+  return (self.parent_path() / "libpntg.so").string();
+}
+
+}  // namespace
+
+void setModulePath(const std::string& path) { modulePath = path; }
+
+const Module* loadModule(std::string* error) {
+  static Module module;
+  static bool loaded = false;
+  static std::string loadError;
+  if (!loaded) {
+    loaded = true;
+    std::string path = modulePath.empty() ? defaultModulePath() : modulePath;
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+      const char* why = dlerror();
+      loadError = "cannot load the filter module " + path + ": " + (why ? why : "unknown error");
+    } else {
+      module.info = reinterpret_cast<FltInfoFn>(dlsym(handle, "fltInfo"));
+      module.load = reinterpret_cast<FltLoadFn>(dlsym(handle, "fltLoad"));
+      module.save = reinterpret_cast<FltSaveFn>(dlsym(handle, "fltSave"));
+      if (!module.info || !module.load || !module.save) {
+        loadError = path + " is not a pntg filter module (entry points missing)";
+      }
+    }
+  }
+  if (!loadError.empty()) {
+    if (error) *error = loadError;
+    return nullptr;
+  }
+  return &module;
+}
+
+}  // namespace pntgtool
