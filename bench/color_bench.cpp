@@ -8,6 +8,7 @@
 
 #include "pntg/convert.h"
 #include "pntg/dither.h"
+#include "pntg/os_palette.h"
 
 namespace {
 
@@ -111,10 +112,12 @@ void BM_ConvertGray16To8Palette(benchmark::State& state) {
 }
 BENCHMARK(BM_ConvertGray16To8Palette);
 
-// Floyd-Steinberg from 24 bits; rows of a smooth gradient with noise, one
-// state for the whole run (errors carry from row to row). The check: the
-// mean colour of the indexes written stays within 6 levels of the source's.
-void ditherLoop(benchmark::State& state, const ColorEntry* palette, int32_t colors, int32_t bits) {
+// Floyd-Steinberg from 24-bit colour or 8-bit grey; rows of a smooth
+// gradient with noise, one state for the whole run (errors carry from row to
+// row). The check: the mean colour of the indexes written stays within 6
+// levels of the source's.
+void ditherLoop(benchmark::State& state, const ColorEntry* palette, int32_t colors, int32_t bits,
+                bool graySource = false) {
   BitmapDesc desc;
   std::memset(&desc, 0, sizeof desc);
   desc.width = kWidth;
@@ -122,17 +125,30 @@ void ditherLoop(benchmark::State& state, const ColorEntry* palette, int32_t colo
   desc.bitsPerPixel = 24;
   desc.pixelOrder = 1;
   desc.ditherMethod = DITHER_FLOYD;
+  std::vector<ColorEntry> ramp(256);
+  for (int i = 0; i < 256; ++i) ramp[i] = {uint8_t(i), uint8_t(i), uint8_t(i), 0};
+  if (graySource) {
+    desc.bitsPerPixel = 8;
+    desc.colors = 256;
+    desc.hPalette = palCreate(ramp.data(), 256);
+  }
   if (ditherCreate(&desc, palette, colors, bits, nullptr) != SUCCESS) {
     state.SkipWithError("ditherCreate failed");
     return;
   }
   Bytes source = randomBytes(3 * kWidth, 9);
   for (int32_t x = 0; x < kWidth; ++x) {
-    for (int c = 0; c < 3; ++c) source[3 * x + c] = uint8_t((x * 255 / kWidth + source[3 * x + c] / 8 + 64 * c) % 256);
+    for (int c = 0; c < 3; ++c) {
+      source[3 * x + c] = uint8_t((x * 255 / kWidth + source[3 * x + c] / 8 + (graySource ? 0 : 64 * c)) % 256);
+    }
+  }
+  Bytes input = source;
+  if (graySource) {
+    for (int32_t x = 0; x < kWidth; ++x) input[x] = source[3 * x];
   }
   Bytes out(size_t(kWidth) * bits / 8);
   for (auto _ : state) {
-    ditherRow(&desc, source.data(), out.data());
+    ditherRow(&desc, input.data(), out.data());
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(int64_t(state.iterations()) * kWidth);
@@ -154,10 +170,14 @@ void ditherLoop(benchmark::State& state, const ColorEntry* palette, int32_t colo
     }
   }
   ditherFree(&desc);
+  if (desc.hPalette) osDeleteObject(desc.hPalette);
 }
 
 void BM_DitherFloydTo1BitDefault(benchmark::State& state) { ditherLoop(state, nullptr, 2, 1); }
 BENCHMARK(BM_DitherFloydTo1BitDefault);
+
+void BM_DitherFloydGrayTo1BitDefault(benchmark::State& state) { ditherLoop(state, nullptr, 2, 1, true); }
+BENCHMARK(BM_DitherFloydGrayTo1BitDefault);
 
 void BM_DitherFloydTo4BitDefault(benchmark::State& state) { ditherLoop(state, nullptr, 16, 4); }
 BENCHMARK(BM_DitherFloydTo4BitDefault);

@@ -28,17 +28,25 @@ inline uint32_t cacheCell(uint32_t red, uint32_t green, uint32_t blue) {
   return (red >> 3) * 1024 + (green >> 3) * 32 + (blue >> 3);
 }
 
-// The palette index for a colour of 8-bit channels. A cell that does not
-// name a candidate (unknown, or left by another palette in a caller's
-// cache) is searched at the cell's corner colour and filled.
-inline uint32_t cachedIndex(DitherState& s, uint32_t red, uint32_t green, uint32_t blue) {
-  int32_t& cell = s.colorCache[cacheCell(red, green, blue)];
-  if (uint32_t(cell - 1) >= uint32_t(s.candidateCount)) {
-    cell = palNearest(s.candidates, uint32_t(s.candidateCount), red & 0xF8, green & 0xF8,
-                      blue & 0xF8) + 1;
+// The palette index for a colour of 8-bit channels through a state's cache.
+// A cell that does not name a candidate (unknown, or left by another palette
+// in a caller's cache) is searched at the cell's corner colour and filled.
+struct CachedLookup {
+  int32_t* cells;
+  const ColorEntry* candidates;
+  uint32_t count;
+
+  explicit CachedLookup(DitherState& s)
+      : cells(s.colorCache), candidates(s.candidates), count(uint32_t(s.candidateCount)) {}
+
+  uint32_t operator()(uint32_t red, uint32_t green, uint32_t blue) const {
+    int32_t& cell = cells[cacheCell(red, green, blue)];
+    if (uint32_t(cell - 1) >= count) {
+      cell = palNearest(candidates, count, red & 0xF8, green & 0xF8, blue & 0xF8) + 1;
+    }
+    return candidates[cell - 1].reserved;
   }
-  return s.candidates[cell - 1].reserved;
-}
+};
 
 }  // namespace pntg::color
 

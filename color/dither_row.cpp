@@ -1,7 +1,8 @@
 // ditherRow: one row of the dither descriptor's pixels mapped to indexes of
 // the target palette. The row is read in chunks of up to 256 pixels as 8-bit
-// red, green, blue; each chunk is mapped by the state's method and its
-// indexes packed into the destination row.
+// red, green, blue; each chunk is mapped by the state's method and palette
+// kind (one loop for every pair) and its indexes packed into the
+// destination row.
 //
 // Error diffusion keeps, per channel, the weighted error sums of the rows
 // below in the error lines (line k holds row y + k + 1 for the columns not
@@ -12,6 +13,8 @@
 // either end of the row land in the pads and are dropped at the end of the
 // row; the same-row sums do not pass to the next row.
 #include <algorithm>
+#include <array>
+#include <utility>
 
 #include "color/color_cache.h"
 #include "color/dither_methods.h"
@@ -25,105 +28,173 @@ namespace {
 constexpr uint32_t kChunk = 256;
 
 struct RowState {
-  uint32_t matrixRow;       // ordered methods: the matrix row of this call
+  uint32_t matrixRow;  // ordered methods: the matrix row of this call
   // At pixel x, per channel: the same-row sums for pixels x and x + 1, and
   // the last line's sums for the columns x .. x + 2 that are not yet passed.
   int32_t ahead[3][2];
   int32_t lastLine[3][3];
 };
 
+struct Chunk {
+  const uint8_t* rgb;  // n (red, green, blue) triples
+  uint8_t* indexes;    // n indexes out
+  uint32_t start, n;   // first pixel of the chunk in the row, pixel count
+};
+
 inline uint32_t clampChannel(int32_t v) { return uint32_t(std::clamp(v, 0, 255)); }
 
-inline uint32_t indexOf(DitherState& s, uint32_t red, uint32_t green, uint32_t blue) {
-  return s.paletteKind <= PALETTE_CALLER_CACHE ? cachedIndex(s, red, green, blue)
-                                               : builtInIndex(s.paletteKind, red, green, blue);
+template <int32_t Kind>
+auto lookupOf(DitherState& s) {
+  if constexpr (Kind <= PALETTE_CALLER_CACHE) return CachedLookup(s);
+  else return BuiltInLookup<Kind>{};
 }
 
-void mapNearest(DitherState& s, RowState&, const uint8_t* rgb, uint8_t* out, uint32_t, uint32_t n) {
-  for (uint32_t i = 0; i < n; ++i, rgb += 3) out[i] = uint8_t(indexOf(s, rgb[0], rgb[1], rgb[2]));
+template <class Lookup>
+void mapNearest(const Lookup& lookup, const Chunk& c) {
+  const uint8_t* rgb = c.rgb;
+  for (uint32_t i = 0; i < c.n; ++i, rgb += 3) c.indexes[i] = uint8_t(lookup(rgb[0], rgb[1], rgb[2]));
 }
 
-template <int Method>
-void mapDiffused(DitherState& s, RowState& r, const uint8_t* rgb, uint8_t* out, uint32_t start,
-                 uint32_t n) {
+// Error diffusion over `Channels` channels: 3, or 1 when source and target
+// are grey only, so all three channels would carry the same values and sums
+// (the green and blue lines are then not used).
+template <int Method, int Channels, class Lookup>
+void mapDiffused(const Lookup& lookup, const DitherState& s, RowState& r, const Chunk& c) {
   constexpr DiffusionKernel K = kDiffusion[Method];
   constexpr int L = K.lines, P = K.pad;
-  int32_t* const* lines[3] = {s.redErrors, s.greenErrors, s.blueErrors};
-  for (uint32_t i = 0; i < n; ++i, rgb += 3) {
-    const uint32_t col = start + i + P;
+  // Locals, so that stores into the lines cannot be taken for stores into them.
+  int32_t* line[3][L];
+  for (int k = 0; k < L; ++k) {
+    line[0][k] = s.redErrors[k], line[1][k] = s.greenErrors[k], line[2][k] = s.blueErrors[k];
+  }
+  int32_t ahead[3][2], last[3][3];
+  std::copy_n(&r.ahead[0][0], 6, &ahead[0][0]);
+  std::copy_n(&r.lastLine[0][0], 9, &last[0][0]);
+  const ColorEntry* target = s.targetPalette;
+
+  const uint8_t* rgb = c.rgb;
+  for (uint32_t i = 0; i < c.n; ++i, rgb += 3) {
+    const uint32_t col = c.start + i + P;
     uint32_t value[3];
-    for (int c = 0; c < 3; ++c) {
-      value[c] = clampChannel(rgb[c] + (r.ahead[c][0] + lines[c][0][col]) / K.divisor);
+    for (int ch = 0; ch < Channels; ++ch) {
+      value[ch] = clampChannel(rgb[ch] + (ahead[ch][0] + line[ch][0][col]) / K.divisor);
     }
-    const uint32_t index = indexOf(s, value[0], value[1], value[2]);
-    out[i] = uint8_t(index);
-    const ColorEntry& chosen = s.targetPalette[index & 0xFF];
-    const int32_t error[3] = {int32_t(value[0]) - chosen.red, int32_t(value[1]) - chosen.green,
-                              int32_t(value[2]) - chosen.blue};
-    for (int c = 0; c < 3; ++c) {
-      const int32_t e = error[c];
-      int32_t* const* line = lines[c];
+    if constexpr (Channels == 1) value[1] = value[2] = value[0];
+    const uint32_t index = lookup(value[0], value[1], value[2]) & 0xFF;
+    c.indexes[i] = uint8_t(index);
+    const int32_t error[3] = {int32_t(value[0]) - target[index].red,
+                              int32_t(value[1]) - target[index].green,
+                              int32_t(value[2]) - target[index].blue};
+    for (int ch = 0; ch < Channels; ++ch) {
+      const int32_t e = error[ch];
+      int32_t* const* ln = line[ch];
       // Pass column x: its entries move up a line.
-      for (int k = 0; k + 1 < L; ++k) line[k][col] = line[k + 1][col];
-      line[L - 1][col] = r.lastLine[c][0];
-      r.lastLine[c][0] = r.lastLine[c][1];
-      r.lastLine[c][1] = r.lastLine[c][2];
-      r.lastLine[c][2] = 0;
-      r.ahead[c][0] = r.ahead[c][1] + K.sameRow[0] * e;
-      r.ahead[c][1] = K.sameRow[1] * e;
+      for (int k = 0; k + 1 < L; ++k) ln[k][col] = ln[k + 1][col];
+      ln[L - 1][col] = last[ch][0];
+      last[ch][0] = last[ch][1];
+      last[ch][1] = last[ch][2];
+      last[ch][2] = 0;
+      ahead[ch][0] = ahead[ch][1] + K.sameRow[0] * e;
+      ahead[ch][1] = K.sameRow[1] * e;
       for (int row = 1; row <= L; ++row) {
         for (int dx = -P; dx <= P; ++dx) {
           const int32_t w = K.below[row - 1][dx + 3];
           if (w == 0) continue;
-          if (dx <= 0) line[row - 1][col + dx] += w * e;   // column passed: line row-1 is row y+row
-          else if (row < L) line[row][col + dx] += w * e;  // not yet passed: line row is row y+row
-          else r.lastLine[c][dx - 1] += w * e;
+          if (dx <= 0) ln[row - 1][col + dx] += w * e;   // column passed: line row-1 is row y+row
+          else if (row < L) ln[row][col + dx] += w * e;  // not yet passed: line row is row y+row
+          else last[ch][dx - 1] += w * e;
         }
       }
     }
   }
+  std::copy_n(&ahead[0][0], 6, &r.ahead[0][0]);
+  std::copy_n(&last[0][0], 9, &r.lastLine[0][0]);
 }
 
-template <const ThresholdMatrix& M>
-void mapOrdered(DitherState& s, RowState& r, const uint8_t* rgb, uint8_t* out, uint32_t start,
-                uint32_t n) {
+template <const ThresholdMatrix& M, int32_t Kind, class Lookup>
+void mapOrdered(const Lookup& lookup, const DitherState& s, const RowState& r, const Chunk& c) {
   const uint8_t* thresholds = M[r.matrixRow];
-  const int32_t kind = s.paletteKind;
-  const int32_t step = kind <= PALETTE_CALLER_CACHE ? s.paletteBits : kOrderedStep[kind];
-  for (uint32_t i = 0; i < n; ++i, rgb += 3) {
-    const uint32_t t = thresholds[(start + i) & 7];
+  const int32_t step = Kind <= PALETTE_CALLER_CACHE ? s.paletteBits : kOrderedStep[Kind];
+  const uint8_t* rgb = c.rgb;
+  for (uint32_t i = 0; i < c.n; ++i, rgb += 3) {
+    const uint32_t t = thresholds[(c.start + i) & 7];
     uint32_t index;
-    if (kind == PALETTE_DEFAULT1) {
+    if constexpr (Kind == PALETTE_DEFAULT1) {
       index = t < luminance(rgb[0], rgb[1], rgb[2]);
-    } else if (kind == PALETTE_DEFAULT4) {
+    } else if constexpr (Kind == PALETTE_DEFAULT4) {
       const uint32_t bits = (t < rgb[0]) | (t < rgb[1]) << 1 | (t < rgb[2]) << 2;
       index = bits ? bits + 8 : 0;
     } else {
       const int32_t d = int32_t(t) / step - 128 / step;
-      index = indexOf(s, clampChannel(rgb[0] + d), clampChannel(rgb[1] + d), clampChannel(rgb[2] + d));
+      index = lookup(clampChannel(rgb[0] + d), clampChannel(rgb[1] + d), clampChannel(rgb[2] + d));
     }
-    out[i] = uint8_t(index);
+    c.indexes[i] = uint8_t(index);
   }
 }
 
-using ChunkMapper = void (*)(DitherState&, RowState&, const uint8_t*, uint8_t*, uint32_t, uint32_t);
+template <int Method, int32_t Kind, int Channels>
+void mapChunk(DitherState& s, RowState& r, const Chunk& c) {
+  const auto lookup = lookupOf<Kind>(s);
+  if constexpr (Method == DITHER_NONE) mapNearest(lookup, c);
+  else if constexpr (isDiffusion(Method)) mapDiffused<Method, Channels>(lookup, s, r, c);
+  else if constexpr (Method == DITHER_ORDERED) mapOrdered<kOrderedMatrix, Kind>(lookup, s, r, c);
+  else mapOrdered<kClusteredMatrix, Kind>(lookup, s, r, c);
+}
 
-constexpr ChunkMapper kMappers[DITHER_METHOD_COUNT] = {
-    mapNearest,
-    mapDiffused<DITHER_FLOYD>,
-    mapDiffused<DITHER_STUCKI>,
-    mapDiffused<DITHER_BURKES>,
-    mapDiffused<DITHER_SIERRA>,
-    mapDiffused<DITHER_STEVENSON>,
-    mapDiffused<DITHER_JARVIS>,
-    mapOrdered<kOrderedMatrix>,
-    mapOrdered<kClusteredMatrix>,
-};
+using ChunkMapper = void (*)(DitherState&, RowState&, const Chunk&);
+constexpr int kKinds = PALETTE_COLOR_CUBE + 1;
 
+template <int Channels, int Method, int32_t... Kinds>
+constexpr std::array<ChunkMapper, kKinds> mappersOf(std::integer_sequence<int32_t, Kinds...>) {
+  // Only error diffusion has channels to carry.
+  return {mapChunk<Method, Kinds, isDiffusion(Method) ? Channels : 3>...};
+}
+template <int Channels, int... Methods>
+constexpr std::array<std::array<ChunkMapper, kKinds>, DITHER_METHOD_COUNT> mappersFor(
+    std::integer_sequence<int, Methods...>) {
+  return {mappersOf<Channels, Methods>(std::make_integer_sequence<int32_t, kKinds>{})...};
+}
+// The loop of every method (rows) and palette kind (columns), for colour
+// and for grey-only rows.
+constexpr auto kMappers = mappersFor<3>(std::make_integer_sequence<int, DITHER_METHOD_COUNT>{});
+constexpr auto kGrayMappers = mappersFor<1>(std::make_integer_sequence<int, DITHER_METHOD_COUNT>{});
+
+bool allGray(const ColorEntry* entries, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) {
+    if (entries[i].red != entries[i].green || entries[i].red != entries[i].blue) return false;
+  }
+  return true;
+}
+
+// True when every source pixel and every target entry is grey: the three
+// channels then stay equal through the whole diffusion.
+bool grayOnly(const DitherSource& f, const DitherState& s) {
+  const bool grayPixels = f.gray ? !f.lut : f.bits <= 8 && allGray(f.palette, 1u << f.bits);
+  return grayPixels && allGray(s.targetPalette, uint32_t(s.colorCount));
+}
+
+// Packs a chunk's indexes into the row, masked to their fields. A chunk
+// starts at a multiple of 256 pixels, so on a byte boundary; the bits of a
+// last partial byte that lie past the row are kept.
 template <int W>
 void packIndexes(const uint8_t* indexes, uint8_t* row, uint32_t start, uint32_t n) {
-  for (uint32_t i = 0; i < n; ++i) writePixel<W>(row, start + i, indexes[i]);
+  uint8_t* p = row + FieldAt<W>(start).byte;
+  uint32_t pending = 0;  // the low `bits` bits are the next bits of the row
+  int bits = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    pending = pending << W | (indexes[i] & kFieldMask<W>);
+    bits += W;
+    if (bits >= 8) {
+      bits -= 8;
+      *p++ = uint8_t(pending >> bits);
+    }
+  }
+  if (bits > 0) {
+    const uint32_t keep = 0xFFu >> bits;
+    *p = uint8_t((*p & keep) | ((pending << (8 - bits)) & ~keep));
+  }
 }
+static_assert(kChunk % 8 == 0, "chunks start on byte boundaries at every depth");
 
 using Packer = void (*)(const uint8_t*, uint8_t*, uint32_t, uint32_t);
 constexpr Packer kPackers[9] = {nullptr,         packIndexes<1>, packIndexes<2>,
@@ -160,17 +231,18 @@ int32_t ditherRow(BitmapDesc* desc, const void* source, void* destination) {
   RowState row{};
   if (s.ditherKind == DITHER_ORDERED || s.ditherKind == DITHER_CLUSTERED) row.matrixRow = s.rowCounter++ & 7;
   const DitherSource format = ditherSourceOf(*desc, s);
-  const ChunkMapper map = kMappers[s.ditherKind];
+  const auto& mappers = grayOnly(format, s) ? kGrayMappers : kMappers;
+  const ChunkMapper map = mappers[size_t(s.ditherKind)][size_t(s.paletteKind)];
   const Packer pack = kPackers[s.paletteBits];
   const auto* in = static_cast<const uint8_t*>(source);
   auto* out = static_cast<uint8_t*>(destination);
 
   uint8_t rgb[3 * kChunk], indexes[kChunk];
   for (uint32_t start = 0; start < width; start += kChunk) {
-    const uint32_t n = std::min(kChunk, width - start);
-    readRgb(format, in, start, n, rgb);
-    map(s, row, rgb, indexes, start, n);
-    pack(indexes, out, start, n);
+    const Chunk chunk{rgb, indexes, start, std::min(kChunk, width - start)};
+    readRgb(format, in, start, chunk.n, rgb);
+    map(s, row, chunk);
+    pack(indexes, out, start, chunk.n);
   }
   if (s.errorLineCount > 0) dropPads(s, width);
   return SUCCESS;

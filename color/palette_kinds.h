@@ -26,24 +26,35 @@ inline const ColorEntry* builtInPalette(int32_t colorCount) {
 // index it does not have is ever written.
 int32_t classifyPalette(const ColorEntry* palette, int32_t colorCount, bool callerCache);
 
-// The index of a colour (8-bit channels) in a built-in palette, kinds 2..10.
-inline uint32_t builtInIndex(int32_t kind, uint32_t red, uint32_t green, uint32_t blue) {
-  switch (kind) {
-    case PALETTE_DEFAULT1: return luminance(red, green, blue) >= 128;
-    case PALETTE_DEFAULT2: return luminance(red, green, blue) >> 6;
-    case PALETTE_DEFAULT3: return (red >> 7) * 4 + (green >> 7) * 2 + (blue >> 7);
-    case PALETTE_DEFAULT4: {
+// The index of a colour (8-bit channels) in the built-in palette of kind
+// 2..10, by bit arithmetic.
+template <int32_t Kind>
+struct BuiltInLookup {
+  uint32_t operator()(uint32_t red, uint32_t green, uint32_t blue) const {
+    if constexpr (Kind == PALETTE_DEFAULT1) {
+      return luminance(red, green, blue) >= 128;
+    } else if constexpr (Kind == PALETTE_DEFAULT2) {
+      return luminance(red, green, blue) >> 6;
+    } else if constexpr (Kind == PALETTE_DEFAULT3) {
+      return (red >> 7) * 4 + (green >> 7) * 2 + (blue >> 7);
+    } else if constexpr (Kind == PALETTE_DEFAULT4) {
       // Black, or one of the seven bright colours 9..15.
       const uint32_t sum = (red >> 7) + 2 * (green >> 7) + 4 * (blue >> 7);
       return sum ? sum + 8 : 0;
+    } else if constexpr (Kind == PALETTE_DEFAULT5) {
+      return (red >> 6) * 8 + (green >> 6) * 2 + (blue >> 7);
+    } else if constexpr (Kind == PALETTE_DEFAULT6) {
+      return (red >> 6) * 16 + (green >> 6) * 4 + (blue >> 6);
+    } else if constexpr (Kind == PALETTE_DEFAULT7) {
+      return (red >> 6) * 32 + (green >> 5) * 4 + (blue >> 6);
+    } else if constexpr (Kind == PALETTE_DEFAULT8) {
+      return (red >> 5) * 32 + (green >> 5) * 4 + (blue >> 6);
+    } else {
+      static_assert(Kind == PALETTE_COLOR_CUBE);
+      return 36 * (red / 51) + 6 * (green / 51) + blue / 51;
     }
-    case PALETTE_DEFAULT5: return (red >> 6) * 8 + (green >> 6) * 2 + (blue >> 7);
-    case PALETTE_DEFAULT6: return (red >> 6) * 16 + (green >> 6) * 4 + (blue >> 6);
-    case PALETTE_DEFAULT7: return (red >> 6) * 32 + (green >> 5) * 4 + (blue >> 6);
-    case PALETTE_DEFAULT8: return (red >> 5) * 32 + (green >> 5) * 4 + (blue >> 6);
-    default: return 36 * (red / 51) + 6 * (green / 51) + blue / 51;  // PALETTE_COLOR_CUBE
   }
-}
+};
 
 // Ordered dithering adds t / b - 128 / b to each channel before the index is
 // found; b per kind (kinds 0 and 1 use the bits of the indexes written;

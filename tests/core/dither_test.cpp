@@ -348,26 +348,45 @@ std::vector<Bytes> modelDiffusion(int method, const std::vector<Bytes>& rows, in
 TEST(DitherRow, ErrorDiffusionMatchesTheWholeImageModel) {
   std::mt19937 rng(5150);
   const int32_t width = 300;  // more than one chunk of the row loop
-  std::vector<ColorEntry> searched(12);
+  std::vector<ColorEntry> searched(12), grays(5), ramp(256);
   for (auto& e : searched) e = {uint8_t(rng()), uint8_t(rng()), uint8_t(rng()), 0};
   searched[3].reserved = 2;  // never chosen
+  for (size_t i = 0; i < grays.size(); ++i) grays[i] = {uint8_t(60 * i), uint8_t(60 * i), uint8_t(60 * i), 0};
+  for (int i = 0; i < 256; ++i) ramp[i] = {uint8_t(i), uint8_t(i), uint8_t(i), 0};
   const std::vector<ColorEntry> oneBit(defaultPalette(1), defaultPalette(1) + 2);
+  const OsHandle rampHandle = palCreate(ramp.data(), 256);
+  struct Variant {
+    const char* name;
+    const std::vector<ColorEntry>& palette;
+    bool builtIn, graySource;
+  } variants[] = {{"colour to the 1-bit default", oneBit, true, false},
+                  {"colour to a searched palette", searched, false, false},
+                  {"grey to the 1-bit default", oneBit, true, true},
+                  {"grey to searched greys", grays, false, true}};
   for (const auto& [method, weights] : kMethods) {
-    for (const bool builtIn : {true, false}) {
-      std::vector<Bytes> rows(9, Bytes(3 * width));
+    for (const Variant& v : variants) {
+      std::vector<Bytes> rows(9, Bytes(3 * width)), pixels(9, Bytes(width));
       for (size_t y = 0; y < rows.size(); ++y) {
         // Saturated rows drive the sums past 0..255, so clamping is exercised.
-        for (auto& v : rows[y]) v = y % 3 == 0 ? uint8_t(rng() % 2 ? 255 : 0) : uint8_t(rng());
+        for (auto& b : rows[y]) b = y % 3 == 0 ? uint8_t(rng() % 2 ? 255 : 0) : uint8_t(rng());
+        if (v.graySource) {
+          for (int32_t x = 0; x < width; ++x) {
+            pixels[y][x] = rows[y][3 * x];
+            rows[y][3 * x + 1] = rows[y][3 * x + 2] = rows[y][3 * x];
+          }
+        }
       }
-      const std::vector<ColorEntry>& palette = builtIn ? oneBit : searched;
-      const std::vector<Bytes> want = modelDiffusion(method, rows, width, palette, builtIn);
-      State st(makeDesc(width, 24, 0, method), palette.data(), int32_t(palette.size()), 8);
-      ASSERT_EQ(st.s().paletteKind, builtIn ? PALETTE_DEFAULT1 : PALETTE_SEARCH);
+      const std::vector<Bytes> want = modelDiffusion(method, rows, width, v.palette, v.builtIn);
+      BitmapDesc d = makeDesc(width, v.graySource ? 8 : 24, 0, method);
+      if (v.graySource) d.hPalette = rampHandle, d.colors = 256;
+      State st(d, v.palette.data(), int32_t(v.palette.size()), 8);
+      ASSERT_EQ(st.s().paletteKind, v.builtIn ? PALETTE_DEFAULT1 : PALETTE_SEARCH);
       for (size_t y = 0; y < rows.size(); ++y) {
-        ASSERT_EQ(st.row(rows[y]), want[y]) << "method " << method << " built-in " << builtIn << " row " << y;
+        ASSERT_EQ(st.row(v.graySource ? pixels[y] : rows[y]), want[y]) << "method " << method << ", " << v.name << ", row " << y;
       }
     }
   }
+  osDeleteObject(rampHandle);
 }
 
 }  // namespace
