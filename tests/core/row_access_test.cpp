@@ -100,7 +100,9 @@ TEST(RowAccess, TransfersRunOnIntoTheFollowingRowsInEveryKind) {
     KindBitmap bitmap(kind, 64, 20, 1);  // 8 bytes a row
     ASSERT_TRUE(bitmap.ok()) << kindName(kind);
     BitmapDesc* desc = bitmap.get();
-    if (kind == Kind::Tiled) ASSERT_EQ(static_cast<const TileTable*>(desc->pStorage)->rowsPerTile, 8);
+    if (kind == Kind::Tiled) {
+      ASSERT_EQ(static_cast<const TileTable*>(desc->pStorage)->rowsPerTile, 8);
+    }
     const int32_t b = desc->bytesPerLine;
     std::vector<uint8_t> rows = patternRows(20, b, 3);
     for (int32_t r = 0; r < 20; ++r) ASSERT_EQ(bmpPutRow(desc, rows.data() + r * b, r, b), b) << kindName(kind);
