@@ -2,4 +2,3 @@
 #include "pntg/filter_api.h"
 
 extern "C" int32_t PNTG_STDCALL fltLoad(LoadParams*) { return ERR_INV_PARAM; }
-extern "C" int32_t PNTG_STDCALL fltSave(SaveParams*) { return ERR_INV_PARAM; }
