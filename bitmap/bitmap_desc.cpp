@@ -1,5 +1,6 @@
 // bmpInit and bytesForPixels: setting up a descriptor for a shape, and the
 // byte that holds a pixel at each depth.
+#include <array>
 #include <cstring>
 
 #include "pntg/bitmap_desc.h"
@@ -8,27 +9,60 @@
 namespace {
 
 constexpr int32_t kDefaultResolution = 150;
+constexpr int32_t kMaxDepth = 64;
 
-bool isSupportedDepth(int32_t bitsPerPixel) {
-  switch (bitsPerPixel) {
-    case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 8:
-    case 12: case 16: case 24: case 32: case 48: case 64:
-      return true;
-    default:
-      return false;
+// How a pixel count becomes a byte count at one depth: pixels x depth / 8,
+// split into whole bytes per pixel plus a reduced fraction, so that
+// 3 bits is (3 x n) / 8, 6 bits (3 x n) / 4 and 12 bits n + n / 2. Every
+// product and sum wraps in unsigned 32-bit arithmetic like the rest of the
+// row arithmetic. Depths the descriptor does not support count one byte a
+// pixel.
+struct DepthLayout {
+  bool supported = false;
+  uint32_t wholeBytes = 1;     // bytes per pixel
+  uint32_t fractionNum = 0;    // plus (fractionNum x n) / fractionDen
+  uint32_t fractionDen = 1;
+};
+
+constexpr uint32_t gcd(uint32_t a, uint32_t b) { return b == 0 ? a : gcd(b, a % b); }
+
+constexpr DepthLayout layoutFor(uint32_t bits) {
+  uint32_t rest = bits % 8;
+  uint32_t divisor = rest == 0 ? 8 : gcd(rest, 8);
+  return {true, bits / 8, rest / divisor, 8 / divisor};
+}
+
+constexpr std::array<DepthLayout, kMaxDepth + 1> kDepthLayouts = [] {
+  std::array<DepthLayout, kMaxDepth + 1> table{};
+  for (uint32_t bits : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 12u, 16u, 24u, 32u, 48u, 64u}) {
+    table[bits] = layoutFor(bits);
   }
+  return table;
+}();
+
+static_assert(kDepthLayouts[12].wholeBytes == 1 && kDepthLayouts[12].fractionNum == 1 &&
+              kDepthLayouts[12].fractionDen == 2);
+static_assert(kDepthLayouts[6].fractionNum == 3 && kDepthLayouts[6].fractionDen == 4);
+static_assert(!kDepthLayouts[9].supported && kDepthLayouts[9].wholeBytes == 1);
+
+const DepthLayout* layoutOf(int32_t bitsPerPixel) {
+  if (bitsPerPixel < 0 || bitsPerPixel > kMaxDepth) return nullptr;
+  const DepthLayout& layout = kDepthLayouts[static_cast<size_t>(bitsPerPixel)];
+  return layout.supported ? &layout : nullptr;
 }
 
 }  // namespace
 
 extern "C" int32_t bmpInit(BitmapDesc* desc, int32_t width, int32_t height, int32_t bitsPerPixel) {
   std::memset(desc, 0, sizeof *desc);
-  if (width == 0 && height == 0 && bitsPerPixel == 0) return SUCCESS;
-  if (!isSupportedDepth(bitsPerPixel)) return ERR_BAD_BPP;
+  if (width == 0 && height == 0 && bitsPerPixel == 0) return SUCCESS;  // a call that only clears
+  if (!layoutOf(bitsPerPixel)) return ERR_BAD_BPP;
   if (width < 0 || height < 0) return ERR_BAD_SIZE;
 
-  // Row bytes: the row padded to whole 32-bit words. Refuse shapes whose row
-  // or image size does not fit 32 bits rather than wrap into a small bitmap.
+  // Row bytes: the row padded to whole 32-bit words. The sizes are worked
+  // out in 64 bits and a shape whose row or image byte count does not fit
+  // the record's 32-bit fields is refused, rather than wrapped into a bitmap
+  // smaller than its shape.
   uint64_t rowBits = static_cast<uint64_t>(width) * static_cast<uint64_t>(bitsPerPixel) + 31;
   uint64_t bytesPerLine = (rowBits / 8) & ~uint64_t{3};
   uint64_t dataSize = bytesPerLine * static_cast<uint64_t>(height);
@@ -51,6 +85,8 @@ extern "C" int32_t bmpInit(BitmapDesc* desc, int32_t width, int32_t height, int3
   int32_t yRes = ctxGetDefaultYRes();
   desc->xResolution = xRes > 0 ? xRes : kDefaultResolution;
   desc->yResolution = yRes > 0 ? yRes : kDefaultResolution;
+  desc->grayLowBit = 0;
+  desc->auxLowBit = 0;
   desc->grayHighBit = bitsPerPixel - 1;
   desc->auxHighBit = bitsPerPixel - 1;
   desc->reserved1 = 100;
@@ -58,20 +94,7 @@ extern "C" int32_t bmpInit(BitmapDesc* desc, int32_t width, int32_t height, int3
 }
 
 extern "C" uint32_t bytesForPixels(int32_t bitsPerPixel, uint32_t n) {
-  switch (bitsPerPixel) {
-    case 1: return n / 8;
-    case 2: return n / 4;
-    case 3: return 3 * n / 8;
-    case 4: return n / 2;
-    case 5: return 5 * n / 8;
-    case 6: return 3 * n / 4;
-    case 7: return 7 * n / 8;
-    case 12: return n + n / 2;
-    case 16: return 2 * n;
-    case 24: return 3 * n;
-    case 32: return 4 * n;
-    case 48: return 6 * n;
-    case 64: return 8 * n;
-    default: return n;  // 8 and every other value
-  }
+  const DepthLayout* layout = layoutOf(bitsPerPixel);
+  if (!layout) return n;
+  return layout->wholeBytes * n + layout->fractionNum * n / layout->fractionDen;
 }

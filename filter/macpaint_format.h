@@ -36,4 +36,12 @@ constexpr char kCreator[4] = {'M', 'P', 'N', 'T'};
 constexpr uint8_t kVersion0[4] = {0, 0, 0, 0};
 constexpr uint8_t kVersion2[4] = {0, 0, 0, 2};
 
+// Sizes of the image and of its packed form. Every packet yields at least
+// one byte for at most two bytes of input (a one-byte literal is two bytes),
+// so a row whose packets add up to 72 bytes packs to at most 144 bytes, and
+// the largest well-formed file is a MacBinary file of such rows.
+constexpr int32_t kImageBytes = kRowBytes * kHeight;                                 // 51840
+constexpr int32_t kMaxPackedRowBytes = 2 * kRowBytes;                                // 144
+constexpr int32_t kMaxFileBytes = kMacBinaryDataOffset + kMaxPackedRowBytes * kHeight;  // 104320
+
 }  // namespace macpaint

@@ -1,4 +1,6 @@
 // A thread-safe table of OS-layer objects addressed by 32-bit handles.
+// Tables are made with `new` and never destroyed, so that code running at
+// process exit (a module's unload) still finds them.
 //
 // A handle is (kind << 28) | (generation << 20) | (slot + 1): bit 31 stays
 // clear, so a file handle is never negative; the generation makes a closed

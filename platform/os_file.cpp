@@ -34,9 +34,10 @@ struct FileObject {
   }
 };
 
+// Never destroyed: a module's unload code may still close files during exit.
 pntgsys::HandleTable<FileObject>& files() {
-  static pntgsys::HandleTable<FileObject> table(HandleKind::File);
-  return table;
+  static auto* table = new pntgsys::HandleTable<FileObject>(HandleKind::File);
+  return *table;
 }
 
 std::mutex& openMutex() {

@@ -32,19 +32,21 @@ struct HotKey {
   int32_t id;
 };
 
+// The layer's state lives until the process ends (never destroyed), so a
+// module's unload code may still use it during exit.
 std::mutex stateMutex;
 std::map<std::string, WindowClass>& classes() {
-  static std::map<std::string, WindowClass> m;
-  return m;
+  static auto* m = new std::map<std::string, WindowClass>;
+  return *m;
 }
 // (modifiers, virtual key) -> the window that registered it.
 std::map<std::pair<uint32_t, uint32_t>, HotKey>& hotKeys() {
-  static std::map<std::pair<uint32_t, uint32_t>, HotKey> m;
-  return m;
+  static auto* m = new std::map<std::pair<uint32_t, uint32_t>, HotKey>;
+  return *m;
 }
 pntgsys::HandleTable<Window>& windows() {
-  static pntgsys::HandleTable<Window> table(pntgsys::HandleKind::Window);
-  return table;
+  static auto* table = new pntgsys::HandleTable<Window>(pntgsys::HandleKind::Window);
+  return *table;
 }
 
 int32_t windowsOfClass(const std::string& name) {

@@ -10,5 +10,6 @@ namespace pntgtool {
 using Args = std::vector<std::string>;
 
 int cmdInfo(const Args& args);
+int cmdDecode(const Args& args);
 
 }  // namespace pntgtool

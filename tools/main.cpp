@@ -16,6 +16,7 @@ struct Command {
 
 constexpr Command kCommands[] = {
     {"info", pntgtool::cmdInfo, "describe MacPaint files"},
+    {"decode", pntgtool::cmdDecode, "decode MacPaint files to PNG or PBM"},
 };
 
 void printUsage(std::FILE* out) {

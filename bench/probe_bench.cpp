@@ -1,0 +1,53 @@
+// fltInfo on an in-memory file through redirected I/O: the cost of one probe
+// with the registry as small as it gets, and with 64 other threads holding
+// contexts (every I/O call walks the registry to find the caller's context).
+#include <benchmark/benchmark.h>
+
+#include <thread>
+#include <vector>
+
+#include "fuzz/memory_file.h"
+#include "pntg/context.h"
+
+extern "C" int32_t PNTG_STDCALL fltInfo(InfoParams* params);
+
+namespace {
+
+void probeLoop(benchmark::State& state) {
+  std::vector<uint8_t> bytes(1000, 0);
+  bytes[512] = 0xB9;  // a bare version-0 file: the longest probe (six reads)
+  pntgfuzz::MemoryFile file(bytes.data(), bytes.size());
+  HostSettings settings = file.settings();
+  FileInfo info{};
+  InfoParams params{};
+  params.hFile = pntgfuzz::MemoryFile::kHandle;
+  params.fileInfo = &info;
+  params.settings = &settings;
+  for (auto _ : state) {
+    if (fltInfo(&params) != SUCCESS) {
+      state.SkipWithError("probe refused the file");
+      break;
+    }
+    benchmark::DoNotOptimize(info);
+  }
+}
+
+void BM_ProbeOneThread(benchmark::State& state) {
+  regReleaseAll();
+  probeLoop(state);
+}
+BENCHMARK(BM_ProbeOneThread);
+
+void BM_ProbeWith64Contexts(benchmark::State& state) {
+  regReleaseAll();
+  ctxGet();  // this thread's entry first, so it ends up last in the list
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 64; ++i) threads.emplace_back([] { ctxGet(); });
+  for (auto& t : threads) t.join();  // finished threads keep their contexts
+  probeLoop(state);
+  state.counters["contexts"] = ctxCount();
+  regReleaseAll();
+}
+BENCHMARK(BM_ProbeWith64Contexts);
+
+}  // namespace

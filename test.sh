@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# ./test.sh: installs what is missing, builds the release and asan presets and
+# runs every test on both; then builds the fuzz targets and runs each briefly
+# from its seed corpus.
+set -euo pipefail
+cd "$(dirname "$0")"
+./scripts/install-prereqs.sh
+jobs=$(nproc)
+for preset in release asan; do
+  echo "== $preset" >&2
+  ./scripts/build.sh "$preset"
+  ctest --preset "$preset" -j "$jobs"
+done
+echo "== fuzz" >&2
+./scripts/build.sh fuzz
+./scripts/fuzz.sh 20

@@ -1,0 +1,214 @@
+// The registry and per-thread contexts.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "filter/entry_frame.h"
+#include "pntg/context.h"
+#include "pntg/heap.h"
+
+namespace {
+
+std::vector<void*> released;
+void PNTG_CDECL recordRelease(void* value) { released.push_back(value); }
+
+int32_t PNTG_CDECL openA(const char*, uint32_t, uint32_t, void*) { return 1001; }
+int32_t PNTG_CDECL openB(const char*, uint32_t, uint32_t, void*) { return 2002; }
+
+HostSettings settingsWith(IoOpenFn open, int32_t dither) {
+  HostSettings s{};
+  s.openFn = open;
+  s.readFn = sysRead;
+  s.writeFn = sysWrite;
+  s.seekFn = sysSeek;
+  s.closeFn = sysClose;
+  s.defaultDither = dither;
+  s.defaultXRes = 300;
+  s.defaultYRes = 0;
+  return s;
+}
+
+// Each test starts with an empty registry and no failure armed.
+class Context : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    regReleaseAll();
+    released.clear();
+  }
+  void TearDown() override {
+    heapFailNth(0, 0);
+    regReleaseAll();
+  }
+};
+
+TEST_F(Context, NewThreadGetsTheDefaults) {
+  std::thread([] {
+    ThreadContext* c = ctxGet();
+    EXPECT_NE(c, ctxFallback());
+    EXPECT_EQ(c->openFn, sysOpen);
+    EXPECT_EQ(c->readFn, sysRead);
+    EXPECT_EQ(c->writeFn, sysWrite);
+    EXPECT_EQ(c->seekFn, sysSeek);
+    EXPECT_EQ(c->closeFn, sysClose);
+    EXPECT_EQ(ctxGetDefaultDither(), 7);
+    EXPECT_EQ(ctxGetDefaultXRes(), 150);
+    EXPECT_EQ(ctxGetDefaultYRes(), 150);
+    void* user = reinterpret_cast<void*>(1);
+    EXPECT_EQ(ctxGetStatusCallback(&user), nullptr);
+    EXPECT_EQ(user, nullptr);
+  }).join();
+}
+
+TEST_F(Context, ThreadsKeepTheirOwnSettings) {
+  std::atomic<int> ready{0};
+  auto worker = [&](IoOpenFn open, int32_t dither, int32_t want) {
+    HostSettings s = settingsWith(open, dither);
+    EXPECT_EQ(ctxImportSettings(&s), 1);
+    ++ready;
+    while (ready < 2) std::this_thread::yield();
+    for (int i = 0; i < 1000; ++i) {
+      ASSERT_EQ(ioOpen("x", 0, 0), want);
+      ASSERT_EQ(ctxGetDefaultDither(), dither);
+    }
+    EXPECT_EQ(ctxGetDefaultXRes(), 300);
+    EXPECT_EQ(ctxGetDefaultYRes(), 0);  // copied as it stands
+  };
+  std::thread a(worker, openA, 3, 1001), b(worker, openB, 5, 2002);
+  a.join();
+  b.join();
+  EXPECT_EQ(ctxCount(), 2);
+}
+
+TEST_F(Context, NullSettingsKeepWhatTheContextHolds) {
+  std::thread([] {
+    HostSettings s = settingsWith(openA, 3);
+    ctxImportSettings(&s);
+    EXPECT_EQ(ctxImportSettings(nullptr), 1);
+    EXPECT_EQ(ioOpen("x", 0, 0), 1001);
+  }).join();
+}
+
+TEST_F(Context, FinishedThreadKeepsItsContextUntilRelease) {
+  std::thread([] { ctxGet(); }).join();
+  std::thread([] { ctxGet(); }).join();
+  EXPECT_EQ(ctxCount(), 2);
+  regReleaseAll();
+  EXPECT_EQ(ctxCount(), 0);
+}
+
+TEST_F(Context, RegistrySlotsAndEntries) {
+  ClientSlot* slot = regAddSlot(recordRelease);
+  ASSERT_NE(slot, nullptr);
+  int a = 0, b = 0;
+  EXPECT_EQ(regGetEntry(slot), nullptr);
+  EXPECT_EQ(regSetEntry(slot, &a), 1);
+  EXPECT_EQ(regSetEntry(slot, &b), 1);  // replaced, not released
+  EXPECT_TRUE(released.empty());
+  EXPECT_EQ(regGetEntry(slot), &b);
+  void* other = nullptr;
+  std::thread([&] { other = regGetEntry(slot); }).join();
+  EXPECT_EQ(other, nullptr);  // values are per thread
+
+  int never = 0;
+  auto* unknown = reinterpret_cast<ClientSlot*>(&never);
+  EXPECT_EQ(regRemoveSlot(unknown), 0);
+  EXPECT_EQ(regSetEntry(unknown, &a), 0);
+  EXPECT_EQ(regGetEntry(unknown), nullptr);
+  EXPECT_TRUE(released.empty());
+
+  EXPECT_EQ(regRemoveSlot(slot), 1);
+  EXPECT_EQ(released, std::vector<void*>{&b});
+  EXPECT_EQ(regRemoveSlot(slot), 0);  // gone
+}
+
+TEST_F(Context, RegistryMemoryShort) {
+  heapFailNth(1, 1);
+  EXPECT_EQ(regAddSlot(recordRelease), nullptr);
+  ClientSlot* slot = regAddSlot(recordRelease);
+  int a = 0;
+  heapFailNth(1, 1);
+  EXPECT_EQ(regSetEntry(slot, &a), 0);
+  EXPECT_EQ(regGetEntry(slot), nullptr);
+  regRemoveSlot(slot);
+}
+
+// Every allocation of a first context can fail: the thread then works on the
+// fallback context, and the next call tries again from the start.
+TEST_F(Context, FailedCreationFallsBackAndRecovers) {
+  for (int nth = 1; nth <= 3; ++nth) {  // slot, context, registry entry
+    regReleaseAll();
+    std::thread([nth] {
+      heapFailNth(nth, 1);
+      EXPECT_EQ(ctxGet(), ctxFallback()) << "allocation " << nth;
+      heapFailNth(0, 0);
+      EXPECT_NE(ctxGet(), ctxFallback()) << "allocation " << nth;
+    }).join();
+  }
+}
+
+TEST_F(Context, FailedCreationLeavesOtherThreadsAlone) {
+  std::thread([] { ctxGet(); }).join();
+  ASSERT_EQ(ctxCount(), 1);
+  std::thread([] {
+    heapFailNth(1, -1);
+    EXPECT_EQ(ctxGet(), ctxFallback());
+    heapFailNth(0, 0);
+  }).join();
+  EXPECT_EQ(ctxCount(), 1);  // the other thread's context survives
+}
+
+TEST_F(Context, SettingsThatCannotBeImportedGiveNoMemory) {
+  std::thread([] {
+    HostSettings s = settingsWith(openA, 3);
+    heapFailNth(1, -1);
+    EXPECT_EQ(ctxImportSettings(&s), 0);
+    EXPECT_EQ(pntg::enterFilter(&s), ERR_NOMEM);
+    EXPECT_EQ(pntg::enterFilter(nullptr), SUCCESS);
+    heapFailNth(0, 0);
+    EXPECT_EQ(pntg::enterFilter(&s), SUCCESS);
+    EXPECT_EQ(ioOpen("x", 0, 0), 1001);
+  }).join();
+}
+
+int32_t PNTG_CDECL progress(int32_t, void*) { return 1; }
+
+TEST_F(Context, HostSetsItsOwnStatusCallback) {
+  std::thread([] {
+    int user = 0;
+    EXPECT_EQ(ctxSetStatusCallback(progress, &user), 1);
+    void* got = nullptr;
+    EXPECT_EQ(ctxGetStatusCallback(&got), progress);
+    EXPECT_EQ(got, &user);
+    EXPECT_EQ(ctxGetStatusCallback(nullptr), progress);
+  }).join();
+  std::thread([] { EXPECT_EQ(ctxGetStatusCallback(nullptr), nullptr); }).join();
+}
+
+TEST_F(Context, NullHostFunctionsFailInsteadOfCrashing) {
+  std::thread([] {
+    HostSettings s{};
+    ctxImportSettings(&s);
+    char buf[4];
+    EXPECT_EQ(ioOpen("x", 0, 0), -1);
+    EXPECT_EQ(ioRead(1, buf, 4), -1);
+    EXPECT_EQ(ioWrite(1, buf, 4), -1);
+    EXPECT_EQ(ioSeek(1, 0, 0), -1);
+    EXPECT_EQ(ioClose(1), -1);
+  }).join();
+}
+
+TEST_F(Context, AttachCountGuardsTheTeardown) {
+  std::thread([] { ctxGet(); }).join();
+  EXPECT_EQ(DllMain(nullptr, 1, nullptr), 1);
+  EXPECT_EQ(DllMain(nullptr, 1, nullptr), 1);
+  EXPECT_EQ(DllMain(nullptr, 2, nullptr), 1);  // thread attach and detach do nothing
+  EXPECT_EQ(DllMain(nullptr, 3, nullptr), 1);
+  EXPECT_EQ(DllMain(nullptr, 0, nullptr), 1);
+  EXPECT_EQ(ctxCount(), 1);  // an attach is left
+  DllMain(nullptr, 0, nullptr);
+  EXPECT_EQ(ctxCount(), 0);  // the last detach released every context
+}
+
+}  // namespace

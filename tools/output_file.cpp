@@ -1,0 +1,77 @@
+// Outputs written beside their target and renamed into place.
+#include "tools/output_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <random>
+
+namespace pntgtool {
+
+namespace fs = std::filesystem;
+
+OutputFile::~OutputFile() { discard(); }
+
+bool OutputFile::open(const std::string& target, std::string* error) {
+  discard();
+  fs::path path(target);
+  fs::path dir = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+  // A hidden name beside the target, so that the rename stays on one file
+  // system; "x" refuses a name that is taken, so a few tries find a free one.
+  std::random_device random;
+  for (int attempt = 0; attempt < 16 && !stream_; ++attempt) {
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, ".%08x", static_cast<unsigned>(random()));
+    std::string name = ".";
+    name += path.filename().string();
+    name += suffix;
+    name += ".tmp";
+    fs::path candidate = dir / name;
+    stream_ = std::fopen(candidate.c_str(), "wbx");
+    if (stream_) temporary_ = candidate.string();
+    else if (errno != EEXIST) break;
+  }
+  if (!stream_) {
+    *error = "cannot create " + target + ": " + std::strerror(errno);
+    return false;
+  }
+  target_ = target;
+  return true;
+}
+
+bool OutputFile::commit(std::string* error) {
+  if (!stream_) {
+    *error = "no output file open";
+    return false;
+  }
+  bool written = std::fflush(stream_) == 0 && !std::ferror(stream_);
+  int savedErrno = errno;
+  written = std::fclose(stream_) == 0 && written;
+  stream_ = nullptr;
+  if (!written) {
+    *error = "cannot write " + target_ + ": " + std::strerror(savedErrno ? savedErrno : errno);
+    discard();
+    return false;
+  }
+  std::error_code ec;
+  fs::rename(temporary_, target_, ec);
+  if (ec) {
+    *error = "cannot write " + target_ + ": " + ec.message();
+    discard();
+    return false;
+  }
+  temporary_.clear();
+  return true;
+}
+
+void OutputFile::discard() {
+  if (stream_) std::fclose(stream_);
+  stream_ = nullptr;
+  if (!temporary_.empty()) {
+    std::error_code ec;
+    fs::remove(temporary_, ec);
+  }
+  temporary_.clear();
+}
+
+}  // namespace pntgtool

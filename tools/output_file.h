@@ -1,0 +1,33 @@
+// An output file that appears only when it is whole: written to a temporary
+// file beside the target and renamed over it on commit. A file that is not
+// committed is removed, so a failure never leaves a half-written output.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace pntgtool {
+
+class OutputFile {
+ public:
+  OutputFile() = default;
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  // Creates the temporary file for `target`; false with a message in *error.
+  bool open(const std::string& target, std::string* error);
+  std::FILE* stream() const { return stream_; }
+  // Closes the temporary file and renames it to the target; false with a
+  // message in *error (the temporary file is then removed).
+  bool commit(std::string* error);
+
+ private:
+  void discard();
+
+  std::string target_;
+  std::string temporary_;
+  std::FILE* stream_ = nullptr;
+};
+
+}  // namespace pntgtool
