@@ -248,7 +248,9 @@ TEST(Saver, CallbackResultsAndTheFinishCall) {
     EXPECT_EQ(call.host.finishes, 1) << c.what;
     EXPECT_EQ(call.host.fetched.size(), size_t(c.fetches)) << c.what;
     EXPECT_EQ(call.files.get("out.mac") != nullptr, c.fileCreated) << c.what;
-    if (c.fileCreated && c.want != SUCCESS) EXPECT_EQ(call.file().size(), 0u) << c.what << ": nothing written";
+    if (c.fileCreated && c.want != SUCCESS) {
+      EXPECT_EQ(call.file().size(), 0u) << c.what << ": nothing written";
+    }
     EXPECT_EQ(call.files.openCount(), 0) << c.what;
   }
 }
