@@ -139,10 +139,11 @@ TEST(Saver, PacksRowsAsTheFormatExamplesShow) {
     worst.insert(worst.end(), {0x11, 0x22, 0x22});
     worstPacked.insert(worstPacked.end(), {0x00, 0x11, 0xFF, 0x22});
   }
-  Row distinctPacked = {0x47};
-  distinctPacked.insert(distinctPacked.end(), distinct.begin(), distinct.end());
-  Row inverted = {0x47};
-  for (uint8_t b : distinct) inverted.push_back(static_cast<uint8_t>(~b));
+  Row distinctPacked = {0x47}, inverted = {0x47};
+  for (uint8_t b : distinct) {
+    distinctPacked.push_back(b);
+    inverted.push_back(static_cast<uint8_t>(~b));
+  }
   const Case cases[] = {
       {"all white", Row(kRowBytes, 0), false, {0xB9, 0x00}},
       {"all white inverted", Row(kRowBytes, 0), true, {0xB9, 0xFF}},
