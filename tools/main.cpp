@@ -17,6 +17,7 @@ struct Command {
 constexpr Command kCommands[] = {
     {"info", pntgtool::cmdInfo, "describe MacPaint files"},
     {"decode", pntgtool::cmdDecode, "decode MacPaint files to PNG or PBM"},
+    {"encode", pntgtool::cmdEncode, "encode PBM, PGM, PPM and PNG images as MacPaint files"},
 };
 
 void printUsage(std::FILE* out) {
