@@ -88,7 +88,7 @@ int32_t tileCopy(BitmapDesc* desc, uint8_t* buffer, int32_t row, int32_t column,
   uint32_t t = static_cast<uint32_t>(row) / rowsPerTile;
   uint32_t k = static_cast<uint32_t>(row) - t * rowsPerTile;
 
-  auto copy = [buffer](uint8_t* tile, uint32_t n) {
+  auto copy = [](uint8_t* buffer, uint8_t* tile, uint32_t n) {
     if constexpr (D == Direction::Read) {
       std::memcpy(buffer, tile, n);
     } else {
@@ -99,13 +99,13 @@ int32_t tileCopy(BitmapDesc* desc, uint8_t* buffer, int32_t row, int32_t column,
   uint32_t left = static_cast<uint32_t>(bytes);
   uint32_t room = (rowsPerTile - k) * stride - c;  // to the end of tile t
   while (left > room) {
-    copy(tile, room);
+    copy(buffer, tile, room);
     buffer += room;
     left -= room;
     tile = static_cast<uint8_t*>(tiles[++t].view);
     room = rowsPerTile * stride;
   }
-  copy(tile, left);
+  copy(buffer, tile, left);
   return bytes;
 }
 
