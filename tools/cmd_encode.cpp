@@ -9,8 +9,10 @@
 #include <set>
 
 #include "pntg/context.h"
+#include "pntg/dither.h"
 #include "pntg/storage.h"
 #include "tools/commands.h"
+#include "tools/dither_method.h"
 #include "tools/image_bitmap.h"
 #include "tools/image_read.h"
 #include "tools/macpaint_save.h"
@@ -24,23 +26,27 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kHelp[] =
-    "usage: pntg encode [LAYOUT] [--progress] IN [OUT]\n"
-    "       pntg encode -o DIR [LAYOUT] [--progress] IN...\n"
+    "usage: pntg encode [LAYOUT] [--dither METHOD] [--progress] IN [OUT]\n"
+    "       pntg encode -o DIR [LAYOUT] [--dither METHOD] [--progress] IN...\n"
     "\n"
     "Encodes PBM, PGM, PPM (plain or raw, up to 16 bits a sample) and PNG images\n"
     "(any colour type and bit depth; transparency is composed on white) as\n"
-    "MacPaint files of 576 x 720 pixels, black and white. A pixel is black when\n"
-    "its luminance is below half.\n"
+    "MacPaint files of 576 x 720 pixels, black and white, dithered once the\n"
+    "image is on the page.\n"
     "\n"
     "  OUT          the output file; without it, IN with the extension .mac\n"
     "  -o DIR       write one file per input into DIR (made when missing), named\n"
     "               after the input with the extension .mac\n"
+    "  --dither METHOD  how grey and colour become black and white; floyd by\n"
+    "               default, none for black-and-white input (a pixel is then\n"
+    "               black when its luminance is below half):\n"
+    "%s"
     "layout (a 1-bit 576 x 720 image is always saved as it is):\n"
     "  --fit        scale to fit inside the page keeping the aspect ratio,\n"
     "               centred on white (the default)\n"
     "  --stretch    stretch to the whole page\n"
     "  --center     no scaling: centre on white, cutting what does not fit\n"
-    "  --progress   show the progress of scaling on standard error\n"
+      "  --progress   show the progress of scaling on standard error\n"
     "  --help       show this help\n"
     "\n"
     "Each file is written beside its target and renamed over it only when it is\n"
@@ -52,6 +58,7 @@ constexpr char kExtension[] = ".mac";
 
 struct Options {
   PageLayout layout = PageLayout::Fit;
+  int32_t ditherMethod = -1;  // -1: by the kind of image
   bool progress = false;
   std::string outputDir;
   std::vector<std::string> files;
@@ -85,6 +92,9 @@ bool encodeFile(const Module& module, const Options& options, const std::string&
     reportStatus(input, "cannot hold the image in memory", r);
     return false;
   }
+  const int32_t method = options.ditherMethod >= 0 ? options.ditherMethod
+                         : image.layout == PixelLayout::Bilevel ? DITHER_NONE
+                                                                : DITHER_FLOYD;
   image = Image();  // the bitmap holds the pixels now
   bool asIs = false;
   r = layOutPage(&bitmap, options.layout, &asIs);
@@ -93,7 +103,7 @@ bool encodeFile(const Module& module, const Options& options, const std::string&
     reportStatus(input, "cannot lay the image out on the page", r);
     return false;
   }
-  r = saveMacPaint(module, &bitmap, asIs, target, &error);
+  r = saveMacPaint(module, &bitmap, asIs, method, target, &error);
   bmpFree(&bitmap);
   if (r != SUCCESS) {
     reportStatus(input, error, r);
@@ -112,7 +122,7 @@ int parseOptions(const Args& args, Options* options) {
     } else if (a == "--") {
       onlyFiles = true;
     } else if (a == "--help" || a == "-h") {
-      std::fputs(kHelp, stdout);
+      std::printf(kHelp, ditherMethodHelp(17).c_str());
       return -1;
     } else if (a == "--fit") {
       options->layout = PageLayout::Fit;
@@ -120,6 +130,11 @@ int parseOptions(const Args& args, Options* options) {
       options->layout = PageLayout::Stretch;
     } else if (a == "--center" || a == "--centre") {
       options->layout = PageLayout::Center;
+    } else if (a == "--dither") {
+      if (i + 1 == args.size()) return reportUsage("encode", "option '--dither' needs a method (" + ditherMethodNames() + ")");
+      options->ditherMethod = ditherMethodByName(args[++i]);
+      if (options->ditherMethod < 0)
+        return reportUsage("encode", "unknown dither method '" + args[i] + "' (" + ditherMethodNames() + ")");
     } else if (a == "--progress") {
       options->progress = true;
     } else if (a == "-o" || a == "--output-dir") {

@@ -23,21 +23,19 @@ constexpr int32_t kPolarityByte = 10;
 
 // What the prepare callback sets up for one save.
 struct SaveState {
+  explicit SaveState(int32_t ditherMethod) : converter(ditherMethod) {}
   MonoRowConverter converter;
   std::vector<uint8_t> sourceRow;  // one row of the module's bitmap
   uint8_t monoRow[kMonoRowBytes] = {};
   uint8_t conversion[16] = {};
 };
 
-int32_t PNTG_CDECL prepareSave(BitmapDesc* bitmap, void** state, int32_t bitsPerPixel, void**, uint8_t** rowBuffer,
-                               int32_t, int32_t, int32_t, void** conversion) {
-  if (bitsPerPixel != 1) return ERR_BAD_BPP;
-  auto* s = new (std::nothrow) SaveState;
+// The save slot carries the host's dither method (a pointer to it).
+int32_t PNTG_CDECL prepareSave(BitmapDesc* bitmap, void** state, int32_t bitsPerPixel, void** saveSlot,
+                               uint8_t** rowBuffer, int32_t, int32_t, int32_t, void** conversion) {
+  if (bitsPerPixel != 1 || !MonoRowConverter::canConvert(bitmap)) return ERR_BAD_BPP;
+  auto* s = new (std::nothrow) SaveState(*static_cast<const int32_t*>(*saveSlot));
   if (!s) return ERR_NOMEM;
-  if (!s->converter.prepare(bitmap)) {
-    delete s;
-    return ERR_BAD_BPP;
-  }
   s->conversion[kPolarityByte] = 1;
   *state = s;
   *rowBuffer = s->monoRow;
@@ -57,8 +55,7 @@ int32_t PNTG_CDECL fetchRow(BitmapDesc* bitmap, void* state, uint8_t* rowBuffer,
   }
   int32_t r = bmpGetRow(bitmap, s->sourceRow.data(), row, bitmap->bytesPerLine);
   if (r < bitmap->bytesPerLine) return r <= 0 ? r : ERR_FILE_READ;
-  s->converter.convert(s->sourceRow.data(), bitmap->width, rowBuffer);
-  return SUCCESS;
+  return s->converter.convert(bitmap, s->sourceRow.data(), rowBuffer);
 }
 
 int32_t PNTG_CDECL finishSave(BitmapDesc*, void** state, void**, uint8_t** rowBuffer, void** conversion) {
@@ -112,8 +109,8 @@ const char* saveFailure(int32_t status) {
 
 }  // namespace
 
-int32_t saveMacPaint(const Module& module, BitmapDesc* bitmap, bool asIs, const std::string& target,
-                     std::string* error) {
+int32_t saveMacPaint(const Module& module, BitmapDesc* bitmap, bool asIs, int32_t ditherMethod,
+                     const std::string& target, std::string* error) {
   OutputFile out;
   if (!out.open(target, error)) return ERR_FILE_CREATE;
   SaveTarget file{target, out.stream()};
@@ -130,6 +127,7 @@ int32_t saveMacPaint(const Module& module, BitmapDesc* bitmap, bool asIs, const 
   params.bitmap = bitmap;
   params.saveBitsPerPixel = 1;
   params.asIs = asIs ? 1 : 0;
+  params.saveSlot = &ditherMethod;
   params.prepareCallback = prepareSave;
   params.finishCallback = finishSave;
   params.fetchCallback = fetchRow;

@@ -123,7 +123,7 @@ TEST(Encode, EveryNetpbmKindAndDepth) {
     std::snprintf(name, sizeof name, "bands%d-%d.pnm", c.kind, c.maxValue);
     std::string in = dir.file(name);
     writeBands(in, c.kind, c.maxValue);
-    ASSERT_EQ(pntg("encode " + quote(in)).status, 0) << what;
+    ASSERT_EQ(pntg("encode --dither none " + quote(in)).status, 0) << what;
     expectBands(std::filesystem::path(in).replace_extension(".mac").string(), what);
   }
 }
@@ -164,7 +164,7 @@ TEST(Encode, EveryPngColourTypeAndDepth) {
     std::string png = dir.file("case" + std::to_string(n++) + ".png");
     std::string convert = "convert " + quote(dir.file(c.source)) + " " + c.options + " " + quote(png);
     ASSERT_EQ(shell(convert + " 2>&1").status, 0) << c.what << ": " << convert;
-    ASSERT_EQ(pntg("encode " + quote(png)).status, 0) << c.what;
+    ASSERT_EQ(pntg("encode --dither none " + quote(png)).status, 0) << c.what;
     expectBands(std::filesystem::path(png).replace_extension(".mac").string(), c.what, c.transparentFirstBand);
   }
 }
@@ -219,7 +219,7 @@ TEST(Encode, OutputNamesAndFolders) {
   writeBands(dir.file("a.pbm"), 4, 1);
   writeBands(dir.file("b.ppm"), 6, 255);
   std::string outDir = dir.file("out/sub");
-  ASSERT_EQ(pntg("encode -o " + quote(outDir) + " " + quote(dir.file("a.pbm")) + " " + quote(dir.file("b.ppm"))).status, 0);
+  ASSERT_EQ(pntg("encode --dither none -o " + quote(outDir) + " " + quote(dir.file("a.pbm")) + " " + quote(dir.file("b.ppm"))).status, 0);
   expectBands(outDir + "/a.mac", "a.mac in the folder");
   expectBands(outDir + "/b.mac", "b.mac in the folder");
   // The MacBinary header names the file as it ends up, not a temporary file.

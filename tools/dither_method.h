@@ -1,0 +1,17 @@
+// The dithering methods by the names the commands take.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace pntgtool {
+
+// The DITHER_* value of a method name ("none", "floyd", ...), or -1.
+int32_t ditherMethodByName(const std::string& name);
+// "none|floyd|...": the names for messages.
+std::string ditherMethodNames();
+// Lines of a help text naming and describing each method, the names
+// indented by `indent` spaces.
+std::string ditherMethodHelp(int indent);
+
+}  // namespace pntgtool

@@ -1,0 +1,94 @@
+#include "tools/row_dither.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "pntg/convert.h"
+#include "pntg/dither.h"
+#include "pntg/os_palette.h"
+
+namespace pntgtool {
+namespace {
+
+bool allGray(const std::vector<ColorEntry>& entries) {
+  return std::all_of(entries.begin(), entries.end(),
+                     [](const ColorEntry& e) { return e.red == e.green && e.red == e.blue; });
+}
+
+size_t rowBytes(int32_t width, int32_t bits) { return size_t((uint64_t(width) * uint32_t(bits) + 7) / 8); }
+
+bool isGrayOrder(const BitmapDesc& d) {
+  return d.bitsPerPixel == 12 || (d.bitsPerPixel == 16 && d.pixelOrder == ORDER_GRAY);
+}
+
+}  // namespace
+
+RowDitherer::~RowDitherer() { stop(); }
+
+void RowDitherer::stop() {
+  ditherFree(&desc_);
+  if (grayRamp_) osDeleteObject(grayRamp_);
+  grayRamp_ = 0;
+}
+
+int32_t RowDitherer::start(const BitmapDesc& source, int32_t width, int32_t method,
+                           const std::vector<ColorEntry>& palette, int32_t paletteBits) {
+  stop();
+  std::memset(&desc_, 0, sizeof desc_);
+  desc_.width = width;
+  desc_.height = 1;
+  desc_.ditherMethod = method;
+  toGray_ = allGray(palette);
+  if (toGray_) {
+    sourceBits_ = source.bitsPerPixel;
+    sourceOrder_ = source.pixelOrder;
+    sourceColors_.clear();
+    sourceTable_ = nullptr;
+    windowFlag_ = 0;
+    lowBit_ = highBit_ = -1;
+    if (source.bitsPerPixel <= 8) {
+      sourceColors_.resize(size_t(1) << source.bitsPerPixel);
+      if (bmpGetPalette(&source, 0, uint32_t(sourceColors_.size()), sourceColors_.data()) != SUCCESS) {
+        sourceColors_.clear();  // the default palette of the depth
+      }
+      sourceTable_ = sourceColors_.empty() ? nullptr : sourceColors_.data();
+    } else if (isGrayOrder(source)) {
+      sourceOrder_ = ORDER_GRAY;
+      windowFlag_ = CVT_SRC_WINDOW;
+      lowBit_ = source.grayLowBit;
+      highBit_ = source.grayHighBit;
+      if (source.grayLut && (source.flags & BMP_GRAY_LUT)) sourceTable_ = static_cast<const ColorEntry*>(source.grayLut);
+    }
+    // Converted in place: room for the wider of the row and its grey form.
+    scratch_.assign(rowBytes(width, std::max(source.bitsPerPixel, 8)), 0);
+    std::vector<ColorEntry> ramp(256);
+    for (int i = 0; i < 256; ++i) ramp[size_t(i)] = {uint8_t(i), uint8_t(i), uint8_t(i), 0};
+    grayRamp_ = palCreate(ramp.data(), 256);
+    if (!grayRamp_) return ERR_NOMEM;
+    desc_.bitsPerPixel = 8;
+    desc_.hPalette = grayRamp_;
+    desc_.colors = 256;
+  } else {
+    desc_.bitsPerPixel = source.bitsPerPixel;
+    desc_.pixelOrder = source.pixelOrder;
+    desc_.hPalette = source.hPalette;
+    desc_.colors = source.colors;
+    desc_.flags = source.flags & BMP_GRAY_LUT;
+    desc_.grayLowBit = source.grayLowBit;
+    desc_.grayHighBit = source.grayHighBit;
+    desc_.grayLut = source.grayLut;
+    desc_.grayLutCount = source.grayLutCount;
+  }
+  return ditherCreate(&desc_, palette.data(), int32_t(palette.size()), paletteBits, nullptr);
+}
+
+int32_t RowDitherer::row(const uint8_t* in, uint8_t* out) {
+  if (!toGray_) return ditherRow(&desc_, in, out);
+  std::memcpy(scratch_.data(), in, rowBytes(desc_.width, sourceBits_));
+  const int32_t r = cvtRow(scratch_.data(), desc_.width, sourceBits_, GRAY8, sourceOrder_, ORDER_GRAY,
+                           sourceTable_, nullptr, windowFlag_, lowBit_, highBit_);
+  if (r != SUCCESS) return r;
+  return ditherRow(&desc_, scratch_.data(), out);
+}
+
+}  // namespace pntgtool

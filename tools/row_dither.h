@@ -1,0 +1,49 @@
+// Rows of an image or bitmap dithered to a palette by the library's dither
+// state, as a host does it.
+//
+// When every target colour is grey the rows are first brought to 8-bit grey
+// by cvtRow and dithered from that: a grey palette renders nothing but the
+// luminance, and grey rows are dithered on one channel instead of three.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "pntg/bitmap_desc.h"
+#include "pntg/palette.h"
+
+namespace pntgtool {
+
+class RowDitherer {
+ public:
+  RowDitherer() = default;
+  ~RowDitherer();
+  RowDitherer(const RowDitherer&) = delete;
+  RowDitherer& operator=(const RowDitherer&) = delete;
+
+  // Prepares for rows of `width` pixels laid out as `source` describes them
+  // (bitsPerPixel, pixelOrder, palette, grey window and lookup table), to
+  // be mapped with `method` (DITHER_*) to `palette`, indexes of
+  // `paletteBits` bits. A state made before is released first. SUCCESS or
+  // the failing status.
+  int32_t start(const BitmapDesc& source, int32_t width, int32_t method,
+                const std::vector<ColorEntry>& palette, int32_t paletteBits);
+  // Maps the next row: (width * paletteBits + 7) / 8 bytes into `out`.
+  int32_t row(const uint8_t* in, uint8_t* out);
+  int32_t width() const { return desc_.width; }
+
+ private:
+  void stop();
+
+  BitmapDesc desc_{};  // the dither descriptor; borrows the source's palette
+  bool toGray_ = false;
+  // For the grey conversion: the source format and its colours.
+  int32_t sourceBits_ = 0, sourceOrder_ = 0, lowBit_ = -1, highBit_ = -1;
+  uint32_t windowFlag_ = 0;
+  std::vector<ColorEntry> sourceColors_;
+  const ColorEntry* sourceTable_ = nullptr;
+  std::vector<uint8_t> scratch_;
+  OsHandle grayRamp_ = 0;  // the palette of the grey rows, owned here
+};
+
+}  // namespace pntgtool
