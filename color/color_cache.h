@@ -36,6 +36,8 @@ struct CachedLookup {
   const ColorEntry* candidates;
   uint32_t count;
 
+  static constexpr bool kColorByRule = false;
+
   explicit CachedLookup(DitherState& s)
       : cells(s.colorCache), candidates(s.candidates), count(uint32_t(s.candidateCount)) {}
 

@@ -82,9 +82,11 @@ void mapDiffused(const Lookup& lookup, const DitherState& s, RowState& r, const 
     if constexpr (Channels == 1) value[1] = value[2] = value[0];
     const uint32_t index = lookup(value[0], value[1], value[2]) & 0xFF;
     c.indexes[i] = uint8_t(index);
-    const int32_t error[3] = {int32_t(value[0]) - target[index].red,
-                              int32_t(value[1]) - target[index].green,
-                              int32_t(value[2]) - target[index].blue};
+    ColorEntry chosen;
+    if constexpr (Lookup::kColorByRule) chosen = Lookup::colorOf(index);
+    else chosen = target[index];
+    const int32_t error[3] = {int32_t(value[0]) - chosen.red, int32_t(value[1]) - chosen.green,
+                              int32_t(value[2]) - chosen.blue};
     for (int ch = 0; ch < Channels; ++ch) {
       const int32_t e = error[ch];
       int32_t* const* ln = line[ch];

@@ -54,6 +54,24 @@ struct BuiltInLookup {
       return 36 * (red / 51) + 6 * (green / 51) + blue / 51;
     }
   }
+
+  // Kinds 2 to 5 also give the colour of an index they chose by their rule,
+  // without reading the palette: black and white; four greys; the eight
+  // corners of the cube; black and the seven brights.
+  static constexpr bool kColorByRule = Kind <= PALETTE_DEFAULT4;
+  static ColorEntry colorOf(uint32_t index) {
+    if constexpr (Kind == PALETTE_DEFAULT1 || Kind == PALETTE_DEFAULT2) {
+      const uint8_t v = uint8_t(index * (Kind == PALETTE_DEFAULT1 ? 255 : 85));
+      return {v, v, v, 0};
+    } else {
+      static_assert(kColorByRule);
+      const uint32_t bits = Kind == PALETTE_DEFAULT3 ? index : index & 7;  // 16 colours: index - 8 or 0
+      const uint8_t red = uint8_t(-((bits >> (Kind == PALETTE_DEFAULT3 ? 2 : 0)) & 1)),
+                    blue = uint8_t(-((bits >> (Kind == PALETTE_DEFAULT3 ? 0 : 2)) & 1)),
+                    green = uint8_t(-((bits >> 1) & 1));
+      return {blue, green, red, 0};
+    }
+  }
 };
 
 // Ordered dithering adds t / b - 128 / b to each channel before the index is

@@ -358,7 +358,8 @@ void pngImage(const PngRows& rows, Image* image) {
         alpha = 0;
       if (!color && !wide && rows.bitDepth < 8)
         for (uint32_t& v : s) v = (v * 255 + grayTop / 2) / grayTop;
-      for (uint32_t& v : s) v = onWhite(v, alpha, top);
+      if (alpha != top)  // opaque samples stay as they are
+        for (uint32_t& v : s) v = onWhite(v, alpha, top);
       if (wide) {
         uint16_t v[3] = {uint16_t(s[0]), uint16_t(s[1]), uint16_t(s[2])};
         std::memcpy(out, v, 6);

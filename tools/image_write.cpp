@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <csetjmp>
+#include <cstring>
 #include <filesystem>
 
 namespace pntgtool {
@@ -13,22 +14,106 @@ namespace {
 
 using Writer = bool (*)(std::FILE*, const Image&, std::string*);
 
-// Raw PBM: "P4", width, height, then rows of whole bytes, 1 = black.
-bool writePbm(std::FILE* out, const Image& image, std::string* error) {
-  if (image.layout != PixelLayout::Bilevel) {
-    *error = "PBM holds only black-and-white images";
-    return false;
-  }
-  std::fprintf(out, "P4\n%d %d\n", image.width, image.height);
-  size_t rowBytes = (static_cast<size_t>(image.width) + 7) / 8;
-  const uint8_t* row = image.pixels.data();
-  for (int32_t y = 0; y < image.height; ++y, row += image.stride) {
-    if (std::fwrite(row, 1, rowBytes, out) != rowBytes) {
+bool writeRows(std::FILE* out, const Image& image, const std::vector<uint8_t>& row,
+               void (*fill)(const Image&, const uint8_t*, std::vector<uint8_t>&), std::string* error) {
+  std::vector<uint8_t> line = row;
+  const uint8_t* in = image.pixels.data();
+  for (int32_t y = 0; y < image.height; ++y, in += image.stride) {
+    fill(image, in, line);
+    if (std::fwrite(line.data(), 1, line.size(), out) != line.size()) {
       *error = "write failed";
       return false;
     }
   }
   return true;
+}
+
+// The colours an image's pixels can have: true when every one is black or
+// white (`bilevel`), or grey (`gray`).
+void colorKinds(const Image& image, bool* bilevel, bool* gray) {
+  *bilevel = image.layout == PixelLayout::Bilevel;
+  *gray = *bilevel || image.layout == PixelLayout::Gray8;
+  if (image.layout != PixelLayout::Indexed8) return;
+  *bilevel = *gray = true;
+  for (const PaletteColor& c : image.palette) {
+    const bool grey = c.red == c.green && c.red == c.blue;
+    *gray = *gray && grey;
+    *bilevel = *bilevel && grey && (c.red == 0 || c.red == 255);
+  }
+}
+
+// Raw PBM: "P4", width, height, then rows of whole bytes, 1 = black. Holds
+// images whose every colour is black or white.
+bool writePbm(std::FILE* out, const Image& image, std::string* error) {
+  bool bilevel, gray;
+  colorKinds(image, &bilevel, &gray);
+  if (!bilevel) {
+    *error = "PBM holds only black-and-white images";
+    return false;
+  }
+  std::fprintf(out, "P4\n%d %d\n", image.width, image.height);
+  return writeRows(out, image, std::vector<uint8_t>((size_t(image.width) + 7) / 8),
+                   [](const Image& im, const uint8_t* in, std::vector<uint8_t>& line) {
+                     if (im.layout == PixelLayout::Bilevel) {
+                       std::copy_n(in, line.size(), line.begin());
+                       return;
+                     }
+                     std::fill(line.begin(), line.end(), 0);
+                     for (int32_t x = 0; x < im.width; ++x) {
+                       if (colorAt(im, in, x).red == 0) line[size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+                     }
+                   },
+                   error);
+}
+
+// Raw PGM: "P5", width, height, 255, then a grey byte per pixel. Holds
+// images whose every colour is grey.
+bool writePgm(std::FILE* out, const Image& image, std::string* error) {
+  bool bilevel, gray;
+  colorKinds(image, &bilevel, &gray);
+  if (!gray) {
+    *error = "PGM holds only grey images";
+    return false;
+  }
+  std::fprintf(out, "P5\n%d %d\n255\n", image.width, image.height);
+  return writeRows(out, image, std::vector<uint8_t>(size_t(image.width)),
+                   [](const Image& im, const uint8_t* in, std::vector<uint8_t>& line) {
+                     for (int32_t x = 0; x < im.width; ++x) line[size_t(x)] = colorAt(im, in, x).red;
+                   },
+                   error);
+}
+
+// Raw PPM: "P6", width, height, the largest sample, then red, green, blue
+// samples per pixel: bytes up to 255, big-endian pairs for 16-bit colour.
+bool writePpm(std::FILE* out, const Image& image, std::string* error) {
+  const bool wide = image.layout == PixelLayout::Rgb48;
+  std::fprintf(out, "P6\n%d %d\n%d\n", image.width, image.height, wide ? 65535 : 255);
+  return writeRows(out, image, std::vector<uint8_t>(size_t(image.width) * (wide ? 6 : 3)),
+                   [](const Image& im, const uint8_t* in, std::vector<uint8_t>& line) {
+                     for (int32_t x = 0; x < im.width; ++x) {
+                       if (im.layout == PixelLayout::Rgb48) {
+                         for (int c = 0; c < 3; ++c) {
+                           uint16_t v;
+                           std::memcpy(&v, in + 6 * size_t(x) + 2 * c, 2);
+                           line[6 * size_t(x) + 2 * c] = uint8_t(v >> 8);
+                           line[6 * size_t(x) + 2 * c + 1] = uint8_t(v);
+                         }
+                       } else {
+                         const PaletteColor c = colorAt(im, in, x);
+                         line[3 * size_t(x)] = c.red, line[3 * size_t(x) + 1] = c.green, line[3 * size_t(x) + 2] = c.blue;
+                       }
+                     }
+                   },
+                   error);
+}
+
+// PNM: the smallest of PBM, PGM and PPM that holds the image.
+bool writePnm(std::FILE* out, const Image& image, std::string* error) {
+  bool bilevel, gray;
+  colorKinds(image, &bilevel, &gray);
+  if (bilevel) return writePbm(out, image, error);
+  if (gray && image.layout != PixelLayout::Rgb48) return writePgm(out, image, error);
+  return writePpm(out, image, error);
 }
 
 // libpng reports errors through longjmp; the message is kept for the caller.
@@ -45,11 +130,57 @@ void PNGCBAPI pngError(png_structp png, png_const_charp message) {
 
 void PNGCBAPI pngWarning(png_structp, png_const_charp) {}
 
+// Bits per index of an indexed PNG: the fewest that reach every palette entry.
+int pngIndexBits(const Image& image) {
+  const size_t n = image.palette.size();
+  return n <= 2 ? 1 : n <= 4 ? 2 : n <= 16 ? 4 : 8;
+}
+
+// The rows of a PNG: libpng may jump out of here, so everything the jump
+// could leave behind lives in the caller (`packed`, `palette`).
+bool writePngRows(png_structp png, png_infop info, std::FILE* out, const Image& image,
+                  std::vector<uint8_t>& packed, std::vector<png_color>& palette, PngErrors& errors) {
+  if (setjmp(errors.jump)) return false;
+  const bool indexed = image.layout == PixelLayout::Indexed8;
+  const int bits = indexed ? pngIndexBits(image) : 1;
+  const size_t rowBytes = (static_cast<size_t>(image.width) * bits + 7) / 8;
+  packed.assign(rowBytes, 0);
+  for (const PaletteColor& c : image.palette) palette.push_back({c.red, c.green, c.blue});
+  png_init_io(png, out);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), bits,
+               indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (indexed) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
+  png_write_info(png, info);
+  const uint8_t* row = image.pixels.data();
+  for (int32_t y = 0; y < image.height; ++y, row += image.stride) {
+    if (!indexed) {
+      std::transform(row, row + rowBytes, packed.begin(), [](uint8_t b) { return static_cast<uint8_t>(~b); });
+    } else if (bits == 8) {
+      std::copy_n(row, rowBytes, packed.begin());
+    } else {
+      std::fill(packed.begin(), packed.end(), 0);
+      for (int32_t x = 0; x < image.width; ++x) {
+        const size_t bit = size_t(x) * size_t(bits);
+        packed[bit / 8] |= static_cast<uint8_t>(row[x] << (8 - bits - bit % 8));
+      }
+    }
+    png_write_row(png, packed.data());
+  }
+  png_write_end(png, info);
+  return true;
+}
+
 // PNG of the image's layout: a bilevel image is 1-bit grey, where 0 is
-// black, so its rows are written inverted.
+// black, so its rows are written inverted; an indexed image is a palette PNG
+// of 1, 2, 4 or 8 bits per index.
 bool writePng(std::FILE* out, const Image& image, std::string* error) {
-  if (image.layout != PixelLayout::Bilevel) {
+  if (image.layout != PixelLayout::Bilevel && image.layout != PixelLayout::Indexed8) {
     *error = "no PNG layout for this image";
+    return false;
+  }
+  if (image.layout == PixelLayout::Indexed8 && (image.palette.empty() || image.palette.size() > 256)) {
+    *error = "an indexed image needs 1 to 256 colours";
     return false;
   }
   PngErrors errors;
@@ -60,24 +191,14 @@ bool writePng(std::FILE* out, const Image& image, std::string* error) {
     *error = "out of memory";
     return false;
   }
-  size_t rowBytes = (static_cast<size_t>(image.width) + 7) / 8;
-  std::vector<uint8_t> inverted(rowBytes);
-  if (setjmp(errors.jump)) {
-    png_destroy_write_struct(&png, &info);
+  std::vector<uint8_t> packed;
+  std::vector<png_color> palette;
+  const bool written = writePngRows(png, info, out, image, packed, palette, errors);
+  png_destroy_write_struct(&png, &info);
+  if (!written) {
     *error = "PNG: " + errors.message;
     return false;
   }
-  png_init_io(png, out);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 1,
-               PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  const uint8_t* row = image.pixels.data();
-  for (int32_t y = 0; y < image.height; ++y, row += image.stride) {
-    std::transform(row, row + rowBytes, inverted.begin(), [](uint8_t b) { return static_cast<uint8_t>(~b); });
-    png_write_row(png, inverted.data());
-  }
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
   if (std::ferror(out)) {
     *error = "write failed";
     return false;
@@ -94,6 +215,9 @@ const std::vector<FormatEntry>& formatTable() {
   static const std::vector<FormatEntry> table = {
       {{ImageFormat::Png, "png", ".png"}, writePng},
       {{ImageFormat::Pbm, "pbm", ".pbm"}, writePbm},
+      {{ImageFormat::Pgm, "pgm", ".pgm"}, writePgm},
+      {{ImageFormat::Ppm, "ppm", ".ppm"}, writePpm},
+      {{ImageFormat::Pnm, "pnm", ".pnm"}, writePnm},
   };
   return table;
 }
@@ -104,6 +228,24 @@ std::string lowered(std::string s) {
 }
 
 }  // namespace
+
+PaletteColor colorAt(const Image& image, const uint8_t* row, int32_t x) {
+  switch (image.layout) {
+    case PixelLayout::Bilevel: {
+      const uint8_t v = (row[x / 8] >> (7 - x % 8)) & 1 ? 0 : 255;
+      return {v, v, v};
+    }
+    case PixelLayout::Gray8: return {row[x], row[x], row[x]};
+    case PixelLayout::Indexed8: return image.palette[row[x]];
+    case PixelLayout::Rgb24: return {row[3 * x], row[3 * x + 1], row[3 * x + 2]};
+    case PixelLayout::Rgb48: {
+      uint16_t v[3];
+      std::memcpy(v, row + 6 * size_t(x), 6);
+      return {uint8_t(v[0] >> 8), uint8_t(v[1] >> 8), uint8_t(v[2] >> 8)};
+    }
+  }
+  return {0, 0, 0};
+}
 
 Image makeBilevelImage(int32_t width, int32_t height) {
   Image image;

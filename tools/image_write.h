@@ -1,9 +1,10 @@
 // Writing decoded images as PNG and netpbm files.
 //
 // An Image is rows of pixels in one of a few layouts; each writer takes the
-// layouts its format can hold. Bilevel images are written as 1-bit grey PNG
-// or raw PBM; further layouts (8-bit grey, indexed, RGB) and writers (PGM,
-// PPM, 8-bit PNG) slot into the same tables.
+// layouts its format can hold. PNG holds bilevel images (1-bit grey) and
+// indexed ones (a palette PNG of 1 to 8 bits per index); the raw netpbm
+// formats hold what their colours allow: PBM black and white, PGM grey, PPM
+// anything, and PNM picks the smallest of the three.
 #pragma once
 
 #include <cstdint>
@@ -34,10 +35,13 @@ struct Image {
   std::vector<PaletteColor> palette;  // Indexed8: the colour of each index
 };
 
+// The colour of pixel x of an image row (16-bit channels: their high bytes).
+PaletteColor colorAt(const Image& image, const uint8_t* row, int32_t x);
+
 // A bilevel image of the given size, all white.
 Image makeBilevelImage(int32_t width, int32_t height);
 
-enum class ImageFormat { Png, Pbm };
+enum class ImageFormat { Png, Pbm, Pgm, Ppm, Pnm };
 
 struct ImageFormatInfo {
   ImageFormat format;
@@ -47,11 +51,11 @@ struct ImageFormatInfo {
 
 // Every format a writer exists for.
 const std::vector<ImageFormatInfo>& imageFormats();
-// The format of a name given to --format ("png", "pbm"), or null.
+// The format of a name given to --format ("png", "pbm", ...), or null.
 const ImageFormatInfo* formatByName(const std::string& name);
 // The format a path's extension names (case-insensitive), or null.
 const ImageFormatInfo* formatByExtension(const std::string& path);
-// "png|pbm": the names for messages and help texts.
+// "png|pbm|...": the names for messages and help texts.
 std::string formatNames();
 
 // Writes the image to an open stream; false with a message in *error when

@@ -18,6 +18,7 @@ constexpr Command kCommands[] = {
     {"info", pntgtool::cmdInfo, "describe MacPaint files"},
     {"decode", pntgtool::cmdDecode, "decode MacPaint files to PNG or PBM"},
     {"encode", pntgtool::cmdEncode, "encode PBM, PGM, PPM and PNG images as MacPaint files"},
+    {"dither", pntgtool::cmdDither, "map an image to a palette of at most 256 colours, dithering"},
 };
 
 void printUsage(std::FILE* out) {

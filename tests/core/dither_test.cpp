@@ -317,8 +317,23 @@ struct SearchModel {
   }
 };
 
+// The index rules of the built-in palettes the model knows, by palette size:
+// 2 black/white, 4 greys, 8 cube corners, 16 standard colours.
+uint32_t builtInRule(size_t colors, int32_t r, int32_t g, int32_t b) {
+  const int32_t lum = (5 * g + 2 * r + b + 4) >> 3;
+  switch (colors) {
+    case 2: return lum >= 128;
+    case 4: return uint32_t(lum >> 6);
+    case 8: return uint32_t((r >> 7) * 4 + (g >> 7) * 2 + (b >> 7));
+    default: {
+      const int32_t sum = (r >> 7) + 2 * (g >> 7) + 4 * (b >> 7);
+      return uint32_t(sum ? sum + 8 : 0);
+    }
+  }
+}
+
 std::vector<Bytes> modelDiffusion(int method, const std::vector<Bytes>& rows, int32_t width,
-                                  const std::vector<ColorEntry>& palette, bool oneBitDefault) {
+                                  const std::vector<ColorEntry>& palette, bool builtIn) {
   const Method& m = kMethods.at(method);
   SearchModel search(palette);
   std::vector<std::array<int32_t, 3>> sums(rows.size() * size_t(width), {0, 0, 0});
@@ -330,8 +345,8 @@ std::vector<Bytes> modelDiffusion(int method, const std::vector<Bytes>& rows, in
       for (int c = 0; c < 3; ++c) {
         v[c] = std::clamp(rows[y][3 * x + c] + sums[y * width + x][c] / m.divisor, 0, 255);
       }
-      const uint32_t index = oneBitDefault ? ((5 * v[1] + 2 * v[0] + v[2] + 4) >> 3) >= 128
-                                           : search.index(v[0], v[1], v[2]);
+      const uint32_t index = builtIn ? builtInRule(palette.size(), v[0], v[1], v[2])
+                                     : search.index(v[0], v[1], v[2]);
       indexes.push_back(uint8_t(index));
       const int32_t e[3] = {v[0] - palette[index].red, v[1] - palette[index].green, v[2] - palette[index].blue};
       for (const Weight& w : m.weights) {
@@ -353,16 +368,21 @@ TEST(DitherRow, ErrorDiffusionMatchesTheWholeImageModel) {
   searched[3].reserved = 2;  // never chosen
   for (size_t i = 0; i < grays.size(); ++i) grays[i] = {uint8_t(60 * i), uint8_t(60 * i), uint8_t(60 * i), 0};
   for (int i = 0; i < 256; ++i) ramp[i] = {uint8_t(i), uint8_t(i), uint8_t(i), 0};
-  const std::vector<ColorEntry> oneBit(defaultPalette(1), defaultPalette(1) + 2);
+  auto defaults = [](int bits) { return std::vector<ColorEntry>(defaultPalette(bits), defaultPalette(bits) + (1 << bits)); };
+  const std::vector<ColorEntry> oneBit = defaults(1), twoBit = defaults(2), threeBit = defaults(3), fourBit = defaults(4);
   const OsHandle rampHandle = palCreate(ramp.data(), 256);
   struct Variant {
     const char* name;
     const std::vector<ColorEntry>& palette;
     bool builtIn, graySource;
-  } variants[] = {{"colour to the 1-bit default", oneBit, true, false},
-                  {"colour to a searched palette", searched, false, false},
-                  {"grey to the 1-bit default", oneBit, true, true},
-                  {"grey to searched greys", grays, false, true}};
+    int32_t kind;
+  } variants[] = {{"colour to the 1-bit default", oneBit, true, false, PALETTE_DEFAULT1},
+                  {"colour to the 3-bit default", threeBit, true, false, PALETTE_DEFAULT3},
+                  {"colour to the 4-bit default", fourBit, true, false, PALETTE_DEFAULT4},
+                  {"colour to a searched palette", searched, false, false, PALETTE_SEARCH},
+                  {"grey to the 1-bit default", oneBit, true, true, PALETTE_DEFAULT1},
+                  {"grey to the 2-bit default", twoBit, true, true, PALETTE_DEFAULT2},
+                  {"grey to searched greys", grays, false, true, PALETTE_SEARCH}};
   for (const auto& [method, weights] : kMethods) {
     for (const Variant& v : variants) {
       std::vector<Bytes> rows(9, Bytes(3 * width)), pixels(9, Bytes(width));
@@ -380,7 +400,7 @@ TEST(DitherRow, ErrorDiffusionMatchesTheWholeImageModel) {
       BitmapDesc d = makeDesc(width, v.graySource ? 8 : 24, 0, method);
       if (v.graySource) d.hPalette = rampHandle, d.colors = 256;
       State st(d, v.palette.data(), int32_t(v.palette.size()), 8);
-      ASSERT_EQ(st.s().paletteKind, v.builtIn ? PALETTE_DEFAULT1 : PALETTE_SEARCH);
+      ASSERT_EQ(st.s().paletteKind, v.kind) << v.name;
       for (size_t y = 0; y < rows.size(); ++y) {
         ASSERT_EQ(st.row(v.graySource ? pixels[y] : rows[y]), want[y]) << "method " << method << ", " << v.name << ", row " << y;
       }
