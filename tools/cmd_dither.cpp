@@ -4,8 +4,12 @@
 // The tool describes the input's rows to the dither state as a bitmap
 // would (depth, colour order, palette) and dithers them one by one, top to
 // bottom, into 8-bit indexes of the output image.
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 
 #include "pntg/convert.h"
 #include "pntg/dither.h"
@@ -57,6 +61,31 @@ struct Options {
   const ImageFormatInfo* format = nullptr;
   bool progress = false;
   std::vector<std::string> files;
+};
+
+// How many rows the dithering worker has finished, for the writer to wait on;
+// the writer can also ask the worker to stop.
+class RowsDone {
+ public:
+  void finish(int32_t rows) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      rows_ = rows;
+    }
+    changed_.notify_all();
+  }
+  void waitFor(int32_t row) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return rows_ > row; });
+  }
+  void stop() { stop_ = true; }
+  bool stopped() const { return stop_; }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int32_t rows_ = 0;
+  std::atomic<bool> stop_{false};
 };
 
 // A palette handle of the OS layer, deleted with the holder.
@@ -170,25 +199,45 @@ bool ditherFile(const Options& options, const std::string& input, const std::str
   out.stride = uint32_t(image.width);
   out.palette = colors;
   out.pixels.resize(size_t(out.stride) * size_t(out.height));
-  int shown = -1;
-  for (int32_t y = 0; y < image.height; ++y) {
-    r = ditherer.row(image.pixels.data() + size_t(y) * image.stride, out.pixels.data() + size_t(y) * out.stride);
-    if (r != SUCCESS) {
-      reportStatus(input, "cannot dither row " + std::to_string(y), r);
-      return false;
-    }
-    const int percent = int(int64_t(y + 1) * 100 / image.height);
-    if (options.progress && percent != shown) {
-      std::fprintf(stderr, "\rpntg: dithering %3d%%%s", percent, percent == 100 ? "\n" : "");
-      shown = percent;
-    }
-  }
-  image = Image();
 
   const ImageFormatInfo* format = options.format ? options.format : formatByExtension(target);
   OutputFile file;
-  if (!file.open(target, &error) || !writeImage(file.stream(), out, format->format, &error) ||
-      !file.commit(&error)) {
+  if (!file.open(target, &error)) {
+    reportError(target, error);
+    return false;
+  }
+  // A worker dithers the rows top to bottom while this thread writes the
+  // rows it has finished.
+  RowsDone done;
+  int32_t failedRow = -1;
+  std::thread worker([&] {
+    int shown = -1;
+    for (int32_t y = 0; y < image.height && !done.stopped(); ++y) {
+      r = ditherer.row(image.pixels.data() + size_t(y) * image.stride, out.pixels.data() + size_t(y) * out.stride);
+      if (r != SUCCESS) {
+        failedRow = y;
+        done.finish(image.height);  // the writer goes on; the output is discarded
+        return;
+      }
+      done.finish(y + 1);
+      const int percent = int(int64_t(y + 1) * 100 / image.height);
+      if (options.progress && percent != shown) {
+        std::fprintf(stderr, "\rpntg: dithering %3d%%%s", percent, percent == 100 ? "\n" : "");
+        shown = percent;
+      }
+    }
+  });
+  WriteOptions write;
+  write.waitForRow = [&](int32_t y) { done.waitFor(y); };
+  write.pngLevel = 3;
+  const bool written = writeImage(file.stream(), out, format->format, &error, write);
+  if (!written) done.stop();
+  worker.join();
+  if (failedRow >= 0) {
+    reportStatus(input, "cannot dither row " + std::to_string(failedRow), r);
+    return false;
+  }
+  if (!written || !file.commit(&error)) {
     reportError(target, error);
     return false;
   }

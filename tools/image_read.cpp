@@ -306,10 +306,21 @@ bool decodePng(PngReader* r, PngSource* source, PngRows* rows) {
 uint32_t sampleAt(const uint8_t* p, bool wide) { return wide ? uint32_t{p[0]} << 8 | p[1] : p[0]; }
 
 // Turns the decoded rows into an image of the layout their kind keeps.
-void pngImage(const PngRows& rows, Image* image) {
+void pngImage(PngRows& rows, Image* image) {
   const bool wide = rows.bitDepth == 16;
   const int type = rows.colorType;
   const uint32_t top = wide ? 65535 : 255;
+
+  // Opaque 8-bit colour and grey rows already are the image's pixels.
+  if ((type == PNG_COLOR_TYPE_RGB || type == PNG_COLOR_TYPE_GRAY) && rows.bitDepth == 8 &&
+      !rows.hasTransparentColor) {
+    image->width = rows.width;
+    image->height = rows.height;
+    image->layout = type == PNG_COLOR_TYPE_RGB ? PixelLayout::Rgb24 : PixelLayout::Gray8;
+    image->stride = static_cast<uint32_t>(rows.rowBytes);
+    image->pixels = std::move(rows.data);
+    return;
+  }
 
   if (type == PNG_COLOR_TYPE_GRAY && rows.bitDepth == 1 && !rows.hasTransparentColor) {
     *image = blankImage(rows.width, rows.height, PixelLayout::Bilevel, 0);

@@ -12,13 +12,15 @@
 namespace pntgtool {
 namespace {
 
-using Writer = bool (*)(std::FILE*, const Image&, std::string*);
+using Writer = bool (*)(std::FILE*, const Image&, const WriteOptions&, std::string*);
 
-bool writeRows(std::FILE* out, const Image& image, const std::vector<uint8_t>& row,
+// Writes every row of the image through `fill`, which turns a row of the
+// image into `line` bytes of the file.
+bool writeRows(std::FILE* out, const Image& image, const WriteOptions& options, std::vector<uint8_t> line,
                void (*fill)(const Image&, const uint8_t*, std::vector<uint8_t>&), std::string* error) {
-  std::vector<uint8_t> line = row;
   const uint8_t* in = image.pixels.data();
   for (int32_t y = 0; y < image.height; ++y, in += image.stride) {
+    if (options.waitForRow) options.waitForRow(y);
     fill(image, in, line);
     if (std::fwrite(line.data(), 1, line.size(), out) != line.size()) {
       *error = "write failed";
@@ -44,7 +46,7 @@ void colorKinds(const Image& image, bool* bilevel, bool* gray) {
 
 // Raw PBM: "P4", width, height, then rows of whole bytes, 1 = black. Holds
 // images whose every colour is black or white.
-bool writePbm(std::FILE* out, const Image& image, std::string* error) {
+bool writePbm(std::FILE* out, const Image& image, const WriteOptions& options, std::string* error) {
   bool bilevel, gray;
   colorKinds(image, &bilevel, &gray);
   if (!bilevel) {
@@ -52,7 +54,7 @@ bool writePbm(std::FILE* out, const Image& image, std::string* error) {
     return false;
   }
   std::fprintf(out, "P4\n%d %d\n", image.width, image.height);
-  return writeRows(out, image, std::vector<uint8_t>((size_t(image.width) + 7) / 8),
+  return writeRows(out, image, options, std::vector<uint8_t>((size_t(image.width) + 7) / 8),
                    [](const Image& im, const uint8_t* in, std::vector<uint8_t>& line) {
                      if (im.layout == PixelLayout::Bilevel) {
                        std::copy_n(in, line.size(), line.begin());
@@ -68,7 +70,7 @@ bool writePbm(std::FILE* out, const Image& image, std::string* error) {
 
 // Raw PGM: "P5", width, height, 255, then a grey byte per pixel. Holds
 // images whose every colour is grey.
-bool writePgm(std::FILE* out, const Image& image, std::string* error) {
+bool writePgm(std::FILE* out, const Image& image, const WriteOptions& options, std::string* error) {
   bool bilevel, gray;
   colorKinds(image, &bilevel, &gray);
   if (!gray) {
@@ -76,7 +78,7 @@ bool writePgm(std::FILE* out, const Image& image, std::string* error) {
     return false;
   }
   std::fprintf(out, "P5\n%d %d\n255\n", image.width, image.height);
-  return writeRows(out, image, std::vector<uint8_t>(size_t(image.width)),
+  return writeRows(out, image, options, std::vector<uint8_t>(size_t(image.width)),
                    [](const Image& im, const uint8_t* in, std::vector<uint8_t>& line) {
                      for (int32_t x = 0; x < im.width; ++x) line[size_t(x)] = colorAt(im, in, x).red;
                    },
@@ -85,10 +87,10 @@ bool writePgm(std::FILE* out, const Image& image, std::string* error) {
 
 // Raw PPM: "P6", width, height, the largest sample, then red, green, blue
 // samples per pixel: bytes up to 255, big-endian pairs for 16-bit colour.
-bool writePpm(std::FILE* out, const Image& image, std::string* error) {
+bool writePpm(std::FILE* out, const Image& image, const WriteOptions& options, std::string* error) {
   const bool wide = image.layout == PixelLayout::Rgb48;
   std::fprintf(out, "P6\n%d %d\n%d\n", image.width, image.height, wide ? 65535 : 255);
-  return writeRows(out, image, std::vector<uint8_t>(size_t(image.width) * (wide ? 6 : 3)),
+  return writeRows(out, image, options, std::vector<uint8_t>(size_t(image.width) * (wide ? 6 : 3)),
                    [](const Image& im, const uint8_t* in, std::vector<uint8_t>& line) {
                      for (int32_t x = 0; x < im.width; ++x) {
                        if (im.layout == PixelLayout::Rgb48) {
@@ -108,12 +110,12 @@ bool writePpm(std::FILE* out, const Image& image, std::string* error) {
 }
 
 // PNM: the smallest of PBM, PGM and PPM that holds the image.
-bool writePnm(std::FILE* out, const Image& image, std::string* error) {
+bool writePnm(std::FILE* out, const Image& image, const WriteOptions& options, std::string* error) {
   bool bilevel, gray;
   colorKinds(image, &bilevel, &gray);
-  if (bilevel) return writePbm(out, image, error);
-  if (gray && image.layout != PixelLayout::Rgb48) return writePgm(out, image, error);
-  return writePpm(out, image, error);
+  if (bilevel) return writePbm(out, image, options, error);
+  if (gray && image.layout != PixelLayout::Rgb48) return writePgm(out, image, options, error);
+  return writePpm(out, image, options, error);
 }
 
 // libpng reports errors through longjmp; the message is kept for the caller.
@@ -138,7 +140,7 @@ int pngIndexBits(const Image& image) {
 
 // The rows of a PNG: libpng may jump out of here, so everything the jump
 // could leave behind lives in the caller (`packed`, `palette`).
-bool writePngRows(png_structp png, png_infop info, std::FILE* out, const Image& image,
+bool writePngRows(png_structp png, png_infop info, std::FILE* out, const Image& image, const WriteOptions& options,
                   std::vector<uint8_t>& packed, std::vector<png_color>& palette, PngErrors& errors) {
   if (setjmp(errors.jump)) return false;
   const bool indexed = image.layout == PixelLayout::Indexed8;
@@ -151,9 +153,11 @@ bool writePngRows(png_structp png, png_infop info, std::FILE* out, const Image& 
                indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (indexed) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
+  if (options.pngLevel >= 0) png_set_compression_level(png, options.pngLevel);
   png_write_info(png, info);
   const uint8_t* row = image.pixels.data();
   for (int32_t y = 0; y < image.height; ++y, row += image.stride) {
+    if (options.waitForRow) options.waitForRow(y);
     if (!indexed) {
       std::transform(row, row + rowBytes, packed.begin(), [](uint8_t b) { return static_cast<uint8_t>(~b); });
     } else if (bits == 8) {
@@ -174,7 +178,7 @@ bool writePngRows(png_structp png, png_infop info, std::FILE* out, const Image& 
 // PNG of the image's layout: a bilevel image is 1-bit grey, where 0 is
 // black, so its rows are written inverted; an indexed image is a palette PNG
 // of 1, 2, 4 or 8 bits per index.
-bool writePng(std::FILE* out, const Image& image, std::string* error) {
+bool writePng(std::FILE* out, const Image& image, const WriteOptions& options, std::string* error) {
   if (image.layout != PixelLayout::Bilevel && image.layout != PixelLayout::Indexed8) {
     *error = "no PNG layout for this image";
     return false;
@@ -193,7 +197,7 @@ bool writePng(std::FILE* out, const Image& image, std::string* error) {
   }
   std::vector<uint8_t> packed;
   std::vector<png_color> palette;
-  const bool written = writePngRows(png, info, out, image, packed, palette, errors);
+  const bool written = writePngRows(png, info, out, image, options, packed, palette, errors);
   png_destroy_write_struct(&png, &info);
   if (!written) {
     *error = "PNG: " + errors.message;
@@ -290,9 +294,10 @@ std::string formatNames() {
   return names;
 }
 
-bool writeImage(std::FILE* out, const Image& image, ImageFormat format, std::string* error) {
+bool writeImage(std::FILE* out, const Image& image, ImageFormat format, std::string* error,
+                const WriteOptions& options) {
   for (const FormatEntry& e : formatTable()) {
-    if (e.info.format == format) return e.write(out, image, error);
+    if (e.info.format == format) return e.write(out, image, options, error);
   }
   *error = "unknown image format";
   return false;

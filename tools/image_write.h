@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -58,8 +59,20 @@ const ImageFormatInfo* formatByExtension(const std::string& path);
 // "png|pbm|...": the names for messages and help texts.
 std::string formatNames();
 
+// How an image is written.
+struct WriteOptions {
+  // Called by a writer before it reads row `row` of the image (rows go in
+  // order); it returns once that row is there, so rows can still be being
+  // made while the image is written. Empty: every row is there.
+  std::function<void(int32_t row)> waitForRow;
+  // zlib level of PNG (0..9, -1 its default). Dithered rows look like noise
+  // to zlib: 3 packs them as tightly as the default, in half the time.
+  int pngLevel = -1;
+};
+
 // Writes the image to an open stream; false with a message in *error when
 // the format cannot hold the layout or the stream fails.
-bool writeImage(std::FILE* out, const Image& image, ImageFormat format, std::string* error);
+bool writeImage(std::FILE* out, const Image& image, ImageFormat format, std::string* error,
+                const WriteOptions& options = {});
 
 }  // namespace pntgtool
