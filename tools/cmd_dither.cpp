@@ -39,7 +39,7 @@ constexpr char kHelp[] =
     "                     2    black and white\n"
     "                     4    black, two greys, white\n"
     "                     8    black, white and the six pure colours\n"
-    "                     16   the sixteen standard colours\n"
+    "                     16   the sixteen standard colours, dark and bright\n"
     "                     256  8 reds x 8 greens x 4 blues\n"
     "  --palette FILE   map to the colours of the image FILE (at most 256)\n"
     "  --method METHOD  floyd by default:\n"

@@ -79,7 +79,10 @@ int32_t RowDitherer::start(const BitmapDesc& source, int32_t width, int32_t meth
     desc_.grayLut = source.grayLut;
     desc_.grayLutCount = source.grayLutCount;
   }
-  return ditherCreate(&desc_, palette.data(), int32_t(palette.size()), paletteBits, nullptr);
+  const bool sixteen = palette.size() == 16 && std::memcmp(palette.data(), defaultPalette(4), 16 * sizeof(ColorEntry)) == 0;
+  cache_.assign(sixteen ? DITHER_CACHE_CELLS : 0, 0);
+  return ditherCreate(&desc_, palette.data(), int32_t(palette.size()), paletteBits,
+                      sixteen ? cache_.data() : nullptr);
 }
 
 int32_t RowDitherer::row(const uint8_t* in, uint8_t* out) {

@@ -4,6 +4,10 @@
 // When every target colour is grey the rows are first brought to 8-bit grey
 // by cvtRow and dithered from that: a grey palette renders nothing but the
 // luminance, and grey rows are dithered on one channel instead of three.
+//
+// The library maps the built-in 16-colour palette by a rule that only ever
+// picks black and the seven bright colours; to let every one of the sixteen
+// be chosen, that palette is searched through a colour cache of our own.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +48,7 @@ class RowDitherer {
   const ColorEntry* sourceTable_ = nullptr;
   std::vector<uint8_t> scratch_;
   OsHandle grayRamp_ = 0;  // the palette of the grey rows, owned here
+  std::vector<int32_t> cache_;  // a colour cache of our own, when one is passed
 };
 
 }  // namespace pntgtool

@@ -1,0 +1,34 @@
+#include "support/tool_run.h"
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace pntgtest {
+
+std::string shellQuote(const std::string& s) {
+  std::string quoted = "'";
+  for (char c : s) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+ToolRun runPntg(const ScratchDir& dir, const std::string& arguments) {
+  const std::string out = dir.file(".out"), err = dir.file(".err");
+  const std::string command = "cd " + shellQuote(dir.path().string()) + " && " + shellQuote(PNTG_TOOL_PATH) + " " +
+                              arguments + " >" + shellQuote(out) + " 2>" + shellQuote(err);
+  const int status = std::system(command.c_str());
+  ToolRun run;
+  run.exit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  const auto bytesOf = [](const std::string& path) {
+    const std::vector<uint8_t> b = readFile(path);
+    return std::string(b.begin(), b.end());
+  };
+  run.out = bytesOf(out);
+  run.err = bytesOf(err);
+  std::filesystem::remove(out);
+  std::filesystem::remove(err);
+  return run;
+}
+
+}  // namespace pntgtest

@@ -1,0 +1,22 @@
+// Running the built pntg tool as a user does, for the tool tests.
+#pragma once
+
+#include <string>
+
+#include "support/samples.h"
+
+namespace pntgtest {
+
+struct ToolRun {
+  int exit = -1;
+  std::string out, err;  // standard output and standard error
+};
+
+// Runs pntg with `arguments` (a shell command line, already quoted) in the
+// scratch folder.
+ToolRun runPntg(const ScratchDir& dir, const std::string& arguments);
+
+// A file name quoted for the shell.
+std::string shellQuote(const std::string& s);
+
+}  // namespace pntgtest

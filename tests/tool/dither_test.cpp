@@ -1,0 +1,220 @@
+// pntg dither and pntg encode --dither, run as a user runs them: the
+// palettes, the methods, the output formats, and what is refused.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/samples.h"
+#include "support/tool_run.h"
+
+namespace {
+
+using pntgtest::runPntg;
+using pntgtest::ScratchDir;
+using pntgtest::shellQuote;
+using Bytes = std::vector<uint8_t>;
+
+struct Rgb {
+  uint8_t r, g, b;
+  bool operator==(const Rgb&) const = default;
+};
+
+// A raw PPM (P6) or PGM (P5) image of width x height from a pixel function.
+void writePnm(const std::string& path, int width, int height, bool color, Rgb (*pixel)(int x, int y)) {
+  std::string header = std::string(color ? "P6" : "P5") + "\n" + std::to_string(width) + " " +
+                       std::to_string(height) + "\n255\n";
+  Bytes bytes(header.begin(), header.end());
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const Rgb p = pixel(x, y);
+      if (color) bytes.insert(bytes.end(), {p.r, p.g, p.b});
+      else bytes.push_back(p.r);
+    }
+  }
+  pntgtest::writeFile(path, bytes);
+}
+
+// The pixels of a raw PBM, PGM or PPM file as colours; empty when it is none.
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<Rgb> pixels;
+};
+Picture readPnm(const Bytes& b) {
+  Picture p;
+  if (b.size() < 2 || b[0] != 'P' || b[1] < '4' || b[1] > '6') return p;
+  const char kind = char(b[1]);
+  size_t at = 2;
+  auto number = [&] {
+    while (at < b.size() && std::isspace(b[at])) ++at;
+    int v = 0;
+    while (at < b.size() && std::isdigit(b[at])) v = v * 10 + (b[at++] - '0');
+    return v;
+  };
+  p.width = number();
+  p.height = number();
+  if (kind != '4') number();
+  ++at;
+  for (int y = 0; y < p.height; ++y) {
+    for (int x = 0; x < p.width; ++x) {
+      if (kind == '4') {
+        const bool black = (b[at + size_t(y) * size_t((p.width + 7) / 8) + size_t(x / 8)] >> (7 - x % 8)) & 1;
+        p.pixels.push_back(black ? Rgb{0, 0, 0} : Rgb{255, 255, 255});
+      } else if (kind == '5') {
+        const uint8_t v = b[at++];
+        p.pixels.push_back({v, v, v});
+      } else {
+        p.pixels.push_back({b[at], b[at + 1], b[at + 2]});
+        at += 3;
+      }
+    }
+  }
+  return p;
+}
+
+bool have(const char* tool) { return std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) == 0; }
+
+// A grey ramp across 256 columns, 64 rows.
+Rgb ramp(int x, int) { return {uint8_t(x), uint8_t(x), uint8_t(x)}; }
+
+TEST(Dither, ErrorDiffusionKeepsTheGreyOfEveryColumnBand) {
+  ScratchDir dir;
+  writePnm(dir.file("ramp.pgm"), 256, 64, false, ramp);
+  for (const char* method : {"floyd", "stucki", "burkes", "sierra", "stevenson", "jarvis", "ordered", "clustered"}) {
+    const pntgtest::ToolRun run = runPntg(dir, std::string("dither --method ") + method + " ramp.pgm out.pbm");
+    ASSERT_EQ(run.exit, 0) << method << ": " << run.err;
+    const Picture out = readPnm(pntgtest::readFile(dir.file("out.pbm")));
+    ASSERT_EQ(out.pixels.size(), size_t(256 * 64)) << method;
+    // Bands of 32 columns: the share of white follows the band's mean grey.
+    for (int band = 0; band < 8; ++band) {
+      int white = 0;
+      for (int y = 0; y < 64; ++y)
+        for (int x = band * 32; x < band * 32 + 32; ++x) white += out.pixels[size_t(y * 256 + x)].r == 255;
+      const double have = 255.0 * white / (32 * 64), want = band * 32 + 15.5;
+      EXPECT_NEAR(have, want, 12) << method << " band " << band;
+    }
+  }
+}
+
+constexpr Rgb kBlockColors[4] = {{200, 30, 30}, {30, 200, 30}, {30, 30, 200}, {250, 250, 250}};
+Rgb blockColor(int x, int y) { return kBlockColors[(x / 8) % 2 + 2 * ((y / 8) % 2)]; }
+
+TEST(Dither, NoneIsTheNearestColourAndAPaletteImageGivesItsColours) {
+  ScratchDir dir;
+  // Four colours in blocks; the palette image holds exactly those four.
+  writePnm(dir.file("blocks.ppm"), 32, 32, true, blockColor);
+  writePnm(dir.file("palette.ppm"), 2, 2, true, +[](int x, int y) { return kBlockColors[x + 2 * y]; });
+  const pntgtest::ToolRun run = runPntg(dir, "dither --palette palette.ppm --method none blocks.ppm out.ppm");
+  ASSERT_EQ(run.exit, 0) << run.err;
+  const Picture out = readPnm(pntgtest::readFile(dir.file("out.ppm")));
+  ASSERT_EQ(out.pixels.size(), size_t(32 * 32));
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) ASSERT_EQ(out.pixels[size_t(y * 32 + x)], blockColor(x, y)) << x << ", " << y;
+
+  // The 16 standard colours: pure red is bright red, dark red stays dark red.
+  writePnm(dir.file("reds.ppm"), 2, 1, true, +[](int x, int) { return x ? Rgb{128, 0, 0} : Rgb{255, 0, 0}; });
+  ASSERT_EQ(runPntg(dir, "dither --colors 16 --method none reds.ppm reds.pnm").exit, 0);
+  const Picture reds = readPnm(pntgtest::readFile(dir.file("reds.pnm")));
+  ASSERT_EQ(reds.pixels.size(), 2u);
+  EXPECT_EQ(reds.pixels[0], (Rgb{255, 0, 0}));
+  EXPECT_EQ(reds.pixels[1], (Rgb{128, 0, 0}));
+}
+
+TEST(Dither, WritesIndexedPngThatOthersRead) {
+  if (!have("pngtopam")) GTEST_SKIP() << "netpbm is not installed";
+  ScratchDir dir;
+  writePnm(dir.file("ramp.ppm"), 256, 16, true, +[](int x, int y) { return Rgb{uint8_t(x), uint8_t(255 - x), uint8_t(y * 16)}; });
+  for (const char* colors : {"2", "4", "8", "16", "256"}) {
+    ASSERT_EQ(runPntg(dir, std::string("dither --colors ") + colors + " ramp.ppm out.png").exit, 0) << colors;
+    ASSERT_EQ(runPntg(dir, std::string("dither --colors ") + colors + " --format ppm ramp.ppm want.ppm").exit, 0);
+    ASSERT_EQ(std::system(("pngtopam " + shellQuote(dir.file("out.png")) + " > " + shellQuote(dir.file("have.ppm"))).c_str()), 0);
+    const Picture have = readPnm(pntgtest::readFile(dir.file("have.ppm")));
+    const Picture want = readPnm(pntgtest::readFile(dir.file("want.ppm")));
+    ASSERT_EQ(have.pixels.size(), size_t(256 * 16)) << colors;
+    EXPECT_TRUE(have.pixels == want.pixels) << colors << " colours: the PNG and the PPM differ";
+  }
+}
+
+TEST(Dither, RefusesWhatItCannotDoAndLeavesNoOutput) {
+  ScratchDir dir;
+  writePnm(dir.file("ramp.pgm"), 256, 4, false, ramp);
+  writePnm(dir.file("many.ppm"), 257, 1, true, +[](int x, int) { return Rgb{uint8_t(x), uint8_t(x >> 8), 7}; });
+  const struct {
+    const char* args;
+    int exit;
+    const char* message;
+  } cases[] = {
+      {"dither ramp.pgm", 2, "one input and one output"},
+      {"dither --colors 3 ramp.pgm out.png", 2, "2, 4, 8, 16 or 256"},
+      {"dither --colors 2 --palette many.ppm ramp.pgm out.png", 2, "not both"},
+      {"dither --method blue ramp.pgm out.png", 2, "unknown method"},
+      {"dither ramp.pgm out.gif", 2, "cannot tell the format"},
+      {"dither --bogus ramp.pgm out.png", 2, "unknown option"},
+      {"dither --palette many.ppm ramp.pgm out.png", 1, "more than 256 colours"},
+      {"dither missing.pgm out.png", 1, "missing.pgm"},
+      {"dither --colors 16 ramp.pgm out.pbm", 1, "black-and-white"},
+  };
+  for (const auto& c : cases) {
+    const pntgtest::ToolRun run = runPntg(dir, c.args);
+    EXPECT_EQ(run.exit, c.exit) << c.args;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << c.args << ": " << run.err;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+      const std::string name = e.path().filename().string();
+      EXPECT_TRUE(name == "ramp.pgm" || name == "many.ppm") << c.args << " left " << name;
+    }
+  }
+  const pntgtest::ToolRun help = runPntg(dir, "dither --help");
+  EXPECT_EQ(help.exit, 0);
+  EXPECT_NE(help.out.find("stevenson"), std::string::npos);
+}
+
+// The 576 x 720 page of a MacPaint file, as decoded by the tool.
+Picture decodedPage(const ScratchDir& dir, const std::string& mac) {
+  if (runPntg(dir, "decode --format pbm " + shellQuote(mac) + " page.pbm").exit != 0) return {};
+  return readPnm(pntgtest::readFile(dir.file("page.pbm")));
+}
+
+double whiteShare(const Picture& p) {
+  size_t white = 0;
+  for (const Rgb& c : p.pixels) white += c.r == 255;
+  return p.pixels.empty() ? -1 : double(white) / double(p.pixels.size());
+}
+
+TEST(EncodeDither, MethodsAndTheDefaultForEachKindOfInput) {
+  ScratchDir dir;
+  writePnm(dir.file("grey.pgm"), 576, 720, false, +[](int, int) { return Rgb{96, 96, 96}; });
+  const struct {
+    const char* option;
+    double white;  // share of white pixels on the page
+  } cases[] = {
+      {"", 96 / 255.0},  // floyd for grey input
+      {"--dither floyd", 96 / 255.0},
+      {"--dither jarvis", 96 / 255.0},
+      {"--dither ordered", 96 / 255.0},
+      {"--dither none", 0},  // 96 is below the threshold: all black
+  };
+  for (const auto& c : cases) {
+    const pntgtest::ToolRun run = runPntg(dir, std::string("encode ") + c.option + " grey.pgm grey.mac");
+    ASSERT_EQ(run.exit, 0) << c.option << ": " << run.err;
+    EXPECT_NEAR(whiteShare(decodedPage(dir, "grey.mac")), c.white, 0.02) << c.option;
+  }
+  // Black-and-white input is saved as it is, without dithering.
+  std::string pbm = "P4\n576 720\n";
+  Bytes bits(pbm.begin(), pbm.end());
+  for (int i = 0; i < 72 * 720; ++i) bits.push_back(i % 3 ? 0x0F : 0xF0);
+  pntgtest::writeFile(dir.file("bits.pbm"), bits);
+  ASSERT_EQ(runPntg(dir, "encode bits.pbm bits.mac").exit, 0);
+  const Picture page = decodedPage(dir, "bits.mac");
+  ASSERT_EQ(page.pixels.size(), size_t(576 * 720));
+  for (size_t i = 0; i < page.pixels.size(); i += 7) {
+    const bool black = (bits[pbm.size() + i / 8] >> (7 - i % 8)) & 1;
+    ASSERT_EQ(page.pixels[i].r == 0, black) << i;
+  }
+  EXPECT_EQ(runPntg(dir, "encode --dither bogus grey.pgm x.mac").exit, 2);
+  EXPECT_EQ(runPntg(dir, "encode --dither").exit, 2);
+}
+
+}  // namespace
