@@ -52,7 +52,8 @@ constexpr char kHelp[] =
     "\n"
     "The output is written beside its target and renamed over it only when it is\n"
     "whole, so a failure never destroys an existing file.\n"
-    "Exit status: 0 on success, 1 when the image could not be dithered, 2 on bad usage.\n";
+    "Exit status: 0 on success, 1 when the image could not be dithered, 2 on bad\n"
+    "usage.\n";
 
 struct Options {
   int32_t colors = 0;  // 0: --palette, or 2 when neither is given
