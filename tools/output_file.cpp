@@ -10,6 +10,10 @@ namespace pntgtool {
 
 namespace fs = std::filesystem;
 
+namespace {
+constexpr size_t kBufferBytes = 64 * 1024;
+}
+
 OutputFile::~OutputFile() { discard(); }
 
 bool OutputFile::open(const std::string& target, std::string* error) {
@@ -35,6 +39,9 @@ bool OutputFile::open(const std::string& target, std::string* error) {
     *error = "cannot create " + target + ": " + std::strerror(errno);
     return false;
   }
+  // A buffer that holds a whole MacPaint-sized image: one write a file.
+  buffer_.resize(kBufferBytes);
+  std::setvbuf(stream_, buffer_.data(), _IOFBF, buffer_.size());
   target_ = target;
   return true;
 }
