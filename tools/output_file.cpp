@@ -22,7 +22,7 @@ bool OutputFile::open(const std::string& target, std::string* error) {
   fs::path dir = path.parent_path().empty() ? fs::path(".") : path.parent_path();
   // A hidden name beside the target, so that the rename stays on one file
   // system; "x" refuses a name that is taken, so a few tries find a free one.
-  std::random_device random;
+  thread_local std::minstd_rand random(std::random_device{}());
   for (int attempt = 0; attempt < 16 && !stream_; ++attempt) {
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, ".%08x", static_cast<unsigned>(random()));
