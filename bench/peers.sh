@@ -61,7 +61,8 @@ measure() {
 skip() { printf '  %-40s %s\n' "$1" "skipped: $2"; }
 
 # report TITLE: prints the section's table (ratios to the first entry,
-# pntg) and the margin over the fastest peer, then clears the results.
+# pntg as it runs by default) and the margin over the fastest peer (every
+# entry whose label does not start with "pntg"), then clears the results.
 report() {
   local title=$1 i base=${seconds[0]} fastest="" fastestLabel=""
   printf '\n%s\n' "$title"
@@ -69,7 +70,8 @@ report() {
   for i in "${!labels[@]}"; do
     printf '  %-40s %10s %10s\n' "${labels[$i]}" "${seconds[$i]}" \
       "$(awk -v t="${seconds[$i]}" -v b="$base" 'BEGIN { printf "%.1f", t / b }')"
-    if ((i > 0)) && { [[ -z $fastest ]] || awk -v t="${seconds[$i]}" -v f="$fastest" 'BEGIN { exit !(t < f) }'; }; then
+    [[ ${labels[$i]} == pntg* ]] && continue
+    if [[ -z $fastest ]] || awk -v t="${seconds[$i]}" -v f="$fastest" 'BEGIN { exit !(t < f) }'; then
       fastest=${seconds[$i]}
       fastestLabel=${labels[$i]}
     fi
@@ -143,6 +145,8 @@ section_decode() {
 
   measure "pntg decode -o DIR --format pbm" clear_out "$pntg" decode -o "$out" --format pbm "$in"/*.mac
   mv "$out" "$reference"
+  measure "pntg decode -j 1 (one file at a time)" clear_out "$pntg" decode -j 1 -o "$out" --format pbm "$in"/*.mac
+  same_files "$out" "$reference" "pntg -j 1"
 
   if have macptopbm; then
     macptopbm_loop() { local f; for f in "$in"/*.mac; do macptopbm "$f" >"$out/$(basename "$f" .mac).pbm"; done; }
