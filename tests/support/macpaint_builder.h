@@ -3,7 +3,7 @@
 // Header-only, so that targets without the test support library can use it.
 #pragma once
 
-#include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -88,7 +88,8 @@ inline std::vector<uint8_t> macpaintFile(const std::vector<uint8_t>& image,
   return file;
 }
 
-// Line art: frames, diagonals and filled bars on white, mostly long runs.
+// Line art, as a MacPaint drawing is: a frame, a circle, two diagonals,
+// a filled box and a hatched band on white; a few packets a row.
 inline std::vector<uint8_t> lineArtImage() {
   std::vector<uint8_t> image(kMacPaintImageBytes, 0);
   auto set = [&](int x, int y) {
@@ -97,23 +98,34 @@ inline std::vector<uint8_t> lineArtImage() {
           static_cast<uint8_t>(0x80 >> (x % 8));
     }
   };
-  for (int frame = 0; frame < 6; ++frame) {
-    int inset = 8 + frame * 40;
-    for (int x = inset; x < kMacPaintWidth - inset; ++x) {
-      set(x, inset);
-      set(x, kMacPaintHeight - 1 - inset);
-    }
-    for (int y = inset; y < kMacPaintHeight - inset; ++y) {
-      set(inset, y);
-      set(kMacPaintWidth - 1 - inset, y);
+  for (int x = 16; x < kMacPaintWidth - 16; ++x) {  // frame
+    for (int w = 0; w < 3; ++w) {
+      set(x, 16 + w);
+      set(x, kMacPaintHeight - 17 - w);
     }
   }
-  for (int t = 0; t < kMacPaintHeight; ++t) {
-    set(t * kMacPaintWidth / kMacPaintHeight, t);
-    set(kMacPaintWidth - 1 - t * kMacPaintWidth / kMacPaintHeight, t);
+  for (int y = 16; y < kMacPaintHeight - 16; ++y) {
+    for (int w = 0; w < 3; ++w) {
+      set(16 + w, y);
+      set(kMacPaintWidth - 17 - w, y);
+    }
   }
-  for (int y = 600; y < 640; ++y) {
-    for (int x = 100; x < 300; ++x) set(x, y);
+  for (int d = -200; d <= 200; ++d) {  // circle of radius 200 about (288, 300)
+    int e = static_cast<int>(std::lround(std::sqrt(200.0 * 200.0 - d * d)));
+    for (int sign : {-1, 1}) {
+      set(288 + d, 300 + sign * e);
+      set(288 + sign * e, 300 + d);
+    }
+  }
+  for (int y = 540; y < 690; ++y) {  // diagonals
+    set(40 + (y - 540) * 2, y);
+    set(340 - (y - 540) * 2, y);
+  }
+  for (int y = 560; y < 660; ++y) {  // filled box
+    for (int x = 380; x < 520; ++x) set(x, y);
+  }
+  for (int y = 40; y < 80; y += 4) {  // hatched band
+    for (int x = 40; x < 536; ++x) set(x, y);
   }
   return image;
 }
