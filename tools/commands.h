@@ -11,5 +11,6 @@ using Args = std::vector<std::string>;
 
 int cmdInfo(const Args& args);
 int cmdDecode(const Args& args);
+int cmdEncode(const Args& args);
 
 }  // namespace pntgtool

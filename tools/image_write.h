@@ -14,7 +14,15 @@
 namespace pntgtool {
 
 enum class PixelLayout {
-  Bilevel,  // 1 bit a pixel, most significant bit leftmost, 1 = black
+  Bilevel,   // 1 bit a pixel, most significant bit leftmost, 1 = black
+  Gray8,     // 1 byte a pixel, 0 black to 255 white
+  Indexed8,  // 1 byte a pixel, an index into the palette
+  Rgb24,     // red, green, blue bytes
+  Rgb48,     // red, green, blue as 16-bit values in the machine's byte order
+};
+
+struct PaletteColor {
+  uint8_t red, green, blue;
 };
 
 struct Image {
@@ -23,6 +31,7 @@ struct Image {
   PixelLayout layout = PixelLayout::Bilevel;
   uint32_t stride = 0;          // bytes from one row to the next
   std::vector<uint8_t> pixels;  // height x stride bytes
+  std::vector<PaletteColor> palette;  // Indexed8: the colour of each index
 };
 
 // A bilevel image of the given size, all white.

@@ -17,6 +17,7 @@ struct Command {
 constexpr Command kCommands[] = {
     {"info", pntgtool::cmdInfo, "describe MacPaint files"},
     {"decode", pntgtool::cmdDecode, "decode MacPaint files to PNG or PBM"},
+    {"encode", pntgtool::cmdEncode, "encode PBM, PGM, PPM and PNG images as MacPaint files"},
 };
 
 void printUsage(std::FILE* out) {
@@ -32,7 +33,7 @@ void printUsage(std::FILE* out) {
                "options:\n"
                "  --module PATH  load the filter module from PATH (default: libpntg.so\n"
                "                 beside the pntg executable)\n"
-               "  --help         show this help; 'pntg COMMAND --help' shows a command's\n");
+               "  --help         show this help; 'pntg COMMAND --help' describes a command\n");
 }
 
 }  // namespace

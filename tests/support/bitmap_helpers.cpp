@@ -5,9 +5,6 @@
 #include <cstring>
 #include <filesystem>
 
-#include "pntg/context.h"
-#include "pntg/heap.h"
-#include "pntg/os_memory.h"
 #include "pntg/row_access.h"
 #include "pntg/storage.h"
 
@@ -19,32 +16,6 @@ ScopedBitmap::ScopedBitmap(int32_t width, int32_t height, int32_t bitsPerPixel, 
 }
 
 ScopedBitmap::~ScopedBitmap() { bmpFree(&desc); }
-
-bool makeHostGlobal(BitmapDesc* desc, int32_t alignOffset) {
-  uint32_t handle = osGlobalAlloc(OS_GMEM_MOVEABLE | OS_GMEM_DDESHARE, desc->dataSize + alignOffset);
-  if (!handle) return false;
-  desc->hStorage = handle;
-  desc->pStorage = nullptr;
-  desc->alignOffset = alignOffset;
-  desc->flags |= BMP_ALLOCATED | BMP_MEMORY | BMP_GLOBAL;
-  return true;
-}
-
-bool makeHostTempFile(BitmapDesc* desc, const std::string& path) {
-  int32_t file = sysOpen(path.c_str(), IO_RDWR | IO_CREAT | IO_TRUNC | IO_BINARY, IO_MODE_READ | IO_MODE_WRITE, nullptr);
-  if (file < 0) return false;
-  std::vector<uint8_t> zeros(desc->dataSize);
-  if (sysWrite(file, zeros.data(), desc->dataSize, nullptr) != static_cast<int32_t>(desc->dataSize)) {
-    sysClose(file, nullptr);
-    return false;
-  }
-  auto* name = static_cast<char*>(heapAlloc(static_cast<uint32_t>(path.size() + 1)));
-  std::memcpy(name, path.c_str(), path.size() + 1);
-  desc->hStorage = static_cast<uint32_t>(file);
-  desc->pStorage = name;
-  desc->flags |= BMP_ALLOCATED | BMP_DISK;
-  return true;
-}
 
 std::string tempPath(const std::string& name) {
   const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();

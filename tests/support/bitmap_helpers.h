@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pntg/bitmap_desc.h"
+#include "support/host_storage.h"
 
 namespace pntgtest {
 
@@ -25,13 +26,6 @@ struct ScopedBitmap {
   BitmapDesc desc;
   int32_t status;
 };
-
-// Storage the host makes, as a host would: a movable global-memory block of
-// dataSize + alignOffset bytes (BMP_MEMORY | BMP_GLOBAL, unlocked), or a
-// temporary file of dataSize zero bytes opened read-write, whose name is in
-// a heap block (BMP_DISK). The descriptor comes from bmpInit. true when made.
-bool makeHostGlobal(BitmapDesc* desc, int32_t alignOffset);
-bool makeHostTempFile(BitmapDesc* desc, const std::string& path);
 
 // A path for a temporary file of this test, in the system's temporary folder.
 std::string tempPath(const std::string& name);

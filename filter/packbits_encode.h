@@ -1,0 +1,19 @@
+// PackBits packing of one 72-byte MacPaint row.
+#pragma once
+
+#include <cstdint>
+
+#include "filter/macpaint_format.h"
+
+namespace pntg {
+
+// The most a row can take: a literal byte followed by a run of two, 24
+// times over, is 24 x (2 + 2) = 96 bytes.
+constexpr int32_t kPackedRowMaxBytes = 96;
+
+// Packs row[0..71] into `out` (room for kPackedRowMaxBytes) and returns the
+// bytes produced. With `invert` every data byte is written complemented;
+// control bytes never are.
+int32_t packRow(const uint8_t* row, bool invert, uint8_t* out);
+
+}  // namespace pntg

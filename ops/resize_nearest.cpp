@@ -1,0 +1,114 @@
+// resizeNearest: nearest-neighbour resize of any depth into a prepared target.
+//
+// Rows and columns step by integer division with an error accumulator, so
+// target position k takes source position floor(k * source / target) with
+// no multiplication or division per row or pixel. Each source row is read
+// and scaled at most once: a growing image writes the scaled row to several
+// target rows, a shrinking one never reads the rows it skips.
+#include "pntg/context.h"
+#include "pntg/heap.h"
+#include "pntg/resize.h"
+#include "pntg/row_access.h"
+#include "pntg/storage.h"
+
+namespace {
+
+// The stepping state of one direction.
+struct Axis {
+  int32_t step;
+  int32_t remainder;
+  int32_t growing;
+  int32_t accumulator = 0;
+
+  Axis(int32_t source, int32_t target)
+      : step(source / target), remainder(source % target), growing(target >= source) {
+    // Growing or equal with no remainder: the size stays, so every position
+    // maps to itself through one carry per step.
+    if (growing && remainder == 0) {
+      step = 0;
+      remainder = target;
+    }
+  }
+};
+
+// Progress over the target rows: 0 first, exactly 100 last; once per row up
+// to 100 rows, once per whole percent above.
+class Progress {
+ public:
+  explicit Progress(int32_t rows)
+      : callback_(ctxGetStatusCallback(&userData_)), rows_(rows), whole_(100 / rows), part_(100 % rows) {}
+
+  int32_t start() { return callback_ ? callback_(0, userData_) : SUCCESS; }
+
+  int32_t rowDone() {
+    percent_ += whole_;
+    accumulator_ += part_;
+    bool report = whole_ != 0;
+    if (accumulator_ >= rows_) {
+      accumulator_ -= rows_;
+      percent_ += 1;
+      report = true;
+    }
+    return callback_ && report ? callback_(percent_, userData_) : SUCCESS;
+  }
+
+ private:
+  void* userData_ = nullptr;
+  StatusCallback callback_;
+  int32_t rows_;
+  int32_t whole_;
+  int32_t part_;
+  int32_t percent_ = 0;
+  int32_t accumulator_ = 0;
+};
+
+int32_t scaleRows(BitmapDesc* source, BitmapDesc* target, uint8_t* sourceRow, uint8_t* targetRow) {
+  Axis columns(source->width, target->width);
+  Axis rows(source->height, target->height);
+  bool sameOrder = source->orientation == target->orientation;
+  Progress progress(target->height);
+
+  int32_t r = progress.start();
+  int32_t y = 0;
+  int32_t lastRead = -1;
+  for (int32_t k = 0; r == SUCCESS && k < target->height; ++k) {
+    if (y > lastRead) {
+      r = bmpGetRow(source, sourceRow, y, source->bytesPerLine);
+      if (r <= 0) return r;
+      scaleRow(source->bitsPerPixel, target->bytesPerLine, 0, columns.step, 0, columns.remainder,
+               sourceRow, targetRow, static_cast<uint32_t>(target->width), target->width, columns.growing);
+      lastRead = y;
+    }
+    y += rows.step;
+    rows.accumulator += rows.remainder;
+    if (rows.accumulator >= target->height) {
+      rows.accumulator -= target->height;
+      y += 1;
+    }
+    r = bmpPutRow(target, targetRow, sameOrder ? k : target->height - 1 - k, target->bytesPerLine);
+    if (r <= 0) return r;
+    r = progress.rowDone();
+  }
+  return r;
+}
+
+}  // namespace
+
+extern "C" int32_t resizeNearest(BitmapDesc* source, BitmapDesc* target, uint32_t flags) {
+  if (!source || !target || !(source->flags & BMP_ALLOCATED) || !(target->flags & BMP_ALLOCATED))
+    return ERR_INV_BITMAP;
+  // The favour-black shrink is not part of this library yet.
+  if (flags & RESIZE_FAVOR_BLACK) return ERR_INV_PARAM;
+
+  pntg::HeapBuffer sourceRow(static_cast<uint32_t>(source->bytesPerLine));
+  if (!sourceRow) return ERR_NOMEM;
+  pntg::HeapBuffer targetRow(static_cast<uint32_t>(target->bytesPerLine));
+  if (!targetRow) return ERR_NOMEM;
+
+  uint32_t sourceEarlier = bmpLock(source);
+  uint32_t targetEarlier = bmpLock(target);
+  int32_t r = scaleRows(source, target, sourceRow.get<uint8_t>(), targetRow.get<uint8_t>());
+  bmpUnlock(source, sourceEarlier);
+  bmpUnlock(target, targetEarlier);
+  return r;
+}

@@ -1,0 +1,279 @@
+// pntg encode as a user runs it: every input kind and depth, the page
+// layouts, output naming, and the messages for inputs it cannot use.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/samples.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct Output {
+  int status;
+  std::string out;  // standard output
+};
+
+// Runs a shell command line, standard error into `errFile`.
+Output shell(const std::string& command) {
+  std::FILE* pipe = popen(command.c_str(), "r");
+  Output run{-1, {}};
+  if (!pipe) return run;
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.out.append(buffer, n);
+  int raw = pclose(pipe);
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return run;
+}
+
+std::string quote(const std::string& s) { return "'" + s + "'"; }
+
+Output pntg(const std::string& args, const std::string& errFile = "/dev/null") {
+  return shell(std::string(PNTG_TOOL_PATH) + " " + args + " 2>" + quote(errFile));
+}
+
+bool have(const char* tool) { return std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) == 0; }
+
+// The 576 x 720 pixels of a MacPaint file, 1 = black, decoded by the tool.
+std::vector<bool> decoded(const std::string& mac) {
+  Output run = pntg("decode --format pbm " + quote(mac) + " -");
+  const std::string header = "P4\n576 720\n";
+  std::vector<bool> pixels;
+  if (run.status != 0 || run.out.compare(0, header.size(), header) != 0) return pixels;
+  for (int i = 0; i < 576 * 720; ++i)
+    pixels.push_back((uint8_t(run.out[header.size() + size_t(i / 8)]) >> (7 - i % 8)) & 1);
+  return pixels;
+}
+
+// Colour bands of 90 rows each, and whether each is black: luminance
+// (5 green + 2 red + blue) / 8 below 128.
+struct Band {
+  uint8_t red, green, blue;
+  bool black;
+};
+constexpr Band kBands[8] = {
+    {0, 0, 0, true},     {255, 255, 255, false}, {60, 60, 60, true},   {200, 200, 200, false},
+    {255, 0, 0, true},   {255, 255, 0, false},   {0, 255, 0, false},   {0, 0, 255, true},
+};
+uint8_t greyOf(const Band& b) { return uint8_t((5 * b.green + 2 * b.red + b.blue + 4) / 8); }
+
+void writeText(const std::filesystem::path& path, const std::string& text) {
+  pntgtest::writeFile(path, Bytes(text.begin(), text.end()));
+}
+
+// A netpbm image of the bands, 576 x 720: kind 1-6, largest sample value.
+void writeBands(const std::filesystem::path& path, int kind, int maxValue) {
+  const bool plain = kind <= 3, bits = kind == 1 || kind == 4, color = kind == 3 || kind == 6;
+  std::string text = "P" + std::to_string(kind) + "\n# bands\n576 720\n";
+  if (!bits) text += std::to_string(maxValue) + "\n";
+  Bytes raw(text.begin(), text.end());
+  for (int y = 0; y < 720; ++y) {
+    const Band& b = kBands[y / 90];
+    if (bits) {
+      // Black and white only: the band's verdict.
+      for (int x = 0; x < 576; x += 8) {
+        if (plain) for (int k = 0; k < 8; ++k) raw.push_back(b.black ? '1' : '0');
+        else raw.push_back(b.black ? 0xFF : 0x00);
+      }
+      if (plain) raw.push_back('\n');
+      continue;
+    }
+    std::vector<int> samples = color ? std::vector<int>{b.red, b.green, b.blue} : std::vector<int>{greyOf(b)};
+    for (int x = 0; x < 576; ++x)
+      for (int s : samples) {
+        int v = (s * maxValue + 127) / 255;
+        if (plain) {
+          std::string n = std::to_string(v) + (x % 16 == 15 ? "\n" : " ");
+          raw.insert(raw.end(), n.begin(), n.end());
+        } else if (maxValue > 255) {
+          raw.push_back(uint8_t(v >> 8));
+          raw.push_back(uint8_t(v));
+        } else {
+          raw.push_back(uint8_t(v));
+        }
+      }
+  }
+  pntgtest::writeFile(path, raw);
+}
+
+void expectBands(const std::string& mac, const std::string& what, bool transparentFirstBand = false) {
+  std::vector<bool> pixels = decoded(mac);
+  ASSERT_EQ(pixels.size(), size_t(576 * 720)) << what;
+  for (int y = 0; y < 720; y += 45) {
+    bool want = kBands[y / 90].black && !(transparentFirstBand && y < 90);
+    for (int x = 0; x < 576; x += 97) ASSERT_EQ(pixels[size_t(y * 576 + x)], want) << what << " at " << x << ", " << y;
+  }
+}
+
+TEST(Encode, EveryNetpbmKindAndDepth) {
+  pntgtest::ScratchDir dir;
+  const struct {
+    int kind, maxValue;
+  } cases[] = {{1, 1}, {4, 1}, {2, 255}, {5, 255}, {2, 1000}, {5, 65535}, {3, 255}, {6, 255}, {3, 4095}, {6, 65535}};
+  for (const auto& c : cases) {
+    char what[32], name[32];
+    std::snprintf(what, sizeof what, "P%d up to %d", c.kind, c.maxValue);
+    std::snprintf(name, sizeof name, "bands%d-%d.pnm", c.kind, c.maxValue);
+    std::string in = dir.file(name);
+    writeBands(in, c.kind, c.maxValue);
+    ASSERT_EQ(pntg("encode " + quote(in)).status, 0) << what;
+    expectBands(std::filesystem::path(in).replace_extension(".mac").string(), what);
+  }
+}
+
+TEST(Encode, EveryPngColourTypeAndDepth) {
+  if (!have("convert")) GTEST_SKIP() << "ImageMagick is not installed";
+  pntgtest::ScratchDir dir;
+  writeBands(dir.file("bands.ppm"), 6, 255);
+  writeBands(dir.file("bands.pgm"), 5, 255);
+  writeBands(dir.file("bands.pbm"), 4, 1);
+  // The alpha cases make the first (black) band transparent: it prints white.
+  const std::string alpha =
+      " \\( +clone -fill white -colorize 100 -fill black -draw 'rectangle 0,0 575,89' \\) -alpha off"
+      " -compose copy_opacity -composite ";
+  const struct {
+    const char* what;
+    const char* source;
+    std::string options;
+    bool transparentFirstBand;
+  } cases[] = {
+      {"grey 1 bit", "bands.pbm", "-define png:color-type=0 -define png:bit-depth=1", false},
+      {"grey 2 bits", "bands.pbm", "-define png:color-type=0 -define png:bit-depth=2", false},
+      {"grey 4 bits", "bands.pbm", "-define png:color-type=0 -define png:bit-depth=4", false},
+      {"grey 8 bits", "bands.pgm", "-define png:color-type=0 -define png:bit-depth=8", false},
+      {"grey 16 bits", "bands.pgm", "-depth 16 -define png:color-type=0 -define png:bit-depth=16", false},
+      {"palette", "bands.ppm", "-define png:color-type=3 -define png:bit-depth=8", false},
+      {"palette 4 bits", "bands.ppm", "-colors 8 -define png:color-type=3 -define png:bit-depth=4", false},
+      {"RGB 8 bits", "bands.ppm", "-define png:color-type=2 -define png:bit-depth=8", false},
+      {"RGB 16 bits", "bands.ppm", "-depth 16 -define png:color-type=2 -define png:bit-depth=16", false},
+      {"grey and alpha", "bands.pgm", alpha + "-define png:color-type=4 -define png:bit-depth=8", true},
+      {"grey and alpha 16 bits", "bands.pgm", alpha + "-depth 16 -define png:color-type=4 -define png:bit-depth=16", true},
+      {"RGBA", "bands.ppm", alpha + "-define png:color-type=6 -define png:bit-depth=8", true},
+      {"RGBA 16 bits", "bands.ppm", alpha + "-depth 16 -define png:color-type=6 -define png:bit-depth=16", true},
+      {"interlaced", "bands.ppm", "-interlace PNG -define png:color-type=2", false},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    std::string png = dir.file("case" + std::to_string(n++) + ".png");
+    std::string convert = "convert " + quote(dir.file(c.source)) + " " + c.options + " " + quote(png);
+    ASSERT_EQ(shell(convert + " 2>&1").status, 0) << c.what << ": " << convert;
+    ASSERT_EQ(pntg("encode " + quote(png)).status, 0) << c.what;
+    expectBands(std::filesystem::path(png).replace_extension(".mac").string(), c.what, c.transparentFirstBand);
+  }
+}
+
+// A 300 x 200 PBM of a pattern, and the pixel the layouts should show.
+bool patternBit(int x, int y) { return ((x / 5) + (y / 3) + x * y / 97) % 2; }
+void writePattern(const std::string& path) {
+  std::string text = "P4\n300 200\n";
+  Bytes raw(text.begin(), text.end());
+  for (int y = 0; y < 200; ++y)
+    for (int x0 = 0; x0 < 304; x0 += 8) {
+      uint8_t byte = 0;
+      for (int k = 0; k < 8; ++k)
+        if (x0 + k < 300 && patternBit(x0 + k, y)) byte |= uint8_t(0x80 >> k);
+      raw.push_back(byte);
+    }
+  pntgtest::writeFile(path, raw);
+}
+
+TEST(Encode, PageLayouts) {
+  pntgtest::ScratchDir dir;
+  std::string in = dir.file("pattern.pbm");
+  writePattern(in);
+  const struct {
+    const char* option;
+    std::function<int(int, int)> source;  // source pixel index of page (x, y), -1 for white
+  } cases[] = {
+      // Fit: 576 x 384, centred from row 168.
+      {"--fit", [](int x, int y) { return y < 168 || y >= 552 ? -1 : (y - 168) * 200 / 384 * 300 + x * 300 / 576; }},
+      {"--stretch", [](int x, int y) { return y * 200 / 720 * 300 + x * 300 / 576; }},
+      // Centre: unscaled from column 138 and row 260.
+      {"--center", [](int x, int y) {
+         return x < 138 || x >= 438 || y < 260 || y >= 460 ? -1 : (y - 260) * 300 + (x - 138);
+       }},
+  };
+  for (const auto& c : cases) {
+    std::string out = dir.file(std::string(c.option + 2) + ".mac");
+    ASSERT_EQ(pntg("encode " + std::string(c.option) + " " + quote(in) + " " + quote(out)).status, 0) << c.option;
+    std::vector<bool> pixels = decoded(out);
+    ASSERT_EQ(pixels.size(), size_t(576 * 720)) << c.option;
+    for (int y = 0; y < 720; ++y)
+      for (int x = 0; x < 576; ++x) {
+        int s = c.source(x, y);
+        bool want = s >= 0 && patternBit(s % 300, s / 300);
+        ASSERT_EQ(pixels[size_t(y * 576 + x)], want) << c.option << " at " << x << ", " << y;
+      }
+  }
+}
+
+TEST(Encode, OutputNamesAndFolders) {
+  pntgtest::ScratchDir dir;
+  writeBands(dir.file("a.pbm"), 4, 1);
+  writeBands(dir.file("b.ppm"), 6, 255);
+  std::string outDir = dir.file("out/sub");
+  ASSERT_EQ(pntg("encode -o " + quote(outDir) + " " + quote(dir.file("a.pbm")) + " " + quote(dir.file("b.ppm"))).status, 0);
+  expectBands(outDir + "/a.mac", "a.mac in the folder");
+  expectBands(outDir + "/b.mac", "b.mac in the folder");
+  // The MacBinary header names the file as it ends up, not a temporary file.
+  Bytes mac = pntgtest::readFile(outDir + "/a.mac");
+  ASSERT_GT(mac.size(), 8u);
+  EXPECT_EQ(std::string(mac.begin() + 2, mac.begin() + 2 + mac[1]), "a.mac");
+  EXPECT_EQ(std::filesystem::directory_iterator(outDir) == std::filesystem::directory_iterator(), false);
+  size_t files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(outDir)) files += e.is_regular_file();
+  EXPECT_EQ(files, 2u) << "no temporary file is left behind";
+}
+
+TEST(Encode, InputsItCannotUseAreNamedAndLoseNothing) {
+  pntgtest::ScratchDir dir;
+  writeText(dir.file("empty.ppm"), "");
+  writeText(dir.file("text.ppm"), "hello, world\n");
+  writeText(dir.file("nopixels.ppm"), "P6\n0 0\n255\n");
+  writeText(dir.file("short.ppm"), "P6\n4 4\n255\n0123456789");
+  writeText(dir.file("maxval.pgm"), "P2\n2 1\n10\n5 11\n");
+  writeText(dir.file("broken.png"), std::string("\x89PNG\r\n\x1a\n", 8) + "not really");
+  const struct {
+    const char* file;
+    const char* message;
+  } cases[] = {
+      {"missing.ppm", "no such file"},
+      {"empty.ppm", "empty file"},
+      {"text.ppm", "not a PBM, PGM, PPM or PNG image"},
+      {"nopixels.ppm", "the image has no pixels"},
+      {"short.ppm", "truncated"},
+      {"maxval.pgm", "exceeds the largest value"},
+      {"broken.png", "damaged PNG"},
+  };
+  for (const auto& c : cases) {
+    std::string out = dir.file("kept.mac");
+    writeText(out, "an older file");
+    std::string err = dir.file("stderr");
+    EXPECT_EQ(pntg("encode " + quote(dir.file(c.file)) + " " + quote(out), err).status, 1) << c.file;
+    Bytes message = pntgtest::readFile(err);
+    std::string text(message.begin(), message.end());
+    EXPECT_NE(text.find("pntg: " + dir.file(c.file) + ": "), std::string::npos) << text;
+    EXPECT_NE(text.find(c.message), std::string::npos) << c.file << ": " << text;
+    Bytes kept = pntgtest::readFile(out);
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), "an older file") << c.file;
+  }
+}
+
+TEST(Encode, Usage) {
+  EXPECT_EQ(pntg("encode").status, 2);
+  EXPECT_EQ(pntg("encode --bogus x.pbm").status, 2);
+  EXPECT_EQ(pntg("encode a.pbm b.pbm c.pbm").status, 2);
+  EXPECT_EQ(pntg("encode -o").status, 2);
+  Output help = pntg("encode --help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("usage: pntg encode"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,18 @@
+// An input image as a bitmap of the library, at the image's own depth:
+//   bilevel   1 bit, palette white (0) and black (1), as MacPaint has it
+//   grey 8    8 bits, a rising grey ramp of 256 entries
+//   indexed 8 8 bits, the image's palette
+//   RGB 24/48 24 or 48 bits, blue, green, red (8 or 16-bit little-endian channels)
+// Rows run top first (orientation 0).
+#pragma once
+
+#include "pntg/bitmap_desc.h"
+#include "tools/image_write.h"
+
+namespace pntgtool {
+
+// SUCCESS with `bitmap` allocated (the caller frees it with bmpFree), or the
+// failing status with nothing allocated.
+int32_t bitmapFromImage(const Image& image, BitmapDesc* bitmap);
+
+}  // namespace pntgtool

@@ -1,0 +1,146 @@
+// The host side of fltSave: save callbacks and the output file.
+#include "tools/macpaint_save.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "pntg/filter_api.h"
+#include "pntg/row_access.h"
+#include "pntg/status.h"
+#include "tools/host_io.h"
+#include "tools/mono_row.h"
+#include "tools/output_file.h"
+
+namespace pntgtool {
+namespace {
+
+constexpr int32_t kMonoRowBytes = 72;
+// Byte 10 of the conversion record: non-zero says the rows already use the
+// file's polarity (1 = black), so the module writes them unchanged.
+constexpr int32_t kPolarityByte = 10;
+
+// What the prepare callback sets up for one save.
+struct SaveState {
+  MonoRowConverter converter;
+  std::vector<uint8_t> sourceRow;  // one row of the module's bitmap
+  uint8_t monoRow[kMonoRowBytes] = {};
+  uint8_t conversion[16] = {};
+};
+
+int32_t PNTG_CDECL prepareSave(BitmapDesc* bitmap, void** state, int32_t bitsPerPixel, void**, uint8_t** rowBuffer,
+                               int32_t, int32_t, int32_t, void** conversion) {
+  if (bitsPerPixel != 1) return ERR_BAD_BPP;
+  auto* s = new (std::nothrow) SaveState;
+  if (!s) return ERR_NOMEM;
+  if (!s->converter.prepare(bitmap)) {
+    delete s;
+    return ERR_BAD_BPP;
+  }
+  s->conversion[kPolarityByte] = 1;
+  *state = s;
+  *rowBuffer = s->monoRow;
+  *conversion = s->conversion;
+  return SUCCESS;
+}
+
+// The module may have resized its bitmap since prepare: rows are read at
+// the width it has now.
+int32_t PNTG_CDECL fetchRow(BitmapDesc* bitmap, void* state, uint8_t* rowBuffer, int32_t row, int32_t, void*,
+                            int32_t, int32_t, void*) {
+  auto* s = static_cast<SaveState*>(state);
+  try {
+    s->sourceRow.resize(static_cast<size_t>(bitmap->bytesPerLine));
+  } catch (const std::bad_alloc&) {
+    return ERR_NOMEM;
+  }
+  int32_t r = bmpGetRow(bitmap, s->sourceRow.data(), row, bitmap->bytesPerLine);
+  if (r < bitmap->bytesPerLine) return r <= 0 ? r : ERR_FILE_READ;
+  s->converter.convert(s->sourceRow.data(), bitmap->width, rowBuffer);
+  return SUCCESS;
+}
+
+int32_t PNTG_CDECL finishSave(BitmapDesc*, void** state, void**, uint8_t** rowBuffer, void** conversion) {
+  delete static_cast<SaveState*>(*state);
+  *state = nullptr;
+  *rowBuffer = nullptr;
+  *conversion = nullptr;
+  return SUCCESS;
+}
+
+// The tool's I/O functions for one save: opening the target's name gives the
+// temporary output file, which the tool commits after the module is done.
+struct SaveTarget {
+  std::string name;
+  std::FILE* stream;
+  bool open = false;
+};
+
+int32_t PNTG_CDECL openTarget(const char* name, uint32_t, uint32_t, void* userData) {
+  auto* t = static_cast<SaveTarget*>(userData);
+  if (!name || t->name != name || t->open) return -1;
+  t->open = true;
+  return 1;
+}
+int32_t PNTG_CDECL readTarget(int32_t, void*, uint32_t, void*) { return -1; }
+int32_t PNTG_CDECL writeTarget(int32_t handle, const void* buffer, uint32_t count, void* userData) {
+  auto* t = static_cast<SaveTarget*>(userData);
+  if (handle != 1 || !t->open) return -1;
+  if (count == 0) return 0;  // the file is written once and never shortened
+  return std::fwrite(buffer, 1, count, t->stream) == count ? static_cast<int32_t>(count) : -1;
+}
+int32_t PNTG_CDECL seekTarget(int32_t, int32_t, int32_t, void*) { return -1; }
+int32_t PNTG_CDECL closeTarget(int32_t handle, void* userData) {
+  auto* t = static_cast<SaveTarget*>(userData);
+  if (handle != 1 || !t->open) return -1;
+  t->open = false;
+  return 0;
+}
+
+const char* saveFailure(int32_t status) {
+  switch (status) {
+    case ERR_NOMEM: return "out of memory";
+    case ERR_BAD_BPP: return "this kind of image cannot be converted to black and white";
+    case ERR_BAD_SIZE: return "the image is not 576 x 720";
+    case ERR_FILE_CREATE: return "cannot create the output file";
+    case ERR_FILE_WRITE: return "cannot write the output file";
+    case ERR_FILE_READ: return "cannot read the image's rows";
+    default: return "the MacPaint file could not be written";
+  }
+}
+
+}  // namespace
+
+int32_t saveMacPaint(const Module& module, BitmapDesc* bitmap, bool asIs, const std::string& target,
+                     std::string* error) {
+  OutputFile out;
+  if (!out.open(target, error)) return ERR_FILE_CREATE;
+  SaveTarget file{target, out.stream()};
+  HostSettings settings = hostSettings();
+  settings.openFn = openTarget;
+  settings.readFn = readTarget;
+  settings.writeFn = writeTarget;
+  settings.seekFn = seekTarget;
+  settings.closeFn = closeTarget;
+  settings.ioUserData = &file;
+
+  SaveParams params{};
+  params.fileName = target.c_str();  // the MacBinary header names the target, not the temporary file
+  params.bitmap = bitmap;
+  params.saveBitsPerPixel = 1;
+  params.asIs = asIs ? 1 : 0;
+  params.prepareCallback = prepareSave;
+  params.finishCallback = finishSave;
+  params.fetchCallback = fetchRow;
+  params.settings = &settings;
+  int32_t r = module.save(&params);
+  if (r != SUCCESS) {
+    *error = saveFailure(r);
+    return r;
+  }
+  if (!out.commit(error)) return ERR_FILE_WRITE;
+  return SUCCESS;
+}
+
+}  // namespace pntgtool

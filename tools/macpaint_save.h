@@ -1,0 +1,20 @@
+// Saving a bitmap as a MacPaint file through the module's fltSave, as its
+// host: the tool's save callbacks convert each row to 1 bit per pixel, and
+// the tool's own I/O functions take the file, which is written beside the
+// target and renamed over it only when the whole file is written.
+#pragma once
+
+#include <string>
+
+#include "pntg/bitmap_desc.h"
+#include "tools/module.h"
+
+namespace pntgtool {
+
+// asIs: the bitmap is 576 x 720 and saved as it stands; otherwise the module
+// copies it and stretches the copy to 576 x 720. SUCCESS, or a failure status
+// with a message in *error; the target is then left as it was.
+int32_t saveMacPaint(const Module& module, BitmapDesc* bitmap, bool asIs, const std::string& target,
+                     std::string* error);
+
+}  // namespace pntgtool

@@ -1,0 +1,22 @@
+// Bringing an image to the MacPaint page of 576 x 720 pixels:
+//   fit      scaled (nearest neighbour, keeping the aspect ratio) to fit
+//            inside the page, centred on white
+//   stretch  left to the module, which stretches it to the whole page
+//   center   not scaled: centred on white, cut where it is larger
+// A 1-bit image of the page's size is saved as it is whatever the layout.
+#pragma once
+
+#include <cstdint>
+
+#include "pntg/bitmap_desc.h"
+
+namespace pntgtool {
+
+enum class PageLayout { Fit, Stretch, Center };
+
+// Rearranges `bitmap` for the layout (it may be resized or replaced by a
+// page-sized canvas) and tells whether the module is to save it as it is.
+// SUCCESS, or a failure status with the bitmap still allocated.
+int32_t layOutPage(BitmapDesc* bitmap, PageLayout layout, bool* asIs);
+
+}  // namespace pntgtool
