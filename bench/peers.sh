@@ -11,7 +11,7 @@
 #
 # Environment: PNTG (the pntg to time, default build/release/pntg), RUNS
 # (timed runs per tool, the best counts; default 3), FILES (inputs, default
-# 200).
+# 200), PYTHON (a Python 3 with Pillow, default the system's).
 #
 # A section is a function section_NAME that makes its inputs under $work,
 # calls measure for pntg first and then for each peer, and ends with report.
@@ -21,6 +21,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 pntg=${PNTG:-$root/build/release/pntg}
 runs=${RUNS:-3}
 files=${FILES:-200}
+python=${PYTHON:-$(command -v /usr/bin/python3 || command -v python3 || echo python3)}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -186,7 +187,7 @@ section_decode() {
 # photo FILE: a 6000 x 4000 colour PNG that compresses and dithers like a
 # photograph: smooth colour gradients under fine noise, made with Pillow.
 photo() {
-  python3 - "$1" <<'PY'
+  "$python" - "$1" <<'PY'
 import random, sys
 from PIL import Image
 w, h = 6000, 4000
@@ -201,11 +202,13 @@ PY
 }
 
 # two_colours FILE WHAT: FILE is a 6000 x 4000 image of black and white
-# whose share of white is within 5 points of pntg's (the first one checked).
+# whose share of white is within 25 points of pntg's (the first one
+# checked); the peers differ in how they weigh grey (netpbm dithers in
+# linear light, so its pictures come out darker).
 white_share=""
 two_colours() {
   local share
-  share=$(python3 - "$1" <<'PY'
+  share=$("$python" - "$1" <<'PY'
 import sys
 from PIL import Image
 im = Image.open(sys.argv[1]).convert('RGB')
@@ -215,7 +218,7 @@ print(round(100 * sum(n for n, c in colors if c == (255, 255, 255)) / (6000 * 40
 PY
   ) || { echo "peers.sh: $2 did not write a black-and-white 6000 x 4000 image" >&2; exit 1; }
   [[ -n $white_share ]] || white_share=$share
-  if ((share < white_share - 5 || share > white_share + 5)); then
+  if ((share < white_share - 25 || share > white_share + 25)); then
     echo "peers.sh: $2 gives $share% white, pntg $white_share%" >&2
     exit 1
   fi
@@ -223,7 +226,7 @@ PY
 
 section_dither() {
   local in=$work/photo.png out=$work/dither-out magick
-  if ! python3 -c 'import PIL' 2>/dev/null; then
+  if ! "$python" -c 'import PIL' 2>/dev/null; then
     skip "dither" "Pillow (python3-pil) is needed to make the input"
     return
   fi
@@ -250,7 +253,7 @@ section_dither() {
     skip "netpbm" "pamditherbw not installed"
   fi
   pillow_fs() {
-    python3 -c "from PIL import Image; Image.open('$in').convert('1', dither=Image.Dither.FLOYDSTEINBERG).save('$out/pil.png')"
+    "$python" -c "from PIL import Image; Image.open('$in').convert('1', dither=Image.Dither.FLOYDSTEINBERG).save('$out/pil.png')"
   }
   measure "Pillow convert('1')" clear_out pillow_fs
   two_colours "$out/pil.png" "Pillow"
@@ -268,8 +271,8 @@ section_dither() {
     measure "netpbm pamditherbw -dither8" clear_out netpbm_ordered
     two_colours "$out/netpbm.png" "netpbm ordered"
   fi
-  skip "Pillow" "has no ordered dither"
   report "dither: 6000 x 4000 colour PNG to black and white, ordered 8 x 8 (best of $runs runs)"
+  skip "Pillow" "has no ordered dither"
 }
 
 # ------------------------------------------------------------------- main --
