@@ -6,8 +6,7 @@
 #include <cerrno>
 #include <csetjmp>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
 #include <memory>
 
 namespace pntgtool {
@@ -393,13 +392,17 @@ bool isPng(const std::vector<uint8_t>& b) { return b.size() >= 8 && png_sig_cmp(
 }  // namespace
 
 bool readImage(const std::string& path, Image* image, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
+  std::FILE* in = std::fopen(path.c_str(), "rb");
   if (!in) {
     *error = std::string("cannot open: ") + std::strerror(errno);
     return false;
   }
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
+  std::vector<uint8_t> bytes;
+  uint8_t chunk[1 << 16];
+  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, in)) > 0;) bytes.insert(bytes.end(), chunk, chunk + n);
+  bool failed = std::ferror(in);
+  std::fclose(in);
+  if (failed) {
     *error = "read failed";
     return false;
   }

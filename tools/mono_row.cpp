@@ -30,6 +30,15 @@ bool MonoRowConverter::prepare(const BitmapDesc* bitmap) {
         blackIndex_[i] = hasPalette ? isBlack(entries[i].red, entries[i].green, entries[i].blue)
                                     : isBlack(grey, grey, grey);
       }
+      // Depths that divide a byte get a table from source byte to the
+      // black bits of its pixels, so a row converts a byte at a time.
+      byteWise_ = 8 % bitsPerPixel_ == 0;
+      for (uint32_t byte = 0; byteWise_ && byte < 256; ++byte) {
+        uint8_t bits = 0;
+        for (int32_t shift = 8 - bitsPerPixel_; shift >= 0; shift -= bitsPerPixel_)
+          bits = static_cast<uint8_t>(bits << 1 | blackIndex_[(byte >> shift) & (count - 1)]);
+        byteBits_[byte] = bits;
+      }
       return true;
     }
     case 16:
@@ -42,7 +51,34 @@ bool MonoRowConverter::prepare(const BitmapDesc* bitmap) {
 }
 
 void MonoRowConverter::convert(const uint8_t* source, int32_t width, uint8_t* out) const {
-  std::memset(out, 0, static_cast<size_t>(width + 7) / 8);
+  const size_t outBytes = static_cast<size_t>(width + 7) / 8;
+  if (byteWise_) {
+    // p pixels a source byte; their black bits gather eight at a time.
+    const int32_t perByte = 8 / bitsPerPixel_;
+    const size_t sourceBytes = (static_cast<size_t>(width) + size_t(perByte) - 1) / size_t(perByte);
+    uint32_t gathered = 0;
+    int32_t count = 0;
+    uint8_t* o = out;
+    if (perByte == 8 && byteBits_[1] == 1 && byteBits_[0x80] == 0x80 && byteBits_[0] == 0) {
+      std::memcpy(o, source, sourceBytes);  // 1 bit, index 1 black: already the file's form
+    } else if (perByte == 8) {
+      for (size_t i = 0; i < sourceBytes; ++i) o[i] = byteBits_[source[i]];
+    }
+    for (size_t i = 0; perByte < 8 && i < sourceBytes; ++i) {
+      gathered = gathered << perByte | byteBits_[source[i]];
+      count += perByte;
+      if (count == 8) {
+        *o++ = static_cast<uint8_t>(gathered);
+        gathered = 0;
+        count = 0;
+      }
+    }
+    if (count) *o = static_cast<uint8_t>(gathered << (8 - count));
+    // Pixels past the width are white.
+    if (width % 8) out[outBytes - 1] &= static_cast<uint8_t>(0xFF << (8 - width % 8));
+    return;
+  }
+  std::memset(out, 0, outBytes);
   const int32_t b = bitsPerPixel_;
   const bool rgb = pixelOrder_ == 0;  // else blue, green, red
   for (int32_t x = 0; x < width; ++x) {

@@ -23,6 +23,9 @@ class MonoRowConverter {
   int32_t bitsPerPixel_ = 0;
   int32_t pixelOrder_ = 0;
   std::array<bool, 256> blackIndex_{};  // palette depths: index -> black
+  // Depths 1, 2, 4 and 8: a source byte -> the black bits of its pixels.
+  std::array<uint8_t, 256> byteBits_{};
+  bool byteWise_ = false;
 };
 
 }  // namespace pntgtool
