@@ -9,6 +9,8 @@
 // the next row, which starts at the byte after the row's last packet.
 #include "filter/packbits_decode.h"
 
+#include <emmintrin.h>
+
 #include <cstring>
 
 namespace pntg::packbits {
@@ -17,28 +19,53 @@ namespace {
 
 constexpr uint32_t kRepeatBase = 257;
 constexpr uint8_t kFirstRepeat = 128;
-constexpr uint64_t kByteSpread = 0x0101010101010101ull;
 
-// Writes n (1..) copies of value in 8-byte stores; may write up to 7 bytes
-// past n.
+// Packets are written in 16-byte SSE2 stores (the build targets SSE2):
+// runs from one register of the repeated byte, literals by 16-byte loads.
+constexpr uint32_t kChunk = 16;
+static_assert(kOutputSlack >= kChunk - 1);
+
+inline __m128i load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline void store16(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+
+// Writes n (1..) copies of value; may write up to 15 bytes past n.
 inline void fillRun(uint8_t* out, uint8_t value, uint32_t n) {
-  uint64_t word = value * kByteSpread;
-  for (uint32_t i = 0; i < n; i += 8) std::memcpy(out + i, &word, 8);
+  __m128i run = _mm_set1_epi8(static_cast<char>(value));
+  for (uint32_t i = 0; i < n; i += kChunk) store16(out + i, run);
 }
 
-// Copies n bytes; in 8-byte steps when the input holds 8 bytes past each
-// step, so the copy never reads beyond `inputEnd`.
-inline void copyLiteral(uint8_t* out, const uint8_t* in, uint32_t n, const uint8_t* inputEnd) {
-  if (static_cast<uint32_t>(inputEnd - in) >= n + 7) {
-    for (uint32_t i = 0; i < n; i += 8) std::memcpy(out + i, in + i, 8);
-  } else {
-    std::memcpy(out, in, n);
+// Every packet yields at least one byte for at most two bytes of input, so
+// before a packet of a row starts, at most 2 x (bytes filled) input bytes
+// were used; the packet reads its control byte and at most room + 15 bytes
+// after it. Input of 2 x rowBytes + 16 bytes thus holds every byte a row can
+// make the fast decoder read, whatever the packets say.
+constexpr uint32_t fastInputBytes(uint32_t rowBytes) { return 2 * rowBytes + kChunk; }
+
+// The row decoder for input that holds fastInputBytes: no input bounds
+// checks, and the first 16 bytes of every packet, run or literal, written by
+// one store chosen without a branch; longer packets go on in 16-byte steps.
+RowResult decodeRowFast(const uint8_t* input, uint8_t* output, uint32_t rowBytes) {
+  const uint8_t* in = input;
+  uint32_t filled = 0;
+  while (filled < rowBytes) {
+    uint32_t control = in[0];
+    bool repeat = control >= kFirstRepeat;
+    uint32_t n = repeat ? kRepeatBase - control : control + 1;
+    if (n > rowBytes - filled) return {RowStatus::Overshoot, 0};
+    __m128i literal = load16(in + 1);
+    __m128i run = _mm_set1_epi8(static_cast<char>(in[1]));
+    __m128i useRun = _mm_set1_epi8(repeat ? -1 : 0);
+    uint8_t* out = output + filled;
+    store16(out, _mm_or_si128(_mm_and_si128(useRun, run), _mm_andnot_si128(useRun, literal)));
+    for (uint32_t i = kChunk; i < n; i += kChunk) store16(out + i, repeat ? run : load16(in + 1 + i));
+    in += repeat ? 2 : n + 1;
+    filled += n;
   }
+  return {RowStatus::Complete, static_cast<uint32_t>(in - input)};
 }
 
-}  // namespace
-
-RowResult decodeRow(const uint8_t* input, uint32_t available, uint8_t* output, uint32_t rowBytes) {
+// The row decoder near the end of the input: every read checked.
+RowResult decodeRowChecked(const uint8_t* input, uint32_t available, uint8_t* output, uint32_t rowBytes) {
   const uint8_t* in = input;
   const uint8_t* end = input + available;
   uint32_t filled = 0;
@@ -56,12 +83,19 @@ RowResult decodeRow(const uint8_t* input, uint32_t available, uint8_t* output, u
       uint32_t n = control + 1u;
       if (n > room) return {RowStatus::Overshoot, 0};
       if (static_cast<uint32_t>(end - in) < n) return {RowStatus::Truncated, 0};
-      copyLiteral(output + filled, in, n, end);
+      std::memcpy(output + filled, in, n);
       in += n;
       filled += n;
     }
   }
   return {RowStatus::Complete, static_cast<uint32_t>(in - input)};
+}
+
+}  // namespace
+
+RowResult decodeRow(const uint8_t* input, uint32_t available, uint8_t* output, uint32_t rowBytes) {
+  if (available >= fastInputBytes(rowBytes)) return decodeRowFast(input, output, rowBytes);
+  return decodeRowChecked(input, available, output, rowBytes);
 }
 
 }  // namespace pntg::packbits

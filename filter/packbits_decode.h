@@ -5,10 +5,10 @@
 
 namespace pntg::packbits {
 
-// Bytes the output buffer must hold beyond the row: runs and literals are
-// stored in 8-byte steps, so the last store of a packet may reach up to 7
-// bytes past the row end.
-constexpr uint32_t kOutputSlack = 8;
+// Bytes the output buffer must hold beyond the row: packets are stored in
+// 16-byte steps, so the last store of a packet may reach up to 15 bytes past
+// the row end.
+constexpr uint32_t kOutputSlack = 16;
 
 enum class RowStatus {
   Complete,   // the packets added up to exactly the row

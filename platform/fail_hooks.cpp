@@ -15,6 +15,12 @@ std::mutex hookMutex;
 FailPoint points[OS_FAIL_POINT_COUNT];
 std::atomic<bool> anyArmed{false};
 
+struct Limit {
+  bool set = false;
+  uint64_t value = 0;
+};
+Limit limits[OS_LIMIT_COUNT];
+
 }  // namespace
 
 extern "C" void osFailNth(OsFailPoint point, int32_t nth, int32_t count) {
@@ -30,6 +36,7 @@ extern "C" void osFailReset(void) {
   std::lock_guard<std::mutex> guard(hookMutex);
   for (FailPoint& p : points) p = {};
   anyArmed = false;
+  for (Limit& l : limits) l = {};
 }
 
 extern "C" int32_t osShouldFail(OsFailPoint point) {
@@ -44,5 +51,25 @@ extern "C" int32_t osShouldFail(OsFailPoint point) {
   }
   // This call is inside the failing stretch.
   if (p.failuresLeft > 0 && --p.failuresLeft == 0) p.callsUntilFailure = 0;
+  return 1;
+}
+
+extern "C" void osLimitSet(OsLimit limit, uint64_t value) {
+  if (limit < 0 || limit >= OS_LIMIT_COUNT) return;
+  std::lock_guard<std::mutex> guard(hookMutex);
+  limits[limit] = {true, value};
+}
+
+extern "C" void osLimitClear(OsLimit limit) {
+  if (limit < 0 || limit >= OS_LIMIT_COUNT) return;
+  std::lock_guard<std::mutex> guard(hookMutex);
+  limits[limit] = {};
+}
+
+extern "C" int32_t osLimitGet(OsLimit limit, uint64_t* value) {
+  if (limit < 0 || limit >= OS_LIMIT_COUNT) return 0;
+  std::lock_guard<std::mutex> guard(hookMutex);
+  if (!limits[limit].set) return 0;
+  *value = limits[limit].value;
   return 1;
 }

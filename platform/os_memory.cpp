@@ -1,6 +1,220 @@
-// Global memory and anonymous mappings (placeholder until storage lands).
+// Global memory, anonymous mappings and the memory status of the OS layer.
+//
+// Global-memory blocks live in a handle table with a lock count each; their
+// bytes come from the C++ heap, zero-filled. A mapping object owns one
+// anonymous private mmap region, which gives committed-on-touch zero-filled
+// pages; its views all return that region, counted, and the region is
+// unmapped once the handle is closed and the last view is gone.
+#include "pntg/os_memory.h"
+
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/sysinfo.h>
+
+#include <atomic>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <new>
+
+#include "platform/handle_table.h"
 #include "platform/os_memory_internal.h"
+#include "pntg/os_hooks.h"
 
 namespace pntgsys {
-int32_t closeMapping(uint32_t) { return 0; }
+namespace {
+
+struct GlobalBlock {
+  std::unique_ptr<uint8_t[]> bytes;
+  uint32_t size = 0;
+  uint32_t flags = 0;
+  std::atomic<int32_t> locks{0};
+};
+
+// The tables are never destroyed: a module's unload code may still free
+// storage during exit.
+HandleTable<GlobalBlock>& globalBlocks() {
+  static auto* table = new HandleTable<GlobalBlock>(HandleKind::Global);
+  return *table;
+}
+
+struct MappingObject {
+  void* base = nullptr;
+  uint32_t size = 0;
+  int32_t views = 0;  // guarded by viewMutex
+  ~MappingObject() {
+    if (base) munmap(base, size);
+  }
+};
+
+HandleTable<MappingObject>& mappings() {
+  static auto* table = new HandleTable<MappingObject>(HandleKind::Mapping);
+  return *table;
+}
+
+// Mapped views by address. A view keeps its object alive after the handle
+// is closed.
+std::mutex& viewMutex() {
+  static auto* mutex = new std::mutex;
+  return *mutex;
+}
+std::map<const void*, std::shared_ptr<MappingObject>>& views() {
+  static auto* map = new std::map<const void*, std::shared_ptr<MappingObject>>;
+  return *map;
+}
+
+template <typename T>
+uint32_t liveCount(const HandleTable<T>& table) {
+  uint32_t n = 0;
+  table.findIf([&n](uint32_t, const T&) {
+    ++n;
+    return false;
+  });
+  return n;
+}
+
+uint32_t saturate(uint64_t value) { return value > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(value); }
+
+// The figure a test put in place of the system's, or the system's own.
+uint64_t figure(OsLimit limit, uint64_t actual) {
+  uint64_t value;
+  return osLimitGet(limit, &value) ? value : actual;
+}
+
+// Bytes of address space the process uses now (first field of statm, in pages).
+uint64_t addressSpaceInUse() {
+  std::FILE* f = std::fopen("/proc/self/statm", "r");
+  if (!f) return 0;
+  unsigned long pages = 0;
+  int fields = std::fscanf(f, "%lu", &pages);
+  std::fclose(f);
+  return fields == 1 ? static_cast<uint64_t>(pages) * static_cast<uint64_t>(getpagesize()) : 0;
+}
+
+}  // namespace
+
+int32_t closeMapping(uint32_t handle) { return mappings().remove(handle) ? 1 : 0; }
+
 }  // namespace pntgsys
+
+using namespace pntgsys;
+
+extern "C" uint32_t osGlobalAlloc(uint32_t flags, uint32_t bytes) {
+  if (osShouldFail(OS_FAIL_GLOBAL_ALLOC)) return 0;
+  auto block = std::make_shared<GlobalBlock>();
+  // At least one byte, so that even an empty block has an address of its own.
+  block->bytes.reset(new (std::nothrow) uint8_t[bytes ? bytes : 1]());
+  if (!block->bytes) return 0;
+  block->size = bytes;
+  block->flags = flags;
+  return globalBlocks().add(std::move(block));
+}
+
+extern "C" void* osGlobalLock(uint32_t handle) {
+  std::shared_ptr<GlobalBlock> block = globalBlocks().get(handle);
+  if (!block || osShouldFail(OS_FAIL_GLOBAL_LOCK)) return nullptr;
+  ++block->locks;
+  return block->bytes.get();
+}
+
+extern "C" int32_t osGlobalUnlock(uint32_t handle) {
+  std::shared_ptr<GlobalBlock> block = globalBlocks().get(handle);
+  if (!block) return 0;
+  int32_t locks = block->locks.load();
+  while (locks > 0 && !block->locks.compare_exchange_weak(locks, locks - 1)) {
+  }
+  return locks > 0 ? locks - 1 : 0;
+}
+
+extern "C" uint32_t osGlobalHandle(const void* address) {
+  if (!address) return 0;
+  return globalBlocks().findIf(
+      [address](uint32_t, const GlobalBlock& block) { return block.bytes.get() == address; });
+}
+
+extern "C" uint32_t osGlobalFree(uint32_t handle) { return globalBlocks().remove(handle) ? 0 : handle; }
+
+extern "C" uint32_t osGlobalSize(uint32_t handle) {
+  std::shared_ptr<GlobalBlock> block = globalBlocks().get(handle);
+  return block ? block->size : 0;
+}
+
+extern "C" uint32_t osCreateMapping(uint32_t protect, uint32_t bytes) {
+  if (osShouldFail(OS_FAIL_MAPPING)) return 0;
+  if (bytes == 0 || (protect & OS_PAGE_READWRITE) == 0) return 0;
+  uint64_t limit;
+  if (osLimitGet(OS_LIMIT_MAPPING_BYTES, &limit) && bytes > limit) return 0;
+  void* base = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (base == MAP_FAILED) return 0;
+  auto object = std::make_shared<MappingObject>();
+  object->base = base;
+  object->size = bytes;
+  uint32_t handle = mappings().add(std::move(object));
+  // A full table drops the object, which unmaps its region.
+  return handle;
+}
+
+extern "C" void* osMapView(uint32_t mapping, uint32_t access) {
+  (void)access;  // every view is read-write
+  std::shared_ptr<MappingObject> object = mappings().get(mapping);
+  if (!object || osShouldFail(OS_FAIL_MAP_VIEW)) return nullptr;
+  std::lock_guard<std::mutex> guard(viewMutex());
+  ++object->views;
+  views()[object->base] = object;
+  return object->base;
+}
+
+extern "C" int32_t osUnmapView(const void* view) {
+  std::shared_ptr<MappingObject> last;  // released after the lock is given up
+  std::lock_guard<std::mutex> guard(viewMutex());
+  auto found = views().find(view);
+  if (found == views().end()) return 0;
+  if (--found->second->views == 0) {
+    last = std::move(found->second);
+    views().erase(found);
+  }
+  return 1;
+}
+
+extern "C" uint32_t osGlobalLiveCount(void) { return liveCount(globalBlocks()); }
+
+extern "C" uint32_t osMappingLiveCount(void) {
+  uint32_t open = liveCount(mappings());
+  std::lock_guard<std::mutex> guard(viewMutex());
+  // Objects whose handle is closed but whose views are still mapped.
+  for (const auto& view : views()) {
+    if (!mappings().findIf([&view](uint32_t, const MappingObject& m) { return &m == view.second.get(); })) ++open;
+  }
+  return open;
+}
+
+extern "C" void osGlobalMemoryStatus(OsMemoryStatus* status) {
+  struct sysinfo info {};
+  sysinfo(&info);
+  uint64_t unit = info.mem_unit ? info.mem_unit : 1;
+  uint64_t totalPhys = static_cast<uint64_t>(info.totalram) * unit;
+  uint64_t availPhys = figure(OS_LIMIT_AVAIL_PHYS,
+                              (static_cast<uint64_t>(info.freeram) + info.bufferram) * unit);
+  // The page file is the commit limit: physical memory and swap together.
+  uint64_t totalSwap = static_cast<uint64_t>(info.totalswap) * unit;
+  uint64_t availCommit = figure(OS_LIMIT_AVAIL_PAGE_FILE,
+                                (static_cast<uint64_t>(info.freeram) + info.bufferram + info.freeswap) * unit);
+
+  // A 32-bit process has at most 4 GiB of address space, less under a limit.
+  uint64_t totalVirtual = uint64_t{1} << 32;
+  struct rlimit limit {};
+  if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < totalVirtual) {
+    totalVirtual = limit.rlim_cur;
+  }
+  uint64_t inUse = addressSpaceInUse();
+
+  status->dwMemoryLoad =
+      totalPhys ? static_cast<uint32_t>(100 - (availPhys >= totalPhys ? 100 : availPhys * 100 / totalPhys)) : 0;
+  status->dwTotalPhys = saturate(totalPhys);
+  status->dwAvailPhys = saturate(availPhys);
+  status->dwTotalPageFile = saturate(totalPhys + totalSwap);
+  status->dwAvailPageFile = saturate(availCommit);
+  status->dwTotalVirtual = saturate(totalVirtual);
+  status->dwAvailVirtual = saturate(inUse < totalVirtual ? totalVirtual - inUse : 0);
+}

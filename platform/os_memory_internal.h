@@ -1,10 +1,13 @@
-// Closing of mapping handles, called by osCloseHandle for handles of kind
-// Mapping.
+// Inside the OS layer: the close of a mapping handle, called by
+// osCloseHandle for handles of kind Mapping.
 #pragma once
 
 #include <cstdint>
 
 namespace pntgsys {
-// 1 when the mapping handle was live and is now closed, else 0.
+
+// Closes a mapping handle; its pages stay while views of it are mapped.
+// 1, or 0 for a handle that names no open mapping.
 int32_t closeMapping(uint32_t handle);
+
 }  // namespace pntgsys

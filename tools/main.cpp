@@ -33,7 +33,7 @@ void printUsage(std::FILE* out) {
                "options:\n"
                "  --module PATH  load the filter module from PATH (default: libpntg.so\n"
                "                 beside the pntg executable)\n"
-               "  --help         show this help; 'pntg COMMAND --help' shows a command's\n");
+               "  --help         show this help; 'pntg COMMAND --help' describes a command\n");
 }
 
 }  // namespace

@@ -31,6 +31,21 @@ void osFailReset(void);
 /* Used by the layer itself: true when this call at `point` is to fail. */
 int32_t osShouldFail(OsFailPoint point);
 
+/* Limits and stand-in figures, for tests of paths that depend on how much
+ * memory the system has: a set limit overrides what the layer would do or
+ * report. osFailReset clears them all. */
+typedef enum OsLimit {
+  OS_LIMIT_MAPPING_BYTES,   /* osCreateMapping refuses objects larger than this */
+  OS_LIMIT_AVAIL_PHYS,      /* available physical memory osGlobalMemoryStatus reports */
+  OS_LIMIT_AVAIL_PAGE_FILE, /* available page file osGlobalMemoryStatus reports */
+  OS_LIMIT_COUNT
+} OsLimit;
+
+void osLimitSet(OsLimit limit, uint64_t value);
+void osLimitClear(OsLimit limit);
+/* 1 with *value set when the limit is in force, else 0. */
+int32_t osLimitGet(OsLimit limit, uint64_t* value);
+
 PNTG_EXTERN_C_END
 
 #endif

@@ -1,0 +1,158 @@
+// pntg decode, run as a user runs it.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "support/macpaint_builder.h"
+#include "support/samples.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ToolRun {
+  int exit = -1;
+  std::string out, err;
+};
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Runs pntg with the arguments (already quoted) in the scratch folder.
+ToolRun pntg(const pntgtest::ScratchDir& dir, const std::string& arguments) {
+  std::string command = "cd '" + dir.path().string() + "' && '" PNTG_TOOL_PATH "' " + arguments +
+                        " >'" + dir.file(".out") + "' 2>'" + dir.file(".err") + "'";
+  int status = std::system(command.c_str());
+  ToolRun run;
+  run.exit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.out = slurp(dir.file(".out"));
+  run.err = slurp(dir.file(".err"));
+  fs::remove(dir.file(".out"));
+  fs::remove(dir.file(".err"));
+  return run;
+}
+
+std::string pbmOf(const std::vector<uint8_t>& image) {
+  return "P4\n576 720\n" + std::string(image.begin(), image.end());
+}
+
+// Names in the folder: what a run left behind, temporary files included.
+std::vector<std::string> entries(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class Decode : public testing::Test {
+ protected:
+  void SetUp() override {
+    image = pntgtest::lineArtImage();
+    pntgtest::writeFile(dir.file("art.mac"), pntgtest::macpaintFile(image));
+    pntgtest::writeFile(dir.file("bare.pntg"), pntgtest::macpaintFile(image, pntgtest::MacPaintForm::Version2));
+    pntgtest::writeFile(dir.file("text.mac"), std::vector<uint8_t>(700, 'x'));
+    // Row 4 packs to more than 72 bytes (a 129-byte repeat).
+    std::vector<uint8_t> corrupt = pntgtest::macpaintHeader(pntgtest::MacPaintForm::MacBinary);
+    for (int r = 0; r < 720; ++r) corrupt.insert(corrupt.end(), {static_cast<uint8_t>(r == 4 ? 128 : 185), 0});
+    pntgtest::writeFile(dir.file("corrupt.mac"), corrupt);
+  }
+  pntgtest::ScratchDir dir;
+  std::vector<uint8_t> image;
+};
+
+TEST_F(Decode, ToPbmAndToStandardOutput) {
+  ToolRun run = pntg(dir, "decode art.mac art.pbm");
+  EXPECT_EQ(run.exit, 0) << run.err;
+  EXPECT_EQ(slurp(dir.file("art.pbm")), pbmOf(image));
+
+  run = pntg(dir, "decode bare.pntg -");
+  EXPECT_EQ(run.exit, 0) << run.err;
+  EXPECT_TRUE(run.out == pbmOf(image));
+}
+
+TEST_F(Decode, DefaultIsPngBesideTheInput) {
+  ToolRun run = pntg(dir, "decode art.mac");
+  ASSERT_EQ(run.exit, 0) << run.err;
+  std::string png = slurp(dir.file("art.png"));
+  ASSERT_GT(png.size(), 33u);
+  EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
+  // IHDR: 576 x 720, bit depth 1, colour type 0 (grey).
+  EXPECT_EQ(png.substr(16, 10), std::string("\0\0\x02\x40\0\0\x02\xd0\x01\x00", 10));
+  if (std::system("command -v pngtopnm >/dev/null 2>&1") == 0) {
+    run = pntg(dir, "decode art.mac again.png && pngtopnm again.png");
+    EXPECT_TRUE(run.out == pbmOf(image)) << "the PNG holds other pixels";
+  }
+}
+
+TEST_F(Decode, FolderOfFilesKeepsGoingPastFailures) {
+  ToolRun run = pntg(dir, "decode -o out --format pbm art.mac text.mac missing.mac corrupt.mac bare.pntg");
+  EXPECT_EQ(run.exit, 1);
+  EXPECT_EQ(entries(dir.path() / "out"), (std::vector<std::string>{"art.pbm", "bare.pbm"}))
+      << "no output, and no temporary file, for a file that fails";
+  EXPECT_EQ(slurp(dir.path() / "out/bare.pbm"), pbmOf(image));
+  EXPECT_NE(run.err.find("pntg: text.mac: not a MacPaint file (ERR_FILE_FORMAT)"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("pntg: missing.mac: no such file"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("pntg: corrupt.mac: corrupt image data: row 4"), std::string::npos) << run.err;
+
+  run = pntg(dir, "decode -o pngs art.mac bare.pntg");
+  EXPECT_EQ(run.exit, 0) << run.err;
+  EXPECT_EQ(entries(dir.path() / "pngs"), (std::vector<std::string>{"art.png", "bare.png"}));
+}
+
+TEST_F(Decode, FailedFileLeavesNothingBehind) {
+  pntgtest::writeFile(dir.file("keep.pbm"), {'o', 'l', 'd'});
+  ToolRun run = pntg(dir, "decode corrupt.mac keep.pbm");
+  EXPECT_EQ(run.exit, 1);
+  EXPECT_EQ(slurp(dir.file("keep.pbm")), "old") << "an existing output is not touched";
+  run = pntg(dir, "decode text.mac");
+  EXPECT_EQ(run.exit, 1);
+  EXPECT_FALSE(fs::exists(dir.file("text.png")));
+  EXPECT_EQ(entries(dir.path()).size(), 5u) << "no temporary files";
+}
+
+TEST_F(Decode, Usage) {
+  struct Case {
+    const char* arguments;
+    int exit;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"decode", 2, "no input file given"},
+      {"decode --bogus art.mac", 2, "unknown option '--bogus'"},
+      {"decode art.mac out.gif", 2, "cannot tell the format of 'out.gif'"},
+      {"decode art.mac bare.pntg x.pbm", 2, "several inputs need -o DIR"},
+      {"decode --format tiff art.mac", 2, "unknown format 'tiff'"},
+      {"decode --format png art.mac out.pbm", 2, "does not match"},
+      {"decode -o", 2, "needs a value"},
+      {"decode --help", 0, ""},
+  };
+  for (const Case& c : cases) {
+    ToolRun run = pntg(dir, c.arguments);
+    EXPECT_EQ(run.exit, c.exit) << c.arguments;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << c.arguments << ": " << run.err;
+  }
+  ToolRun help = pntg(dir, "decode --help");
+  EXPECT_NE(help.out.find("usage: pntg decode"), std::string::npos);
+  EXPECT_NE(help.out.find("png|pbm"), std::string::npos);
+}
+
+TEST_F(Decode, RealSamplesDecodeToPbm) {
+  fs::path samples = pntgtest::macpaintSamplesDir();
+  if (samples.empty()) GTEST_SKIP() << "no MacPaint samples beside the checkout";
+  fs::path file = samples / "go-macpaint/header.mac";
+  ToolRun run = pntg(dir, "decode '" + file.string() + "' -");
+  ASSERT_EQ(run.exit, 0) << run.err;
+  ASSERT_EQ(run.out.size(), 11 + 51840u);
+  size_t black = 0;
+  for (size_t i = 11; i < run.out.size(); ++i) black += __builtin_popcount(static_cast<uint8_t>(run.out[i]));
+  EXPECT_EQ(black, 5086u) << "the black pixels go-macpaint's own tests count";
+}
+
+}  // namespace
