@@ -16,19 +16,31 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 python3 bench/make_pages.py "$work/pages" "$count"
 
-seconds() { local start=$1 end=$2; echo "scale=4; ($end - $start) / 1000000000" | bc; }
+# Wall-clock seconds and processor seconds (user + system, children
+# included) of a command, best of three runs: on a busy machine the
+# processor time is the steadier figure.
+TIMEFORMAT='%R %U %S'
+measure() {
+  local best="" run wall cpu
+  for run in 1 2 3; do
+    read -r wall user sys < <({ time "$@" >/dev/null 2>&1; } 2>&1)
+    cpu=$(echo "$user + $sys" | bc)
+    if [ -z "$best" ] || [ "$(echo "$cpu < ${best#* }" | bc)" = 1 ]; then best="$wall $cpu"; fi
+  done
+  echo "$best"
+}
 
-start=$(date +%s%N)
-"$pntg" encode -o "$work/ours" "$work"/pages/*.pbm
-ours=$(seconds "$start" "$(date +%s%N)")
-
-mkdir -p "$work/theirs"
-start=$(date +%s%N)
-for page in "$work"/pages/*.pbm; do
-  name=$(basename "$page" .pbm)
-  pbmtomacp "$page" >"$work/theirs/$name.mac"
-done
-theirs=$(seconds "$start" "$(date +%s%N)")
+encodeOurs() { rm -rf "$work/ours"; "$pntg" encode -o "$work/ours" "$work"/pages/*.pbm; }
+encodeTheirs() {
+  rm -rf "$work/theirs"
+  mkdir -p "$work/theirs"
+  for page in "$work"/pages/*.pbm; do
+    name=$(basename "$page" .pbm)
+    pbmtomacp "$page" >"$work/theirs/$name.mac"
+  done
+}
+read -r oursWall oursCpu < <(measure encodeOurs)
+read -r theirsWall theirsCpu < <(measure encodeTheirs)
 
 for page in "$work"/pages/*.pbm; do
   name=$(basename "$page" .pbm)
@@ -38,7 +50,8 @@ done
 
 ourBytes=$(cat "$work"/ours/*.mac | wc -c)
 theirBytes=$(cat "$work"/theirs/*.mac | wc -c)
-printf 'encode %d PBM pages   pntg encode -o: %ss   pbmtomacp loop: %ss   pntg is %sx faster\n' \
-  "$count" "$ours" "$theirs" "$(echo "scale=1; $theirs / $ours" | bc)"
+printf 'encode %d PBM pages  wall: pntg encode -o %ss, pbmtomacp loop %ss (%sx)  processor: %ss, %ss (%sx)\n' \
+  "$count" "$oursWall" "$theirsWall" "$(echo "scale=1; $theirsWall / $oursWall" | bc)" \
+  "$oursCpu" "$theirsCpu" "$(echo "scale=1; $theirsCpu / $oursCpu" | bc)"
 printf 'output bytes          pntg: %d (with 128-byte MacBinary headers)   pbmtomacp: %d\n' \
   "$ourBytes" "$theirBytes"

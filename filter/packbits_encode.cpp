@@ -21,10 +21,6 @@ constexpr int32_t kRow = macpaint::kRowBytes;
 // Emits the literal packet of `count` bytes from `from`.
 uint8_t* emitLiteral(uint8_t* out, const uint8_t* from, int32_t count, uint8_t mask) {
   *out++ = static_cast<uint8_t>(count - 1);
-  if (!mask) {
-    std::memcpy(out, from, static_cast<size_t>(count));
-    return out + count;
-  }
   for (int32_t i = 0; i < count; ++i) *out++ = from[i] ^ mask;
   return out;
 }

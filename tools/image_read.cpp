@@ -397,9 +397,14 @@ bool readImage(const std::string& path, Image* image, std::string* error) {
     *error = std::string("cannot open: ") + std::strerror(errno);
     return false;
   }
-  std::vector<uint8_t> bytes;
-  uint8_t chunk[1 << 16];
-  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, in)) > 0;) bytes.insert(bytes.end(), chunk, chunk + n);
+  // Read in steps that double, so a file of any size costs few copies.
+  std::vector<uint8_t> bytes(1 << 16);
+  size_t filled = 0;
+  for (size_t n; (n = std::fread(bytes.data() + filled, 1, bytes.size() - filled, in)) > 0;) {
+    filled += n;
+    if (filled == bytes.size()) bytes.resize(bytes.size() * 2);
+  }
+  bytes.resize(filled);
   bool failed = std::ferror(in);
   std::fclose(in);
   if (failed) {

@@ -116,6 +116,9 @@ int32_t saveMacPaint(const Module& module, BitmapDesc* bitmap, bool asIs, const 
                      std::string* error) {
   OutputFile out;
   if (!out.open(target, error)) return ERR_FILE_CREATE;
+  // The module hands over the whole file in one write; it goes straight to
+  // the file without a pass through a stream buffer.
+  std::setvbuf(out.stream(), nullptr, _IONBF, 0);
   SaveTarget file{target, out.stream()};
   HostSettings settings = hostSettings();
   settings.openFn = openTarget;
