@@ -57,8 +57,10 @@ struct Options {
   std::vector<std::string> files;
 };
 
-int32_t PNTG_CDECL showProgress(int32_t percent, void*) {
-  std::fprintf(stderr, "\rpntg: scaling %3d%%%s", percent, percent == 100 ? "\n" : "");
+// Progress of the scaling, on one line of standard error per file.
+int32_t PNTG_CDECL showProgress(int32_t percent, void* file) {
+  std::fprintf(stderr, "\rpntg: %s: scaling %3d%%%s", static_cast<const std::string*>(file)->c_str(), percent,
+               percent == 100 ? "\n" : "");
   return 1;
 }
 
@@ -69,7 +71,8 @@ bool encodeFile(const Module& module, const Options& options, const std::string&
     reportError(input, problem);
     return false;
   }
-  if (fs::exists(target) && fs::equivalent(input, target)) {
+  std::error_code ec;
+  if (fs::equivalent(input, target, ec)) {
     reportError(input, "the output " + target + " would overwrite the input");
     return false;
   }
@@ -87,7 +90,9 @@ bool encodeFile(const Module& module, const Options& options, const std::string&
   }
   image = Image();  // the bitmap holds the pixels now
   bool asIs = false;
+  if (options.progress) ctxSetStatusCallback(showProgress, const_cast<std::string*>(&input));
   r = layOutPage(&bitmap, options.layout, &asIs);
+  ctxSetStatusCallback(nullptr, nullptr);
   if (r != SUCCESS) {
     bmpFree(&bitmap);
     reportStatus(input, "cannot lay the image out on the page", r);
@@ -169,7 +174,6 @@ int cmdEncode(const Args& args) {
     std::fprintf(stderr, "pntg: %s\n", error.c_str());
     return 1;
   }
-  if (options.progress) ctxSetStatusCallback(showProgress, nullptr);
   if (!options.outputDir.empty()) return encodeToDirectory(*module, options);
   const std::string& input = options.files[0];
   std::string target = options.files.size() == 2 ? options.files[1]
