@@ -35,8 +35,8 @@ encodeTheirs() {
   rm -rf "$work/theirs"
   mkdir -p "$work/theirs"
   for page in "$work"/pages/*.pbm; do
-    name=$(basename "$page" .pbm)
-    pbmtomacp "$page" >"$work/theirs/$name.mac"
+    name=${page##*/}
+    pbmtomacp "$page" >"$work/theirs/${name%.pbm}.mac"
   done
 }
 read -r oursWall oursCpu < <(measure encodeOurs)

@@ -4,9 +4,15 @@
 // The tool is the saver's host: it reads the image into a bitmap of the
 // image's own depth, lays it out on the 576 x 720 page, and its save
 // callbacks turn each row the module asks for into black and white.
+#include <algorithm>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <set>
+#include <shared_mutex>
+#include <thread>
 
 #include "pntg/context.h"
 #include "pntg/storage.h"
@@ -40,7 +46,10 @@ constexpr char kHelp[] =
     "               centred on white (the default)\n"
     "  --stretch    stretch to the whole page\n"
     "  --center     no scaling: centre on white, cutting what does not fit\n"
-    "  --progress   show the progress of scaling on standard error\n"
+    "  -j, --jobs N encode N files at a time with -o (default: one a processor,\n"
+    "               at most 8); images above 32 MB are encoded one at a time\n"
+    "  --progress   show the progress of scaling on standard error (one file at\n"
+    "               a time)\n"
     "  --help       show this help\n"
     "\n"
     "Each file is written beside its target and renamed over it only when it is\n"
@@ -49,10 +58,14 @@ constexpr char kHelp[] =
     "Exit status: 0 when every file was encoded, 1 when any failed, 2 on bad usage.\n";
 
 constexpr char kExtension[] = ".mac";
+// Threads of a batch unless told otherwise: enough to hide the file
+// system's waits, few enough that the images in flight fit in memory.
+constexpr unsigned kMaxDefaultJobs = 8;
 
 struct Options {
   PageLayout layout = PageLayout::Fit;
   bool progress = false;
+  unsigned jobs = 0;  // 0: one a processor
   std::string outputDir;
   std::vector<std::string> files;
 };
@@ -64,30 +77,37 @@ int32_t PNTG_CDECL showProgress(int32_t percent, void* file) {
   return 1;
 }
 
-// Encodes one file; false after reporting why.
-bool encodeFile(const Module& module, const Options& options, const std::string& input, const std::string& target) {
+// How one file went: nothing to say, or a message with the status that
+// caused it (none for failures outside the library).
+struct Outcome {
+  bool ok = true;
+  std::string message;
+  bool hasStatus = false;
+  int32_t status = 0;
+
+  static Outcome failed(std::string message) { return {false, std::move(message), false, 0}; }
+  static Outcome failed(std::string message, int32_t status) { return {false, std::move(message), true, status}; }
+  void report(const std::string& input) const {
+    if (ok) return;
+    if (hasStatus)
+      reportStatus(input, message, status);
+    else
+      reportError(input, message);
+  }
+};
+
+// Encodes one file.
+Outcome encodeFile(const Module& module, const Options& options, const std::string& input, const std::string& target) {
   std::string problem = inputProblem(input);
-  if (!problem.empty()) {
-    reportError(input, problem);
-    return false;
-  }
+  if (!problem.empty()) return Outcome::failed(problem);
   std::error_code ec;
-  if (fs::equivalent(input, target, ec)) {
-    reportError(input, "the output " + target + " would overwrite the input");
-    return false;
-  }
+  if (fs::equivalent(input, target, ec)) return Outcome::failed("the output " + target + " would overwrite the input");
   Image image;
   std::string error;
-  if (!readImage(input, &image, &error)) {
-    reportError(input, error);
-    return false;
-  }
+  if (!readImage(input, &image, &error)) return Outcome::failed(error);
   BitmapDesc bitmap;
   int32_t r = bitmapFromImage(image, &bitmap);
-  if (r != SUCCESS) {
-    reportStatus(input, "cannot hold the image in memory", r);
-    return false;
-  }
+  if (r != SUCCESS) return Outcome::failed("cannot hold the image in memory", r);
   image = Image();  // the bitmap holds the pixels now
   bool asIs = false;
   if (options.progress) ctxSetStatusCallback(showProgress, const_cast<std::string*>(&input));
@@ -95,16 +115,69 @@ bool encodeFile(const Module& module, const Options& options, const std::string&
   ctxSetStatusCallback(nullptr, nullptr);
   if (r != SUCCESS) {
     bmpFree(&bitmap);
-    reportStatus(input, "cannot lay the image out on the page", r);
-    return false;
+    return Outcome::failed("cannot lay the image out on the page", r);
   }
   r = saveMacPaint(module, &bitmap, asIs, target, &error);
   bmpFree(&bitmap);
-  if (r != SUCCESS) {
-    reportStatus(input, error, r);
-    return false;
+  return r == SUCCESS ? Outcome() : Outcome::failed(error, r);
+}
+
+// One input of a batch and how it went.
+struct Job {
+  std::string input, target;
+  Outcome outcome;
+  bool done = false;
+};
+
+// Images whose pixels take more than this are encoded alone, so that several
+// large ones never need memory at the same time.
+constexpr uint64_t kSharedBytes = 32u << 20;
+
+// Encodes the jobs on `threads` threads (the module's entry points may be
+// called from several threads at once) and reports the outcomes in input
+// order as they become known.
+
+bool runJobs(const Module& module, const Options& options, std::vector<Job>& jobs, unsigned threads) {
+  std::mutex mutex;
+  std::condition_variable finished;
+  std::shared_mutex memory;
+  size_t next = 0;
+  auto work = [&] {
+    for (;;) {
+      size_t i;
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        while (next < jobs.size() && jobs[next].done) ++next;  // failed before they started
+        if (next == jobs.size()) return;
+        i = next++;
+      }
+      Outcome outcome;
+      if (imageBytes(jobs[i].input) > kSharedBytes) {
+        std::unique_lock<std::shared_mutex> alone(memory);
+        outcome = encodeFile(module, options, jobs[i].input, jobs[i].target);
+      } else {
+        std::shared_lock<std::shared_mutex> together(memory);
+        outcome = encodeFile(module, options, jobs[i].input, jobs[i].target);
+      }
+      std::lock_guard<std::mutex> lock(mutex);
+      jobs[i].outcome = std::move(outcome);
+      jobs[i].done = true;
+      finished.notify_all();
+    }
+  };
+  std::vector<std::thread> workers;
+  for (unsigned t = 1; t < threads && t < jobs.size(); ++t) workers.emplace_back(work);
+  std::thread own(work);
+  bool allGood = true;
+  for (Job& job : jobs) {
+    std::unique_lock<std::mutex> lock(mutex);
+    finished.wait(lock, [&] { return job.done; });
+    job.outcome.report(job.input);
+    allGood = job.outcome.ok && allGood;
   }
-  return true;
+  own.join();
+  for (std::thread& w : workers) w.join();
+  return allGood;
 }
 
 // Parses the arguments; 0 to go on, -1 after --help, otherwise the exit status.
@@ -130,11 +203,20 @@ int parseOptions(const Args& args, Options* options) {
     } else if (a == "-o" || a == "--output-dir") {
       if (i + 1 == args.size()) return reportUsage("encode", "option '" + a + "' needs a folder");
       options->outputDir = args[++i];
+    } else if (a == "-j" || a == "--jobs") {
+      const std::string value = i + 1 < args.size() ? args[++i] : "";
+      char* end = nullptr;
+      unsigned long n = std::strtoul(value.c_str(), &end, 10);
+      if (value.empty() || *end || n < 1 || n > 64) return reportUsage("encode", "option '" + a + "' needs a number from 1 to 64");
+      options->jobs = static_cast<unsigned>(n);
     } else {
       return reportUsage("encode", "unknown option '" + a + "'");
     }
   }
   if (options->files.empty()) return reportUsage("encode", "no input file given");
+  // Progress lines of several files at once would run into each other.
+  if (options->progress) options->jobs = 1;
+  if (options->jobs == 0) options->jobs = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxDefaultJobs);
   if (options->outputDir.empty() && options->files.size() > 2)
     return reportUsage("encode", "several inputs need -o DIR");
   return 0;
@@ -147,19 +229,20 @@ int encodeToDirectory(const Module& module, const Options& options) {
     reportError(options.outputDir, "cannot make the output folder" + (ec ? ": " + ec.message() : ""));
     return 1;
   }
-  std::set<std::string> written;
-  bool allGood = true;
+  std::set<std::string> targets;
+  std::vector<Job> jobs;
   for (const std::string& input : options.files) {
-    fs::path target = fs::path(options.outputDir) / fs::path(input).filename().replace_extension(kExtension);
+    Job job;
+    job.input = input;
+    job.target = (fs::path(options.outputDir) / fs::path(input).filename().replace_extension(kExtension)).string();
     // Two inputs of the same name would write one output; the first is kept.
-    if (!written.insert(target.string()).second) {
-      reportError(input, "its output " + target.string() + " is already written for an earlier input");
-      allGood = false;
-      continue;
+    if (!targets.insert(job.target).second) {
+      job.outcome = Outcome::failed("its output " + job.target + " is already written for an earlier input");
+      job.done = true;
     }
-    allGood = encodeFile(module, options, input, target.string()) && allGood;
+    jobs.push_back(std::move(job));
   }
-  return allGood ? 0 : 1;
+  return runJobs(module, options, jobs, options.jobs) ? 0 : 1;
 }
 
 }  // namespace
@@ -178,7 +261,9 @@ int cmdEncode(const Args& args) {
   const std::string& input = options.files[0];
   std::string target = options.files.size() == 2 ? options.files[1]
                                                  : fs::path(input).replace_extension(kExtension).string();
-  return encodeFile(*module, options, input, target) ? 0 : 1;
+  Outcome outcome = encodeFile(*module, options, input, target);
+  outcome.report(input);
+  return outcome.ok ? 0 : 1;
 }
 
 }  // namespace pntgtool

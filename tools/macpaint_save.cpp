@@ -50,6 +50,11 @@ int32_t PNTG_CDECL prepareSave(BitmapDesc* bitmap, void** state, int32_t bitsPer
 int32_t PNTG_CDECL fetchRow(BitmapDesc* bitmap, void* state, uint8_t* rowBuffer, int32_t row, int32_t, void*,
                             int32_t, int32_t, void*) {
   auto* s = static_cast<SaveState*>(state);
+  if (s->converter.isCopy() && bitmap->bytesPerLine == kMonoRowBytes) {
+    // A 576-pixel row of the file's form: read straight into the row buffer.
+    int32_t r = bmpGetRow(bitmap, rowBuffer, row, kMonoRowBytes);
+    return r == kMonoRowBytes ? SUCCESS : r <= 0 ? r : ERR_FILE_READ;
+  }
   try {
     s->sourceRow.resize(static_cast<size_t>(bitmap->bytesPerLine));
   } catch (const std::bad_alloc&) {

@@ -59,8 +59,8 @@ void MonoRowConverter::convert(const uint8_t* source, int32_t width, uint8_t* ou
     uint32_t gathered = 0;
     int32_t count = 0;
     uint8_t* o = out;
-    if (perByte == 8 && byteBits_[1] == 1 && byteBits_[0x80] == 0x80 && byteBits_[0] == 0) {
-      std::memcpy(o, source, sourceBytes);  // 1 bit, index 1 black: already the file's form
+    if (isCopy()) {
+      std::memcpy(o, source, sourceBytes);
     } else if (perByte == 8) {
       for (size_t i = 0; i < sourceBytes; ++i) o[i] = byteBits_[source[i]];
     }

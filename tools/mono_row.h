@@ -18,6 +18,9 @@ class MonoRowConverter {
   bool prepare(const BitmapDesc* bitmap);
   // Converts `width` pixels of `source` into (width + 7) / 8 bytes of `out`.
   void convert(const uint8_t* source, int32_t width, uint8_t* out) const;
+  // True when rows are already 1 bit per pixel with 1 = black: conversion
+  // is a copy.
+  bool isCopy() const { return bitsPerPixel_ == 1 && byteBits_[0] == 0 && byteBits_[0xFF] == 0xFF && byteBits_[0x80] == 0x80; }
 
  private:
   int32_t bitsPerPixel_ = 0;
