@@ -5,13 +5,10 @@
 // image's own depth, lays it out on the 576 x 720 page, and its save
 // callbacks turn each row the module asks for into black and white.
 #include <algorithm>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <mutex>
 #include <set>
-#include <shared_mutex>
 #include <thread>
 
 #include "pntg/context.h"
@@ -21,6 +18,7 @@
 #include "tools/image_read.h"
 #include "tools/macpaint_save.h"
 #include "tools/module.h"
+#include "tools/ordered_jobs.h"
 #include "tools/page_layout.h"
 #include "tools/report.h"
 
@@ -126,59 +124,12 @@ Outcome encodeFile(const Module& module, const Options& options, const std::stri
 struct Job {
   std::string input, target;
   Outcome outcome;
-  bool done = false;
+  bool settled = false;  // failed before it could start
 };
 
 // Images whose pixels take more than this are encoded alone, so that several
 // large ones never need memory at the same time.
 constexpr uint64_t kSharedBytes = 32u << 20;
-
-// Encodes the jobs on `threads` threads (the module's entry points may be
-// called from several threads at once) and reports the outcomes in input
-// order as they become known.
-
-bool runJobs(const Module& module, const Options& options, std::vector<Job>& jobs, unsigned threads) {
-  std::mutex mutex;
-  std::condition_variable finished;
-  std::shared_mutex memory;
-  size_t next = 0;
-  auto work = [&] {
-    for (;;) {
-      size_t i;
-      {
-        std::lock_guard<std::mutex> lock(mutex);
-        while (next < jobs.size() && jobs[next].done) ++next;  // failed before they started
-        if (next == jobs.size()) return;
-        i = next++;
-      }
-      Outcome outcome;
-      if (imageBytes(jobs[i].input) > kSharedBytes) {
-        std::unique_lock<std::shared_mutex> alone(memory);
-        outcome = encodeFile(module, options, jobs[i].input, jobs[i].target);
-      } else {
-        std::shared_lock<std::shared_mutex> together(memory);
-        outcome = encodeFile(module, options, jobs[i].input, jobs[i].target);
-      }
-      std::lock_guard<std::mutex> lock(mutex);
-      jobs[i].outcome = std::move(outcome);
-      jobs[i].done = true;
-      finished.notify_all();
-    }
-  };
-  std::vector<std::thread> workers;
-  for (unsigned t = 1; t < threads && t < jobs.size(); ++t) workers.emplace_back(work);
-  std::thread own(work);
-  bool allGood = true;
-  for (Job& job : jobs) {
-    std::unique_lock<std::mutex> lock(mutex);
-    finished.wait(lock, [&] { return job.done; });
-    job.outcome.report(job.input);
-    allGood = job.outcome.ok && allGood;
-  }
-  own.join();
-  for (std::thread& w : workers) w.join();
-  return allGood;
-}
 
 // Parses the arguments; 0 to go on, -1 after --help, otherwise the exit status.
 int parseOptions(const Args& args, Options* options) {
@@ -230,19 +181,30 @@ int encodeToDirectory(const Module& module, const Options& options) {
     return 1;
   }
   std::set<std::string> targets;
-  std::vector<Job> jobs;
-  for (const std::string& input : options.files) {
-    Job job;
-    job.input = input;
-    job.target = (fs::path(options.outputDir) / fs::path(input).filename().replace_extension(kExtension)).string();
+  std::vector<Job> jobs(options.files.size());
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    Job& job = jobs[i];
+    job.input = options.files[i];
+    job.target = (fs::path(options.outputDir) / fs::path(job.input).filename().replace_extension(kExtension)).string();
     // Two inputs of the same name would write one output; the first is kept.
     if (!targets.insert(job.target).second) {
       job.outcome = Outcome::failed("its output " + job.target + " is already written for an earlier input");
-      job.done = true;
+      job.settled = true;
     }
-    jobs.push_back(std::move(job));
   }
-  return runJobs(module, options, jobs, options.jobs) ? 0 : 1;
+  // The module's entry points may be called from several threads at once.
+  bool allGood = true;
+  runOrderedJobs(
+      jobs.size(), options.jobs,
+      [&](size_t i) {
+        if (!jobs[i].settled) jobs[i].outcome = encodeFile(module, options, jobs[i].input, jobs[i].target);
+      },
+      [&](size_t i) { return !jobs[i].settled && imageBytes(jobs[i].input) > kSharedBytes; },
+      [&](size_t i) {
+        jobs[i].outcome.report(jobs[i].input);
+        allGood = jobs[i].outcome.ok && allGood;
+      });
+  return allGood ? 0 : 1;
 }
 
 }  // namespace
