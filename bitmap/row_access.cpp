@@ -46,32 +46,31 @@ uint32_t rowOffset(BitmapDesc* desc, int32_t row) {
   return offset;
 }
 
-int32_t linearRead(BitmapDesc* desc, void* buffer, uint32_t offset, int32_t bytes) {
+// Copies between the buffer and linear storage: memory, or the temporary
+// file through the default file functions (a short count is returned as it
+// is, a failed call as the file error).
+template <Direction D>
+int32_t linearCopy(BitmapDesc* desc, uint8_t* buffer, uint32_t offset, int32_t bytes) {
   if (desc->flags & BMP_MEMORY) {
     if (!desc->pStorage) return kNoRows;  // global memory that is not locked
-    std::memcpy(buffer, static_cast<const uint8_t*>(desc->pStorage) + offset, static_cast<uint32_t>(bytes));
+    uint8_t* pixels = static_cast<uint8_t*>(desc->pStorage) + offset;
+    if constexpr (D == Direction::Read) {
+      std::memcpy(buffer, pixels, static_cast<uint32_t>(bytes));
+    } else {
+      std::memcpy(pixels, buffer, static_cast<uint32_t>(bytes));
+    }
     return bytes;
   }
   if (desc->flags & BMP_DISK) {
     int32_t file = static_cast<int32_t>(desc->hStorage);
     if (sysSeek(file, static_cast<int32_t>(offset), 0, nullptr) != static_cast<int32_t>(offset)) return ERR_FILE_SEEK;
-    int32_t done = sysRead(file, buffer, static_cast<uint32_t>(bytes), nullptr);
-    return done == -1 ? ERR_FILE_READ : done;
-  }
-  return kNoRows;
-}
-
-int32_t linearWrite(BitmapDesc* desc, const void* buffer, uint32_t offset, int32_t bytes) {
-  if (desc->flags & BMP_MEMORY) {
-    if (!desc->pStorage) return kNoRows;
-    std::memcpy(static_cast<uint8_t*>(desc->pStorage) + offset, buffer, static_cast<uint32_t>(bytes));
-    return bytes;
-  }
-  if (desc->flags & BMP_DISK) {
-    int32_t file = static_cast<int32_t>(desc->hStorage);
-    if (sysSeek(file, static_cast<int32_t>(offset), 0, nullptr) != static_cast<int32_t>(offset)) return ERR_FILE_SEEK;
-    int32_t done = sysWrite(file, buffer, static_cast<uint32_t>(bytes), nullptr);
-    return done == -1 ? ERR_FILE_WRITE : done;
+    if constexpr (D == Direction::Read) {
+      int32_t done = sysRead(file, buffer, static_cast<uint32_t>(bytes), nullptr);
+      return done == -1 ? ERR_FILE_READ : done;
+    } else {
+      int32_t done = sysWrite(file, buffer, static_cast<uint32_t>(bytes), nullptr);
+      return done == -1 ? ERR_FILE_WRITE : done;
+    }
   }
   return kNoRows;
 }
@@ -114,7 +113,7 @@ int32_t readPacked(BitmapDesc* desc, void* buffer, int32_t row, int32_t column, 
   if (desc->flags & BMP_COMPRESSED) return runRead(desc, buffer, &runStore(desc)->rows[row], column, bytes);
   if (desc->flags & BMP_TILED) return tileCopy<Direction::Read>(desc, static_cast<uint8_t*>(buffer), row, column, bytes);
   uint32_t offset = rowOffset(desc, row) + bytesForPixels(desc->bitsPerPixel, static_cast<uint32_t>(column));
-  return linearRead(desc, buffer, offset, bytes);
+  return linearCopy<Direction::Read>(desc, static_cast<uint8_t*>(buffer), offset, bytes);
 }
 
 int32_t writePacked(BitmapDesc* desc, const void* buffer, int32_t row, int32_t column, int32_t bytes) {
@@ -125,12 +124,11 @@ int32_t writePacked(BitmapDesc* desc, const void* buffer, int32_t row, int32_t c
     desc->dataSize = store->pool->poolSize;
     return result;
   }
-  if (desc->flags & BMP_TILED) {
-    // The tile copy only reads the buffer when writing.
-    return tileCopy<Direction::Write>(desc, static_cast<uint8_t*>(const_cast<void*>(buffer)), row, column, bytes);
-  }
+  // The copies only read the buffer when writing.
+  auto* source = static_cast<uint8_t*>(const_cast<void*>(buffer));
+  if (desc->flags & BMP_TILED) return tileCopy<Direction::Write>(desc, source, row, column, bytes);
   uint32_t offset = rowOffset(desc, row) + bytesForPixels(desc->bitsPerPixel, static_cast<uint32_t>(column));
-  return linearWrite(desc, buffer, offset, bytes);
+  return linearCopy<Direction::Write>(desc, source, offset, bytes);
 }
 
 // The rows of a run-list transfer: count cut at the last row; 0 for none.

@@ -52,6 +52,10 @@ class RunBuilder {
   void add(uint32_t length, int32_t value) {
     if (value == value_) {
       extend(length);
+    } else if (length <= RUN_MAX) {
+      emit(run_);
+      value_ = value;
+      run_ = static_cast<int32_t>(length);
     } else {
       emit(run_);
       value_ = value;
@@ -75,6 +79,20 @@ class RunBuilder {
       run_ = 8;
       --bytes;
     }
+  }
+
+  // The runs of a whole source byte: the first continues the current run
+  // when its value (the byte's top bit) matches; every further one is a new
+  // run of at most 8 pixels, so it needs no length check.
+  void addByte(uint8_t v) {
+    const auto& runs = byteRuns[v];
+    int32_t n = byteRunCount[v];
+    add(runs[0], v >> 7);
+    for (int32_t k = 1; k < n; ++k) {
+      emit(run_);
+      run_ = runs[k];
+    }
+    value_ ^= (n - 1) & 1;
   }
 
   int32_t value() const { return value_; }
@@ -123,9 +141,8 @@ uint32_t uniformBytes(const uint8_t* src, uint32_t limit, uint8_t fill) {
   return n;
 }
 
-// The runs of byte v, the first continuing the current run when its value
-// (v's top bit) matches; at most `pixels` of them.
-void addByte(RunBuilder& builder, uint8_t v, uint32_t pixels) {
+// The runs of the first `pixels` pixels of byte v.
+void addPartByte(RunBuilder& builder, uint8_t v, uint32_t pixels) {
   int32_t value = v >> 7;
   const auto& runs = byteRuns[v];
   for (int k = 0; k < byteRunCount[v] && pixels > 0; ++k, value ^= 1) {
@@ -172,9 +189,9 @@ extern "C" void runEncode(uint16_t** cursor, int32_t* nextValue, int32_t initial
       i += n;
       continue;
     }
-    addByte(builder, src[i++], 8);
+    builder.addByte(src[i++]);
   }
-  if (pixels % 8) addByte(builder, src[whole], pixels % 8);
+  if (pixels % 8) addPartByte(builder, src[whole], pixels % 8);
   if (trail > 0) builder.add(trail, trailValue);
   int32_t last = builder.value();
   *cursor = builder.finish();

@@ -83,10 +83,10 @@ extern "C" int32_t runStoreCreate(BitmapDesc* desc) {
   auto* store = static_cast<RunStore*>(heapAllocZero(static_cast<uint32_t>(recordBytes)));
   if (!store) return 0;
   store->scratchSize = static_cast<uint32_t>(scratchBytes);
-  store->scratch = static_cast<uint16_t*>(heapAlloc(store->scratchSize));
-  if (store->scratch && width(desc) > RUN_MAX) store->splitTemplate = makeSplitTemplate(width(desc));
-  if (store->scratch && (width(desc) <= RUN_MAX || store->splitTemplate)) store->pool = poolCreate(desc);
-  if (!store->pool) {
+  bool made = (store->scratch = static_cast<uint16_t*>(heapAlloc(store->scratchSize))) != nullptr &&
+              (width(desc) <= RUN_MAX || (store->splitTemplate = makeSplitTemplate(width(desc))) != nullptr) &&
+              (store->pool = poolCreate(desc)) != nullptr;
+  if (!made) {
     heapFree(store->splitTemplate);
     heapFree(store->scratch);
     heapFree(store);

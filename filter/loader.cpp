@@ -27,7 +27,7 @@ constexpr uint32_t kOpenFlags = IO_BINARY | IO_RDONLY;
 constexpr uint32_t kOpenMode = IO_MODE_READ;
 
 // Index 0 white, index 1 black, as the file's bit values.
-constexpr ColorEntry kBlackAndWhite[2] = {{255, 255, 255, 0}, {0, 0, 0, 0}};
+constexpr ColorEntry kWhiteBlackPalette[2] = {{255, 255, 255, 0}, {0, 0, 0, 0}};
 
 bool isAcceptedDepth(int32_t bitsPerPixel) {
   for (int32_t depth : {1, 4, 8, 16, 24, 32}) {
@@ -44,7 +44,7 @@ void prepareBitmap(BitmapDesc* bitmap, int32_t pixelOrderOnEntry) {
   bitmap->pixelOrder = pixelOrderOnEntry == 0 || pixelOrderOnEntry == 1 ? pixelOrderOnEntry : 1;
   bitmap->colors = 2;
   // A palette the bitmap held is the host's: it is replaced, not deleted.
-  bitmap->hPalette = palCreate(kBlackAndWhite, 2);
+  bitmap->hPalette = palCreate(kWhiteBlackPalette, 2);
 }
 
 // Reads until the buffer is full or the file ends: a redirected read may

@@ -82,6 +82,21 @@ uint64_t figure(OsLimit limit, uint64_t actual) {
   return osLimitGet(limit, &value) ? value : actual;
 }
 
+// Physical memory available to new allocations without swapping: the
+// kernel's estimate (free memory plus what can be reclaimed from caches), or
+// free memory and buffers where the estimate is not offered.
+uint64_t availablePhysical(const struct sysinfo& info, uint64_t unit) {
+  if (std::FILE* f = std::fopen("/proc/meminfo", "r")) {
+    char line[128];
+    unsigned long long kilobytes = 0;
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, f)) found = std::sscanf(line, "MemAvailable: %llu kB", &kilobytes) == 1;
+    std::fclose(f);
+    if (found) return static_cast<uint64_t>(kilobytes) * 1024;
+  }
+  return (static_cast<uint64_t>(info.freeram) + info.bufferram) * unit;
+}
+
 // Bytes of address space the process uses now (first field of statm, in pages).
 uint64_t addressSpaceInUse() {
   std::FILE* f = std::fopen("/proc/self/statm", "r");
@@ -194,12 +209,11 @@ extern "C" void osGlobalMemoryStatus(OsMemoryStatus* status) {
   sysinfo(&info);
   uint64_t unit = info.mem_unit ? info.mem_unit : 1;
   uint64_t totalPhys = static_cast<uint64_t>(info.totalram) * unit;
-  uint64_t availPhys = figure(OS_LIMIT_AVAIL_PHYS,
-                              (static_cast<uint64_t>(info.freeram) + info.bufferram) * unit);
+  uint64_t physical = availablePhysical(info, unit);
+  uint64_t availPhys = figure(OS_LIMIT_AVAIL_PHYS, physical);
   // The page file is the commit limit: physical memory and swap together.
   uint64_t totalSwap = static_cast<uint64_t>(info.totalswap) * unit;
-  uint64_t availCommit = figure(OS_LIMIT_AVAIL_PAGE_FILE,
-                                (static_cast<uint64_t>(info.freeram) + info.bufferram + info.freeswap) * unit);
+  uint64_t availCommit = figure(OS_LIMIT_AVAIL_PAGE_FILE, physical + static_cast<uint64_t>(info.freeswap) * unit);
 
   // A 32-bit process has at most 4 GiB of address space, less under a limit.
   uint64_t totalVirtual = uint64_t{1} << 32;

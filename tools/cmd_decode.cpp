@@ -4,10 +4,14 @@
 // each row its row callback receives, reads the palette the module
 // attached (and deletes it, as the palette's owner), and writes the image
 // only once the whole file has been decoded.
-#include <cstdio>
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <set>
+#include <thread>
 
 #include "pntg/bitmap_desc.h"
 #include "pntg/filter_api.h"
@@ -25,6 +29,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr size_t kMaxDefaultJobs = 8;
+constexpr unsigned long kMaxJobs = 256;
+
 constexpr char kHelpFormat[] =
     "usage: pntg decode [--format FORMAT] IN.mac [OUT]\n"
     "       pntg decode -o DIR [--format FORMAT] IN.mac...\n"
@@ -36,6 +43,8 @@ constexpr char kHelpFormat[] =
     "                 the image goes beside IN with the extension of FORMAT.\n"
     "  -o DIR         write one file per input into DIR (made when missing),\n"
     "                 named after the input with the extension of FORMAT\n"
+    "  -j, --jobs N   with -o, decode N files at a time (default: one a core, at\n"
+    "                 most 8)\n"
     "  --format FORMAT  %s; png (1-bit greyscale PNG) by default, pbm is raw PBM\n"
     "  --help         show this help\n"
     "\n"
@@ -84,13 +93,22 @@ std::string loadFailure(int32_t status, int32_t rowsStored) {
   }
 }
 
-// Decodes one file into *image; false after reporting why.
-bool decodeFile(const Module& module, const std::string& path, Image* image) {
-  std::string problem = inputProblem(path);
-  if (!problem.empty()) {
-    reportError(path, problem);
-    return false;
+// Why a file failed, reported once the file's turn comes, so that the
+// messages of files decoded side by side come out in the order given.
+struct Problem {
+  std::string message;
+  std::optional<int32_t> status;  // the module's status, when it gave one
+
+  void report(const std::string& file) const {
+    if (status) reportStatus(file, message, *status);
+    else reportError(file, message);
   }
+};
+
+// Decodes one file into *image.
+std::optional<Problem> decodeFile(const Module& module, const std::string& path, Image* image) {
+  std::string unreadable = inputProblem(path);
+  if (!unreadable.empty()) return Problem{unreadable, std::nullopt};
   BitmapDesc bitmap;
   bmpInit(&bitmap, 0, 0, 0);
   bitmap.bitsPerPixel = 1;  // the depth the rows are stored at; the loader sets the rest
@@ -106,39 +124,42 @@ bool decodeFile(const Module& module, const std::string& path, Image* image) {
   OsHandle palette = bitmap.hPalette;
   if (status == SUCCESS && sink.rowsStored == bitmap.height) applyPalette(sink.image, palette);
   if (palette) osDeleteObject(palette);
-  if (status != SUCCESS) {
-    reportStatus(path, loadFailure(status, sink.rowsStored), status);
-    return false;
-  }
+  if (status != SUCCESS) return Problem{loadFailure(status, sink.rowsStored), status};
   if (sink.rowsStored != bitmap.height) {
-    reportError(path, "the module delivered " + std::to_string(sink.rowsStored) + " of " +
-                          std::to_string(bitmap.height) + " rows");
-    return false;
+    return Problem{"the module delivered " + std::to_string(sink.rowsStored) + " of " +
+                       std::to_string(bitmap.height) + " rows",
+                   std::nullopt};
   }
   *image = std::move(sink.image);
-  return true;
+  return std::nullopt;
 }
 
-bool writeOutput(const std::string& input, const Image& image, const std::string& target, ImageFormat format) {
+std::optional<Problem> writeOutput(const Image& image, const std::string& target, ImageFormat format) {
   std::string error;
   if (target == "-") {
     if (!writeImage(stdout, image, format, &error) || std::fflush(stdout) != 0) {
-      reportError(input, "cannot write to standard output: " + error);
-      return false;
+      return Problem{"cannot write to standard output: " + error, std::nullopt};
     }
-    return true;
+    return std::nullopt;
   }
   OutputFile out;
   if (!out.open(target, &error) || !writeImage(out.stream(), image, format, &error) || !out.commit(&error)) {
-    reportError(input, error);
-    return false;
+    return Problem{error, std::nullopt};
   }
-  return true;
+  return std::nullopt;
+}
+
+std::optional<Problem> convertFile(const Module& module, const std::string& input, const std::string& target,
+                                   ImageFormat format) {
+  Image image;
+  std::optional<Problem> problem = decodeFile(module, input, &image);
+  return problem ? problem : writeOutput(image, target, format);
 }
 
 struct Options {
   std::string outputDir;
   const ImageFormatInfo* format = nullptr;
+  unsigned jobs = 0;  // 0: one a core, at most kMaxDefaultJobs
   std::vector<std::string> files;
 };
 
@@ -154,10 +175,17 @@ int parseOptions(const Args& args, Options* options) {
     } else if (a == "--help" || a == "-h") {
       std::printf(kHelpFormat, formatNames().c_str());
       return -1;
-    } else if (a == "-o" || a == "--output-dir" || a == "--format") {
+    } else if (a == "-o" || a == "--output-dir" || a == "--format" || a == "-j" || a == "--jobs") {
       if (i + 1 == args.size()) return reportUsage("decode", "option '" + a + "' needs a value");
       const std::string& value = args[++i];
-      if (a == "--format") {
+      if (a == "-j" || a == "--jobs") {
+        char* end = nullptr;
+        unsigned long jobs = std::strtoul(value.c_str(), &end, 10);
+        if (value.empty() || *end || jobs < 1 || jobs > kMaxJobs) {
+          return reportUsage("decode", "--jobs takes a number from 1 to " + std::to_string(kMaxJobs));
+        }
+        options->jobs = static_cast<unsigned>(jobs);
+      } else if (a == "--format") {
         options->format = formatByName(value);
         if (!options->format) return reportUsage("decode", "unknown format '" + value + "' (" + formatNames() + ")");
       } else {
@@ -173,6 +201,13 @@ int parseOptions(const Args& args, Options* options) {
 
 const ImageFormatInfo& defaultFormat() { return *formatByName("png"); }
 
+// Files decoded side by side: the module serves every thread with a
+// context of its own.
+unsigned defaultJobs(size_t files) {
+  unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  return static_cast<unsigned>(std::min<size_t>({files, cores, kMaxDefaultJobs}));
+}
+
 int decodeToDirectory(const Module& module, const Options& options) {
   std::error_code ec;
   fs::create_directories(options.outputDir, ec);
@@ -181,19 +216,42 @@ int decodeToDirectory(const Module& module, const Options& options) {
     return 1;
   }
   const ImageFormatInfo& format = options.format ? *options.format : defaultFormat();
-  std::set<std::string> written;
-  bool allGood = true;
+
+  struct Job {
+    std::string input, target;
+    std::optional<Problem> problem;
+    bool done = false;
+  };
+  std::vector<Job> jobs;
+  std::set<std::string> targets;
   for (const std::string& input : options.files) {
-    fs::path target = fs::path(options.outputDir) / fs::path(input).filename().replace_extension(format.extension);
+    Job job;
+    job.input = input;
+    job.target = (fs::path(options.outputDir) / fs::path(input).filename().replace_extension(format.extension)).string();
     // Two inputs of the same name would write one output; the first is kept.
-    if (!written.insert(target.string()).second) {
-      reportError(input, "its output " + target.string() + " is already written for an earlier input");
-      allGood = false;
-      continue;
+    if (!targets.insert(job.target).second) {
+      job.problem = Problem{"its output " + job.target + " is already written for an earlier input", std::nullopt};
+      job.done = true;
     }
-    Image image;
-    bool ok = decodeFile(module, input, &image) && writeOutput(input, image, target.string(), format.format);
-    allGood = ok && allGood;
+    jobs.push_back(std::move(job));
+  }
+
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i; (i = next++) < jobs.size();) {
+      if (!jobs[i].done) jobs[i].problem = convertFile(module, jobs[i].input, jobs[i].target, format.format);
+    }
+  };
+  unsigned threadCount = options.jobs ? options.jobs : defaultJobs(jobs.size());
+  std::vector<std::thread> helpers;
+  for (unsigned t = 1; t < threadCount; ++t) helpers.emplace_back(work);
+  work();
+  for (std::thread& t : helpers) t.join();
+
+  bool allGood = true;
+  for (const Job& job : jobs) {
+    if (job.problem) job.problem->report(job.input);
+    allGood = allGood && !job.problem;
   }
   return allGood ? 0 : 1;
 }
@@ -218,9 +276,9 @@ int decodeOne(const Module& module, const Options& options) {
     target = fs::path(input).replace_extension(format->extension).string();
   }
   if (target == input) return reportUsage("decode", "the output would replace the input '" + input + "'");
-  Image image;
-  bool ok = decodeFile(module, input, &image) && writeOutput(input, image, target, format->format);
-  return ok ? 0 : 1;
+  std::optional<Problem> problem = convertFile(module, input, target, format->format);
+  if (problem) problem->report(input);
+  return problem ? 1 : 0;
 }
 
 }  // namespace

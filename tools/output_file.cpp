@@ -10,6 +10,10 @@ namespace pntgtool {
 
 namespace fs = std::filesystem;
 
+namespace {
+constexpr size_t kBufferBytes = 64 * 1024;
+}
+
 OutputFile::~OutputFile() { discard(); }
 
 bool OutputFile::open(const std::string& target, std::string* error) {
@@ -18,7 +22,7 @@ bool OutputFile::open(const std::string& target, std::string* error) {
   fs::path dir = path.parent_path().empty() ? fs::path(".") : path.parent_path();
   // A hidden name beside the target, so that the rename stays on one file
   // system; "x" refuses a name that is taken, so a few tries find a free one.
-  std::random_device random;
+  thread_local std::minstd_rand random(std::random_device{}());
   for (int attempt = 0; attempt < 16 && !stream_; ++attempt) {
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, ".%08x", static_cast<unsigned>(random()));
@@ -35,6 +39,9 @@ bool OutputFile::open(const std::string& target, std::string* error) {
     *error = "cannot create " + target + ": " + std::strerror(errno);
     return false;
   }
+  // A buffer that holds a whole MacPaint-sized image: one write a file.
+  buffer_.resize(kBufferBytes);
+  std::setvbuf(stream_, buffer_.data(), _IOFBF, buffer_.size());
   target_ = target;
   return true;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace pntgtool {
 
@@ -28,6 +29,7 @@ class OutputFile {
   std::string target_;
   std::string temporary_;
   std::FILE* stream_ = nullptr;
+  std::vector<char> buffer_;  // the stream's buffer, kept until it is closed
 };
 
 }  // namespace pntgtool

@@ -53,8 +53,11 @@ std::vector<uint8_t> referencePixels(const Runs& runs) {
 
 class Model {
  public:
-  Model(int32_t width, int32_t height, uint32_t seed)
-      : compressed_(width, height, 1, ALLOC_COMPRESSED), mapped_(width, height, 1, ALLOC_SINGLE), random_(seed) {
+  Model(int32_t width, int32_t height, uint32_t seed, bool keepCanonical)
+      : compressed_(width, height, 1, ALLOC_COMPRESSED),
+        mapped_(width, height, 1, ALLOC_SINGLE),
+        random_(seed),
+        keepCanonical_(keepCanonical) {
     width_ = width;
     height_ = height;
     stride_ = compressed_->bytesPerLine;
@@ -137,11 +140,29 @@ class Model {
     ASSERT_EQ(bmpPutRowPart(mapped_.get(), buffer.data(), row, column, bytes), bytes) << where_;
   }
 
+  // A valid list that is not in the encoder's form: a run split in two
+  // around a zero-length run, or zero-length runs at the end.
+  void addZeroRuns(Runs& runs) {
+    size_t i = pick(static_cast<uint32_t>(runs.size()));
+    if (pick(2) == 0 && runs[i] >= 2) {
+      uint16_t first = static_cast<uint16_t>(1 + pick(runs[i] - 1u));
+      uint16_t second = static_cast<uint16_t>(runs[i] - first);
+      runs[i] = first;
+      runs.insert(runs.begin() + static_cast<std::ptrdiff_t>(i) + 1, {0, second});
+    } else {
+      runs.insert(runs.end(), {0, 0});
+    }
+    canonical_ = false;
+  }
+
   void putRunRows() {
     int32_t row = static_cast<int32_t>(pick(height_));
     int32_t count = 1 + static_cast<int32_t>(pick(3));  // may run past the last row
     std::vector<Runs> rows;
-    for (int32_t k = 0; k < count; ++k) rows.push_back(referenceRuns(randomPixels(static_cast<size_t>(width_))));
+    for (int32_t k = 0; k < count; ++k) {
+      rows.push_back(referenceRuns(randomPixels(static_cast<size_t>(width_))));
+      if (!keepCanonical_ && pick(4) == 0) addZeroRuns(rows.back());
+    }
     std::vector<uint8_t> lists = pntgtest::packRunLists(rows);
     where_ = "bmpPutRunRows row " + std::to_string(row) + " count " + std::to_string(count);
     ASSERT_EQ(bmpPutRunRows(compressed_.get(), nullptr, lists.data(), row, count), SUCCESS) << where_;
@@ -185,7 +206,10 @@ class Model {
   void compareRunRows() {
     int32_t row = static_cast<int32_t>(pick(height_));
     int32_t count = 1 + static_cast<int32_t>(pick(static_cast<uint32_t>(height_ - row)));
-    size_t bytes = static_cast<size_t>(count) * (4 + 2 * (static_cast<size_t>(width_) + 1));
+    // Rows written as pixels have at most width + 1 runs; a stored list
+    // with its two added zero-length runs, width + 3.
+    size_t maxRuns = static_cast<size_t>(width_) + (canonical_ ? 1 : 3);
+    size_t bytes = static_cast<size_t>(count) * (4 + 2 * maxRuns);
     std::vector<uint8_t> a(bytes), b(bytes);
     ASSERT_EQ(bmpGetRunRows(compressed_.get(), nullptr, a.data(), row, count), SUCCESS);
     ASSERT_EQ(bmpGetRunRows(mapped_.get(), nullptr, b.data(), row, count), SUCCESS);
@@ -194,13 +218,14 @@ class Model {
     for (int32_t k = 0; k < count; ++k) {
       for (const Runs* runs : {&fromCompressed[k], &fromMapped[k]}) {
         ASSERT_GE(runs->size(), 1u);
-        ASSERT_LE(runs->size(), static_cast<size_t>(width_) + 1);
+        ASSERT_LE(runs->size(), maxRuns);
       }
       std::vector<uint8_t> pixels = referencePixels(fromCompressed[k]);
       ASSERT_EQ(pixels.size(), static_cast<size_t>(width_)) << "row " << row + k << " after " << where_;
       ASSERT_EQ(pixels, referencePixels(fromMapped[k])) << "bmpGetRunRows row " << row + k << " after " << where_;
-      // Below the run limit both forms are canonical, so the lists agree too.
-      if (width_ <= 65535) {
+      // Below the run limit, and while every list stored was in the
+      // encoder's form, the compressed rows are in that form too.
+      if (width_ <= 65535 && canonical_) {
         ASSERT_EQ(fromCompressed[k], fromMapped[k]) << "row " << row + k << " after " << where_;
       }
     }
@@ -209,6 +234,8 @@ class Model {
   ScopedBitmap compressed_;
   ScopedBitmap mapped_;
   std::mt19937 random_;
+  bool keepCanonical_;
+  bool canonical_ = true;
   int32_t width_, height_, stride_;
   std::string where_;
 };
@@ -222,8 +249,9 @@ TEST(RowModel, CompressedAndMappedBitmapsAgree) {
       {69999, 3, 150}, {70000, 2, 150},
   };
   for (const Shape& shape : shapes) {
+    // Seed 1 stores only lists in the encoder's form, seed 2 also others.
     for (uint32_t seed : {1u, 2u}) {
-      Model model(shape.width, shape.height, seed * 7919 + static_cast<uint32_t>(shape.width));
+      Model model(shape.width, shape.height, seed * 7919 + static_cast<uint32_t>(shape.width), seed == 1);
       ASSERT_TRUE(model.ok()) << shape.width;
       for (int32_t i = 0; i < shape.steps; ++i) {
         model.step();

@@ -297,6 +297,10 @@ TEST_F(StorageTest, FreeReleasesTablesOfAnAllocatedDescriptor) {
   // Freed storage has no rows to reach, whatever flags were left.
   uint8_t row[4];
   EXPECT_EQ(bmpGetRow(bitmap.get(), row, 0, 4), -1);
+  // A freed descriptor can be allocated again, in another kind.
+  ASSERT_EQ(bmpAlloc(bitmap.get(), ALLOC_COMPRESSED), SUCCESS);
+  EXPECT_EQ(bitmap->flags & kKinds, uint32_t{BMP_ALLOCATED | BMP_MEMORY | BMP_COMPRESSED});
+  EXPECT_EQ(bmpGetRow(bitmap.get(), row, 7, 4), 4);
 }
 
 TEST_F(StorageTest, ReleaseKeepsOrDeletesTheAttachedPalette) {

@@ -85,7 +85,9 @@ TEST(SysIo, ShareModes) {
                                       << c.flags2 << "/" << c.mode2;
     if (second >= 0) sysClose(second, nullptr);
     sysClose(first, nullptr);
-    if (!c.allowed) EXPECT_EQ(std::filesystem::file_size(f), sizeBefore) << "a refused open must not truncate";
+    if (!c.allowed) {
+      EXPECT_EQ(std::filesystem::file_size(f), sizeBefore) << "a refused open must not truncate";
+    }
   }
 }
 

@@ -41,16 +41,22 @@ struct Host {
   Host() { bitmap.bitsPerPixel = 1; }
   ~Host() { if (bitmap.hPalette) osDeleteObject(bitmap.hPalette); }
 
-  int32_t load(pntgtest::MemoryFiles& files, const char* name = "in.mac") {
+  // A parameter block for this host's bitmap and callback.
+  LoadParams params(HostSettings* settings, const char* name = "in.mac") {
+    LoadParams p{};
+    p.fileName = name;
+    p.bitmap = &bitmap;
+    p.rowCallback = onRow;
+    p.rowCallbackArg = &rows;
+    p.userData = this;
+    p.settings = settings;
+    return p;
+  }
+
+  int32_t load(pntgtest::MemoryFiles& files) {
     HostSettings settings = files.settings();
-    LoadParams params{};
-    params.fileName = name;
-    params.bitmap = &bitmap;
-    params.rowCallback = onRow;
-    params.rowCallbackArg = &rows;
-    params.userData = this;
-    params.settings = &settings;
-    return pntgtest::filterModule().load(&params);
+    LoadParams p = params(&settings);
+    return pntgtest::filterModule().load(&p);
   }
 
   // The delivered rows as one image.
@@ -356,12 +362,7 @@ TEST(FltLoad, OpenAndReadFailures) {
     settings.closeFn = FailingIo::close;
     settings.ioUserData = &io;
     Host host;
-    LoadParams params{};
-    params.fileName = "x";
-    params.bitmap = &host.bitmap;
-    params.rowCallback = Host::onRow;
-    params.userData = &host;
-    params.settings = &settings;
+    LoadParams params = host.params(&settings);
     EXPECT_EQ(pntgtest::filterModule().load(&params), c.status) << c.name;
     EXPECT_EQ(io.closes, io.opens) << c.name;
     EXPECT_EQ(host.bitmap.hPalette != 0, c.palettePrepared) << c.name;
@@ -373,12 +374,7 @@ TEST(FltLoad, MissingArguments) {
   files.put("in.mac", pntgtest::macpaintFile(pntgtest::lineArtImage()));
   HostSettings settings = files.settings();
   Host host;
-  LoadParams good{};
-  good.fileName = "in.mac";
-  good.bitmap = &host.bitmap;
-  good.rowCallback = Host::onRow;
-  good.userData = &host;
-  good.settings = &settings;
+  LoadParams good = host.params(&settings);
 
   EXPECT_EQ(pntgtest::filterModule().load(nullptr), ERR_INV_PARAM);
   LoadParams noName = good, noBitmap = good, noCallback = good;
@@ -393,11 +389,8 @@ TEST(FltLoad, MissingArguments) {
   // Null settings keep what the thread's context holds: here the in-memory
   // files imported by the call before.
   ASSERT_EQ(pntgtest::filterModule().load(&good), SUCCESS);
-  LoadParams inherited = good;
-  inherited.settings = nullptr;
   Host second;
-  inherited.bitmap = &second.bitmap;
-  inherited.userData = &second;
+  LoadParams inherited = second.params(nullptr);
   EXPECT_EQ(pntgtest::filterModule().load(&inherited), SUCCESS);
   EXPECT_EQ(files.opens, 2u);
   EXPECT_EQ(second.rows.size(), 720u);

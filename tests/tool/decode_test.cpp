@@ -97,9 +97,15 @@ TEST_F(Decode, FolderOfFilesKeepsGoingPastFailures) {
   EXPECT_EQ(entries(dir.path() / "out"), (std::vector<std::string>{"art.pbm", "bare.pbm"}))
       << "no output, and no temporary file, for a file that fails";
   EXPECT_EQ(slurp(dir.path() / "out/bare.pbm"), pbmOf(image));
-  EXPECT_NE(run.err.find("pntg: text.mac: not a MacPaint file (ERR_FILE_FORMAT)"), std::string::npos) << run.err;
-  EXPECT_NE(run.err.find("pntg: missing.mac: no such file"), std::string::npos) << run.err;
-  EXPECT_NE(run.err.find("pntg: corrupt.mac: corrupt image data: row 4"), std::string::npos) << run.err;
+  // Files are decoded side by side; their messages come in the order given.
+  size_t text = run.err.find("pntg: text.mac: not a MacPaint file (ERR_FILE_FORMAT)");
+  size_t missing = run.err.find("pntg: missing.mac: no such file");
+  size_t corrupt = run.err.find("pntg: corrupt.mac: corrupt image data: row 4");
+  EXPECT_TRUE(text < missing && missing < corrupt && corrupt != std::string::npos) << run.err;
+
+  run = pntg(dir, "decode -j 1 -o one --format pbm art.mac text.mac bare.pntg");
+  EXPECT_EQ(run.exit, 1);
+  EXPECT_EQ(entries(dir.path() / "one"), (std::vector<std::string>{"art.pbm", "bare.pbm"}));
 
   run = pntg(dir, "decode -o pngs art.mac bare.pntg");
   EXPECT_EQ(run.exit, 0) << run.err;
@@ -131,6 +137,8 @@ TEST_F(Decode, Usage) {
       {"decode --format tiff art.mac", 2, "unknown format 'tiff'"},
       {"decode --format png art.mac out.pbm", 2, "does not match"},
       {"decode -o", 2, "needs a value"},
+      {"decode -j 0 -o out art.mac", 2, "--jobs takes a number"},
+      {"decode --jobs x -o out art.mac", 2, "--jobs takes a number"},
       {"decode --help", 0, ""},
   };
   for (const Case& c : cases) {

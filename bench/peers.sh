@@ -1,0 +1,200 @@
+#!/usr/bin/env bash
+# Times pntg against the peers installed on this machine (netpbm,
+# ImageMagick, GraphicsMagick) on the same inputs in one run, and prints each
+# one's time and its ratio to pntg. Every output is checked against pntg's,
+# so a fast wrong answer is caught.
+#
+# usage: bench/peers.sh [SECTION...]     (default: every section)
+#   decode   200 MacPaint files to PBM
+#
+# Environment: PNTG (the pntg to time, default build/release/pntg), RUNS
+# (timed runs per tool, the best counts; default 3), FILES (inputs, default
+# 200).
+#
+# A section is a function section_NAME that makes its inputs under $work,
+# calls measure for pntg first and then for each peer, and ends with report.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+pntg=${PNTG:-$root/build/release/pntg}
+runs=${RUNS:-3}
+files=${FILES:-200}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# ---------------------------------------------------------------- helpers --
+
+have() { command -v "$1" >/dev/null 2>&1; }
+
+# Seconds since the epoch, with nanoseconds.
+now() { date +%s.%N; }
+
+# The results of the current section: labels and best times, pntg first.
+labels=()
+seconds=()
+
+# measure LABEL PREPARE COMMAND...: runs PREPARE (which empties the output
+# folder) and then COMMAND, RUNS times (or MEASURE_RUNS times when that is
+# set), and records the best time of COMMAND. A failing command ends the
+# script.
+measure() {
+  local label=$1 prepare=$2
+  shift 2
+  local best="" run start end took
+  for ((run = 0; run < ${MEASURE_RUNS:-$runs}; run++)); do
+    "$prepare"
+    start=$(now)
+    if ! "$@" >"$work/measure.log" 2>&1; then
+      echo "peers.sh: $label failed:" >&2
+      tail -5 "$work/measure.log" >&2
+      exit 1
+    fi
+    end=$(now)
+    took=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }')
+    if [[ -z $best ]] || awk -v t="$took" -v b="$best" 'BEGIN { exit !(t < b) }'; then best=$took; fi
+  done
+  labels+=("$label")
+  seconds+=("$best")
+}
+
+# skip LABEL WHY: notes a peer that cannot be timed here.
+skip() { printf '  %-40s %s\n' "$1" "skipped: $2"; }
+
+# report TITLE: prints the section's table (ratios to the first entry,
+# pntg as it runs by default) and the margin over the fastest peer (every
+# entry whose label does not start with "pntg"), then clears the results.
+report() {
+  local title=$1 i base=${seconds[0]} fastest="" fastestLabel=""
+  printf '\n%s\n' "$title"
+  printf '  %-40s %10s %10s\n' "tool" "seconds" "x pntg"
+  for i in "${!labels[@]}"; do
+    printf '  %-40s %10s %10s\n' "${labels[$i]}" "${seconds[$i]}" \
+      "$(awk -v t="${seconds[$i]}" -v b="$base" 'BEGIN { printf "%.1f", t / b }')"
+    [[ ${labels[$i]} == pntg* ]] && continue
+    if [[ -z $fastest ]] || awk -v t="${seconds[$i]}" -v f="$fastest" 'BEGIN { exit !(t < f) }'; then
+      fastest=${seconds[$i]}
+      fastestLabel=${labels[$i]}
+    fi
+  done
+  if [[ -n $fastest ]]; then
+    printf '  pntg is %s times as fast as the fastest peer (%s)\n' \
+      "$(awk -v f="$fastest" -v b="$base" 'BEGIN { printf "%.1f", f / b }')" "$fastestLabel"
+  fi
+  labels=()
+  seconds=()
+}
+
+# same_files DIR REFERENCE_DIR WHAT: every file of REFERENCE_DIR has an
+# identical twin in DIR.
+same_files() {
+  local dir=$1 reference=$2 what=$3 f
+  for f in "$reference"/*; do
+    if ! cmp -s "$f" "$dir/${f##*/}"; then
+      echo "peers.sh: $what gives other output for ${f##*/}" >&2
+      exit 1
+    fi
+  done
+}
+
+# ----------------------------------------------------------------- inputs --
+
+# macbinary FILE: the 128-byte MacBinary header of a MacPaint file of that
+# name (type PNTG, creator MPNT), so that every peer finds the image where
+# it looks for it (ImageMagick always skips 640 bytes).
+macbinary() {
+  local name=${1##*/}
+  name=${name:0:63}
+  printf "\\x00\\x$(printf %02x ${#name})%s" "$name"
+  head -c $((63 - ${#name})) /dev/zero
+  printf 'PNTGMPNT'
+  head -c 55 /dev/zero
+}
+
+# picture N: a 576 x 720 (or smaller) PBM on stdout, made deterministically
+# from N: text, noise, dithered ramps, craters and a test page in turn,
+# from line art to nearly incompressible data.
+ratios=(1/8 1/4 3/8 1/2 5/8 3/4 7/8)
+picture() {
+  local n=$1
+  case $((n % 5)) in
+    0) printf 'MacPaint picture %d\nof the peer benchmark\n' "$n" | pbmtext -builtin fixed | pamenlarge 3 ;;
+    1) pbmnoise -randomseed "$n" -ratio "${ratios[n % 7]}" 576 720 ;;
+    2) pgmramp -diag 576 720 | pamditherbw -floyd -randomseed "$n" | pamtopnm ;;
+    3) pgmcrater -randomseed "$n" -width 576 -height 720 | pamditherbw -threshold | pamtopnm ;;
+    4) pbmpage $((1 + n % 3)) | pamscale -xyfit 576 720 | pamditherbw -threshold | pamtopnm ;;
+  esac 2>/dev/null
+}
+
+# make_macpaint_inputs DIR: FILES MacPaint files, packed by pbmtomacp.
+make_macpaint_inputs() {
+  local dir=$1 n name
+  mkdir -p "$dir"
+  for ((n = 0; n < files; n++)); do
+    name=$(printf 'picture%03d' "$n")
+    { macbinary "$name.mac"; picture "$n" | pbmtomacp; } >"$dir/$name.mac"
+  done
+}
+
+# --------------------------------------------------------------- sections --
+
+section_decode() {
+  local in=$work/decode-in out=$work/decode-out reference=$work/decode-reference
+  echo "decode: making $files MacPaint files with pbmtomacp..." >&2
+  make_macpaint_inputs "$in"
+  clear_out() { rm -rf "$out"; mkdir -p "$out"; }
+
+  measure "pntg decode -o DIR --format pbm" clear_out "$pntg" decode -o "$out" --format pbm "$in"/*.mac
+  mv "$out" "$reference"
+  measure "pntg decode -j 1 (one file at a time)" clear_out "$pntg" decode -j 1 -o "$out" --format pbm "$in"/*.mac
+  same_files "$out" "$reference" "pntg -j 1"
+
+  if have macptopbm; then
+    macptopbm_loop() { local f; for f in "$in"/*.mac; do macptopbm "$f" >"$out/$(basename "$f" .mac).pbm"; done; }
+    measure "macptopbm, one process a file" clear_out macptopbm_loop
+    same_files "$out" "$reference" macptopbm
+  else
+    skip "macptopbm" "not installed"
+  fi
+  # ImageMagick takes about a fifth of a second a file here, in one process
+  # or in many: timed once.
+  if have mogrify; then
+    MEASURE_RUNS=1 measure "ImageMagick mogrify -format pbm" clear_out mogrify -path "$out" -format pbm "$in"/*.mac
+    same_files "$out" "$reference" "ImageMagick"
+  else
+    skip "ImageMagick" "mogrify not installed"
+  fi
+  if have convert; then
+    convert_loop() { local f; for f in "$in"/*.mac; do convert "mac:$f" "pbm:$out/$(basename "$f" .mac).pbm"; done; }
+    MEASURE_RUNS=1 measure "ImageMagick convert, one process a file" clear_out convert_loop
+    same_files "$out" "$reference" "ImageMagick convert"
+  else
+    skip "ImageMagick convert" "not installed"
+  fi
+  if have gm; then
+    # gm puts the output directory in front of each input name as given.
+    gm_mogrify() { (cd "$in" && gm mogrify -output-directory "$out" -format pbm ./*.mac); }
+    measure "GraphicsMagick gm mogrify -format pbm" clear_out gm_mogrify
+    same_files "$out" "$reference" "GraphicsMagick"
+  else
+    skip "GraphicsMagick" "gm not installed"
+  fi
+  report "decode: $files MacPaint files to PBM (best of $runs runs)"
+}
+
+# ------------------------------------------------------------------- main --
+
+sections=("$@")
+if ((${#sections[@]} == 0)); then
+  sections=(decode)
+fi
+if [[ ! -x $pntg ]]; then
+  echo "peers.sh: $pntg is missing; build it first (cmake --preset release && cmake --build --preset release)" >&2
+  exit 1
+fi
+for section in "${sections[@]}"; do
+  if ! declare -F "section_$section" >/dev/null; then
+    echo "peers.sh: unknown section '$section'" >&2
+    exit 2
+  fi
+  "section_$section"
+done
