@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 
 constexpr char kHelp[] =
     "usage: pntg encode [LAYOUT] [--progress] IN [OUT]\n"
-    "       pntg encode -o DIR [LAYOUT] [--progress] IN...\n"
+    "       pntg encode -o DIR [-j N] [LAYOUT] [--progress] IN...\n"
     "\n"
     "Encodes PBM, PGM, PPM (plain or raw, up to 16 bits a sample) and PNG images\n"
     "(any colour type and bit depth; transparency is composed on white) as\n"
@@ -44,6 +44,7 @@ constexpr char kHelp[] =
     "               centred on white (the default)\n"
     "  --stretch    stretch to the whole page\n"
     "  --center     no scaling: centre on white, cutting what does not fit\n"
+    "other options:\n"
     "  -j, --jobs N encode N files at a time with -o (default: one a processor,\n"
     "               at most 8); images above 32 MB are encoded one at a time\n"
     "  --progress   show the progress of scaling on standard error (one file at\n"
