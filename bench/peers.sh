@@ -7,6 +7,7 @@
 #
 # usage: bench/peers.sh [SECTION...]     (default: every section)
 #   decode   200 MacPaint files to PBM
+#   encode   200 PBM pages to MacPaint
 #   dither   a 6000 x 4000 colour PNG to 2 colours, Floyd-Steinberg and ordered
 #
 # Environment: PNTG (the pntg to time, default build/release/pntg), RUNS
@@ -184,6 +185,40 @@ section_decode() {
   report "decode: $files MacPaint files to PBM (best of $runs runs)"
 }
 
+section_encode() {
+  local in=$work/encode-in out=$work/encode-out reference=$work/encode-reference n f name
+  echo "encode: making $files PBM pages..." >&2
+  mkdir -p "$in"
+  # Whole 576 x 720 pages, so that both sides save each page as it is.
+  for ((n = 0; n < files; n++)); do
+    picture "$n" | pnmpad -white -width 576 -height 720 >"$in/$(printf 'page%03d' "$n").pbm" 2>/dev/null
+  done
+  clear_out() { rm -rf "$out"; mkdir -p "$out"; }
+
+  measure "pntg encode -o DIR" clear_out "$pntg" encode -o "$out" "$in"/*.pbm
+  mv "$out" "$reference"
+  for f in "$reference"/*.mac; do
+    name=${f##*/}
+    if ! macptopbm "$f" 2>/dev/null | cmp -s - "$in/${name%.mac}.pbm"; then
+      echo "peers.sh: macptopbm does not decode pntg's $name to its page" >&2
+      exit 1
+    fi
+  done
+  measure "pntg encode -j 1 (one file at a time)" clear_out "$pntg" encode -j 1 -o "$out" "$in"/*.pbm
+  same_files "$out" "$reference" "pntg encode -j 1"
+
+  if have pbmtomacp; then
+    pbmtomacp_loop() { local f n; for f in "$in"/*.pbm; do n=${f##*/}; pbmtomacp "$f" >"$out/${n%.pbm}.mac"; done; }
+    measure "pbmtomacp, one process a file" clear_out pbmtomacp_loop
+    "$pntg" decode -o "$work/encode-check" --format pbm "$out"/*.mac >/dev/null
+    same_files "$work/encode-check" "$in" "pntg decode of pbmtomacp's files"
+  else
+    skip "pbmtomacp" "not installed"
+  fi
+  # ImageMagick and GraphicsMagick read MacPaint files but do not write them.
+  report "encode: $files PBM pages to MacPaint (best of $runs runs)"
+}
+
 # photo FILE: a 6000 x 4000 colour PNG that compresses and dithers like a
 # photograph: smooth colour gradients under fine noise, made with Pillow.
 photo() {
@@ -279,7 +314,7 @@ section_dither() {
 
 sections=("$@")
 if ((${#sections[@]} == 0)); then
-  sections=(decode dither)
+  sections=(decode encode dither)
 fi
 if [[ ! -x $pntg ]]; then
   echo "peers.sh: $pntg is missing; build it first (cmake --preset release && cmake --build --preset release)" >&2

@@ -4,9 +4,12 @@
 // The tool is the saver's host: it reads the image into a bitmap of the
 // image's own depth, lays it out on the 576 x 720 page, and its save
 // callbacks turn each row the module asks for into black and white.
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
+#include <thread>
 
 #include "pntg/context.h"
 #include "pntg/dither.h"
@@ -17,6 +20,7 @@
 #include "tools/image_read.h"
 #include "tools/macpaint_save.h"
 #include "tools/module.h"
+#include "tools/ordered_jobs.h"
 #include "tools/page_layout.h"
 #include "tools/report.h"
 
@@ -27,7 +31,7 @@ namespace fs = std::filesystem;
 
 constexpr char kHelp[] =
     "usage: pntg encode [LAYOUT] [--dither METHOD] [--progress] IN [OUT]\n"
-    "       pntg encode -o DIR [LAYOUT] [--dither METHOD] [--progress] IN...\n"
+    "       pntg encode -o DIR [-j N] [LAYOUT] [--dither METHOD] [--progress] IN...\n"
     "\n"
     "Encodes PBM, PGM, PPM (plain or raw, up to 16 bits a sample) and PNG images\n"
     "(any colour type and bit depth; transparency is composed on white) as\n"
@@ -46,7 +50,11 @@ constexpr char kHelp[] =
     "               centred on white (the default)\n"
     "  --stretch    stretch to the whole page\n"
     "  --center     no scaling: centre on white, cutting what does not fit\n"
-      "  --progress   show the progress of scaling on standard error\n"
+    "other options:\n"
+    "  -j, --jobs N encode N files at a time with -o (default: one a processor,\n"
+    "               at most 8); images above 32 MB are encoded one at a time\n"
+    "  --progress   show the progress of scaling on standard error (one file at\n"
+    "               a time)\n"
     "  --help       show this help\n"
     "\n"
     "Each file is written beside its target and renamed over it only when it is\n"
@@ -55,62 +63,84 @@ constexpr char kHelp[] =
     "Exit status: 0 when every file was encoded, 1 when any failed, 2 on bad usage.\n";
 
 constexpr char kExtension[] = ".mac";
+// Threads of a batch unless told otherwise: enough to hide the file
+// system's waits, few enough that the images in flight fit in memory.
+constexpr unsigned kMaxDefaultJobs = 8;
 
 struct Options {
   PageLayout layout = PageLayout::Fit;
   int32_t ditherMethod = -1;  // -1: by the kind of image
   bool progress = false;
+  unsigned jobs = 0;  // 0: one a processor
   std::string outputDir;
   std::vector<std::string> files;
 };
 
-int32_t PNTG_CDECL showProgress(int32_t percent, void*) {
-  std::fprintf(stderr, "\rpntg: scaling %3d%%%s", percent, percent == 100 ? "\n" : "");
+// Progress of the scaling, on one line of standard error per file.
+int32_t PNTG_CDECL showProgress(int32_t percent, void* file) {
+  std::fprintf(stderr, "\rpntg: %s: scaling %3d%%%s", static_cast<const std::string*>(file)->c_str(), percent,
+               percent == 100 ? "\n" : "");
   return 1;
 }
 
-// Encodes one file; false after reporting why.
-bool encodeFile(const Module& module, const Options& options, const std::string& input, const std::string& target) {
+// How one file went: nothing to say, or a message with the status that
+// caused it (none for failures outside the library).
+struct Outcome {
+  bool ok = true;
+  std::string message;
+  bool hasStatus = false;
+  int32_t status = 0;
+
+  static Outcome failed(std::string message) { return {false, std::move(message), false, 0}; }
+  static Outcome failed(std::string message, int32_t status) { return {false, std::move(message), true, status}; }
+  void report(const std::string& input) const {
+    if (ok) return;
+    if (hasStatus)
+      reportStatus(input, message, status);
+    else
+      reportError(input, message);
+  }
+};
+
+// Encodes one file.
+Outcome encodeFile(const Module& module, const Options& options, const std::string& input, const std::string& target) {
   std::string problem = inputProblem(input);
-  if (!problem.empty()) {
-    reportError(input, problem);
-    return false;
-  }
-  if (fs::exists(target) && fs::equivalent(input, target)) {
-    reportError(input, "the output " + target + " would overwrite the input");
-    return false;
-  }
+  if (!problem.empty()) return Outcome::failed(problem);
+  std::error_code ec;
+  if (fs::equivalent(input, target, ec)) return Outcome::failed("the output " + target + " would overwrite the input");
   Image image;
   std::string error;
-  if (!readImage(input, &image, &error)) {
-    reportError(input, error);
-    return false;
-  }
+  if (!readImage(input, &image, &error)) return Outcome::failed(error);
   BitmapDesc bitmap;
   int32_t r = bitmapFromImage(image, &bitmap);
-  if (r != SUCCESS) {
-    reportStatus(input, "cannot hold the image in memory", r);
-    return false;
-  }
+  if (r != SUCCESS) return Outcome::failed("cannot hold the image in memory", r);
   const int32_t method = options.ditherMethod >= 0 ? options.ditherMethod
                          : image.layout == PixelLayout::Bilevel ? DITHER_NONE
                                                                 : DITHER_FLOYD;
   image = Image();  // the bitmap holds the pixels now
   bool asIs = false;
+  if (options.progress) ctxSetStatusCallback(showProgress, const_cast<std::string*>(&input));
   r = layOutPage(&bitmap, options.layout, &asIs);
+  ctxSetStatusCallback(nullptr, nullptr);
   if (r != SUCCESS) {
     bmpFree(&bitmap);
-    reportStatus(input, "cannot lay the image out on the page", r);
-    return false;
+    return Outcome::failed("cannot lay the image out on the page", r);
   }
   r = saveMacPaint(module, &bitmap, asIs, method, target, &error);
   bmpFree(&bitmap);
-  if (r != SUCCESS) {
-    reportStatus(input, error, r);
-    return false;
-  }
-  return true;
+  return r == SUCCESS ? Outcome() : Outcome::failed(error, r);
 }
+
+// One input of a batch and how it went.
+struct Job {
+  std::string input, target;
+  Outcome outcome;
+  bool settled = false;  // failed before it could start
+};
+
+// Images whose pixels take more than this are encoded alone, so that several
+// large ones never need memory at the same time.
+constexpr uint64_t kSharedBytes = 32u << 20;
 
 // Parses the arguments; 0 to go on, -1 after --help, otherwise the exit status.
 int parseOptions(const Args& args, Options* options) {
@@ -140,11 +170,20 @@ int parseOptions(const Args& args, Options* options) {
     } else if (a == "-o" || a == "--output-dir") {
       if (i + 1 == args.size()) return reportUsage("encode", "option '" + a + "' needs a folder");
       options->outputDir = args[++i];
+    } else if (a == "-j" || a == "--jobs") {
+      const std::string value = i + 1 < args.size() ? args[++i] : "";
+      char* end = nullptr;
+      unsigned long n = std::strtoul(value.c_str(), &end, 10);
+      if (value.empty() || *end || n < 1 || n > 64) return reportUsage("encode", "option '" + a + "' needs a number from 1 to 64");
+      options->jobs = static_cast<unsigned>(n);
     } else {
       return reportUsage("encode", "unknown option '" + a + "'");
     }
   }
   if (options->files.empty()) return reportUsage("encode", "no input file given");
+  // Progress lines of several files at once would run into each other.
+  if (options->progress) options->jobs = 1;
+  if (options->jobs == 0) options->jobs = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxDefaultJobs);
   if (options->outputDir.empty() && options->files.size() > 2)
     return reportUsage("encode", "several inputs need -o DIR");
   return 0;
@@ -157,18 +196,30 @@ int encodeToDirectory(const Module& module, const Options& options) {
     reportError(options.outputDir, "cannot make the output folder" + (ec ? ": " + ec.message() : ""));
     return 1;
   }
-  std::set<std::string> written;
-  bool allGood = true;
-  for (const std::string& input : options.files) {
-    fs::path target = fs::path(options.outputDir) / fs::path(input).filename().replace_extension(kExtension);
+  std::set<std::string> targets;
+  std::vector<Job> jobs(options.files.size());
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    Job& job = jobs[i];
+    job.input = options.files[i];
+    job.target = (fs::path(options.outputDir) / fs::path(job.input).filename().replace_extension(kExtension)).string();
     // Two inputs of the same name would write one output; the first is kept.
-    if (!written.insert(target.string()).second) {
-      reportError(input, "its output " + target.string() + " is already written for an earlier input");
-      allGood = false;
-      continue;
+    if (!targets.insert(job.target).second) {
+      job.outcome = Outcome::failed("its output " + job.target + " is already written for an earlier input");
+      job.settled = true;
     }
-    allGood = encodeFile(module, options, input, target.string()) && allGood;
   }
+  // The module's entry points may be called from several threads at once.
+  bool allGood = true;
+  runOrderedJobs(
+      jobs.size(), options.jobs,
+      [&](size_t i) {
+        if (!jobs[i].settled) jobs[i].outcome = encodeFile(module, options, jobs[i].input, jobs[i].target);
+      },
+      [&](size_t i) { return !jobs[i].settled && imageBytes(jobs[i].input) > kSharedBytes; },
+      [&](size_t i) {
+        jobs[i].outcome.report(jobs[i].input);
+        allGood = jobs[i].outcome.ok && allGood;
+      });
   return allGood ? 0 : 1;
 }
 
@@ -184,12 +235,13 @@ int cmdEncode(const Args& args) {
     std::fprintf(stderr, "pntg: %s\n", error.c_str());
     return 1;
   }
-  if (options.progress) ctxSetStatusCallback(showProgress, nullptr);
   if (!options.outputDir.empty()) return encodeToDirectory(*module, options);
   const std::string& input = options.files[0];
   std::string target = options.files.size() == 2 ? options.files[1]
                                                  : fs::path(input).replace_extension(kExtension).string();
-  return encodeFile(*module, options, input, target) ? 0 : 1;
+  Outcome outcome = encodeFile(*module, options, input, target);
+  outcome.report(input);
+  return outcome.ok ? 0 : 1;
 }
 
 }  // namespace pntgtool

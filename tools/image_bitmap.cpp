@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "pntg/os_memory.h"
 #include "pntg/palette.h"
 #include "pntg/row_access.h"
 #include "pntg/storage.h"
@@ -70,13 +71,31 @@ void convertRow(const Image& image, const uint8_t* in, uint8_t* out) {
   }
 }
 
+// The host's own storage for an image it has read: a movable global-memory
+// block, locked for the bitmap's life (bmpFree unlocks and frees it). Heap
+// memory rather than a mapping of its own, so that a batch of many small
+// images maps and unmaps nothing per image.
+int32_t allocateImageStorage(BitmapDesc* bitmap) {
+  uint32_t handle = osGlobalAlloc(OS_GMEM_MOVEABLE | OS_GMEM_DDESHARE, bitmap->dataSize);
+  if (!handle) return ERR_NOMEM;
+  bitmap->hStorage = handle;
+  bitmap->alignOffset = 0;
+  bitmap->flags |= BMP_ALLOCATED | BMP_MEMORY | BMP_GLOBAL;
+  bmpLock(bitmap);
+  if (!(bitmap->flags & BMP_LOCKED)) {
+    bmpFree(bitmap);
+    return ERR_NOMEM;
+  }
+  return SUCCESS;
+}
+
 }  // namespace
 
 int32_t bitmapFromImage(const Image& image, BitmapDesc* bitmap) {
   int32_t r = bmpInit(bitmap, image.width, image.height, depthOf(image.layout));
   if (r != SUCCESS) return r;
   bitmap->orientation = 0;
-  r = bmpAlloc(bitmap, ALLOC_AUTO);
+  r = allocateImageStorage(bitmap);
   if (r != SUCCESS) return r;
   std::vector<ColorEntry> palette = paletteOf(image);
   if (!palette.empty()) {
@@ -86,6 +105,15 @@ int32_t bitmapFromImage(const Image& image, BitmapDesc* bitmap) {
       bmpFree(bitmap);
       return ERR_NOMEM;
     }
+  }
+  // Rows that need no conversion and have the bitmap's row length go in one
+  // transfer (row access runs on from row to row).
+  bool sameRows = image.layout != PixelLayout::Rgb24 && image.layout != PixelLayout::Rgb48 &&
+                  image.stride == uint32_t(bitmap->bytesPerLine);
+  if (sameRows) {
+    r = bmpPutRow(bitmap, image.pixels.data(), 0, static_cast<int32_t>(image.pixels.size()));
+    if (r <= 0) bmpFree(bitmap);
+    return r <= 0 ? r : SUCCESS;
   }
   std::vector<uint8_t> row(size_t(bitmap->bytesPerLine), 0);
   for (int32_t y = 0; y < image.height; ++y) {

@@ -6,8 +6,7 @@
 #include <cerrno>
 #include <csetjmp>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
 #include <memory>
 
 namespace pntgtool {
@@ -115,18 +114,21 @@ bool readPbm(PnmParser& in, bool raw, int32_t width, int32_t height, Image* imag
     *error = "damaged PBM header";
     return false;
   }
+  if (raw) {
+    // Raw rows are whole bytes, as the image keeps them: one copy, then the
+    // bits past the width cleared.
+    const uint8_t* bits = in.rawBytes(image->pixels.size());
+    if (!bits) {
+      *error = "truncated PBM data";
+      return false;
+    }
+    std::memcpy(image->pixels.data(), bits, image->pixels.size());
+    for (int32_t y = 0; y < height && width % 8; ++y)
+      image->pixels[size_t(y) * image->stride + image->stride - 1] &= static_cast<uint8_t>(0xFF << (8 - width % 8));
+    return true;
+  }
   for (int32_t y = 0; y < height; ++y) {
     uint8_t* row = image->pixels.data() + size_t(y) * image->stride;
-    if (raw) {
-      const uint8_t* bits = in.rawBytes(image->stride);
-      if (!bits) {
-        *error = "truncated PBM data";
-        return false;
-      }
-      std::memcpy(row, bits, image->stride);
-      if (width % 8) row[image->stride - 1] &= static_cast<uint8_t>(0xFF << (8 - width % 8));
-      continue;
-    }
     for (int32_t x = 0; x < width; ++x) {
       int bit;
       if (!in.bit(&bit)) {
@@ -402,16 +404,55 @@ bool readPng(const std::vector<uint8_t>& bytes, Image* image, std::string* error
 bool isPnm(const std::vector<uint8_t>& b) { return b.size() >= 2 && b[0] == 'P' && b[1] >= '1' && b[1] <= '6'; }
 bool isPng(const std::vector<uint8_t>& b) { return b.size() >= 8 && png_sig_cmp(b.data(), 0, 8) == 0; }
 
+// Reads up to `count` bytes from the start of a file.
+std::vector<uint8_t> fileStart(const std::string& path, size_t count) {
+  std::vector<uint8_t> bytes(count);
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (!in) return {};
+  bytes.resize(std::fread(bytes.data(), 1, count, in));
+  std::fclose(in);
+  return bytes;
+}
+
+uint32_t bigEndian32(const uint8_t* p) { return uint32_t{p[0]} << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
+
 }  // namespace
 
+uint64_t imageBytes(const std::string& path) {
+  // The header of a PNG is its IHDR chunk at byte 8: width, height, bit
+  // depth, colour type; a netpbm header ends within its first few hundred bytes.
+  std::vector<uint8_t> bytes = fileStart(path, 4096);
+  if (isPng(bytes) && bytes.size() >= 26) {
+    uint64_t pixels = uint64_t{bigEndian32(&bytes[16])} * bigEndian32(&bytes[20]);
+    bool color = bytes[25] & PNG_COLOR_MASK_COLOR && bytes[25] != PNG_COLOR_TYPE_PALETTE;
+    return pixels * (bytes[24] == 16 ? 6 : color ? 3 : 1);
+  }
+  if (!isPnm(bytes)) return 0;
+  PnmParser in(bytes);
+  uint64_t width = 0, height = 0, maxValue = 1;
+  bool pbm = bytes[1] == '1' || bytes[1] == '4';
+  if (!in.number(&width) || !in.number(&height) || (!pbm && !in.number(&maxValue))) return 0;
+  bool color = bytes[1] == '3' || bytes[1] == '6';
+  return width * height * (maxValue > 255 ? 6 : color ? 3 : 1);
+}
+
 bool readImage(const std::string& path, Image* image, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
+  std::FILE* in = std::fopen(path.c_str(), "rb");
   if (!in) {
     *error = std::string("cannot open: ") + std::strerror(errno);
     return false;
   }
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
+  // Read in steps that double, so a file of any size costs few copies.
+  std::vector<uint8_t> bytes(1 << 16);
+  size_t filled = 0;
+  for (size_t n; (n = std::fread(bytes.data() + filled, 1, bytes.size() - filled, in)) > 0;) {
+    filled += n;
+    if (filled == bytes.size()) bytes.resize(bytes.size() * 2);
+  }
+  bytes.resize(filled);
+  bool failed = std::ferror(in);
+  std::fclose(in);
+  if (failed) {
     *error = "read failed";
     return false;
   }

@@ -16,4 +16,8 @@ namespace pntgtool {
 // read here, is damaged or truncated, or has no pixels.
 bool readImage(const std::string& path, Image* image, std::string* error);
 
+// The bytes the pixels of the image in `path` will take once read, from
+// its header alone; 0 when the header cannot be read.
+uint64_t imageBytes(const std::string& path);
+
 }  // namespace pntgtool

@@ -33,9 +33,13 @@ struct SaveState {
 // The save slot carries the host's dither method (a pointer to it).
 int32_t PNTG_CDECL prepareSave(BitmapDesc* bitmap, void** state, int32_t bitsPerPixel, void** saveSlot,
                                uint8_t** rowBuffer, int32_t, int32_t, int32_t, void** conversion) {
-  if (bitsPerPixel != 1 || !MonoRowConverter::canConvert(bitmap)) return ERR_BAD_BPP;
+  if (bitsPerPixel != 1) return ERR_BAD_BPP;
   auto* s = new (std::nothrow) SaveState(*static_cast<const int32_t*>(*saveSlot));
   if (!s) return ERR_NOMEM;
+  if (!s->converter.prepare(bitmap)) {
+    delete s;
+    return ERR_BAD_BPP;
+  }
   s->conversion[kPolarityByte] = 1;
   *state = s;
   *rowBuffer = s->monoRow;
@@ -48,6 +52,11 @@ int32_t PNTG_CDECL prepareSave(BitmapDesc* bitmap, void** state, int32_t bitsPer
 int32_t PNTG_CDECL fetchRow(BitmapDesc* bitmap, void* state, uint8_t* rowBuffer, int32_t row, int32_t, void*,
                             int32_t, int32_t, void*) {
   auto* s = static_cast<SaveState*>(state);
+  if (s->converter.isCopy() && bitmap->bytesPerLine == kMonoRowBytes) {
+    // A 576-pixel row of the file's form: read straight into the row buffer.
+    int32_t r = bmpGetRow(bitmap, rowBuffer, row, kMonoRowBytes);
+    return r == kMonoRowBytes ? SUCCESS : r <= 0 ? r : ERR_FILE_READ;
+  }
   try {
     s->sourceRow.resize(static_cast<size_t>(bitmap->bytesPerLine));
   } catch (const std::bad_alloc&) {
@@ -113,6 +122,9 @@ int32_t saveMacPaint(const Module& module, BitmapDesc* bitmap, bool asIs, int32_
                      const std::string& target, std::string* error) {
   OutputFile out;
   if (!out.open(target, error)) return ERR_FILE_CREATE;
+  // The module hands over the whole file in one write; it goes straight to
+  // the file without a pass through a stream buffer.
+  std::setvbuf(out.stream(), nullptr, _IONBF, 0);
   SaveTarget file{target, out.stream()};
   HostSettings settings = hostSettings();
   settings.openFn = openTarget;

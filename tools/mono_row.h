@@ -14,8 +14,13 @@ namespace pntgtool {
 class MonoRowConverter {
  public:
   explicit MonoRowConverter(int32_t ditherMethod) : method_(ditherMethod) {}
-  // False for a bitmap whose depth cannot be converted.
-  static bool canConvert(const BitmapDesc* bitmap);
+  // Learns whether rows of `bitmap` can be converted and whether they are
+  // already black and white with 1 = black. False for a depth it cannot
+  // convert.
+  bool prepare(const BitmapDesc* bitmap);
+  // True when rows are 1 bit per pixel, 0 white and 1 black: conversion is a
+  // copy whatever the method, since black and white dither to themselves.
+  bool isCopy() const { return copy_; }
   // Converts the next row `source` of `bitmap` (its width, depth, colour
   // order, palette and grey settings) into (width + 7) / 8 bytes of `out`.
   // Rows go top to bottom and errors carry from row to row; a bitmap of
@@ -24,6 +29,7 @@ class MonoRowConverter {
 
  private:
   int32_t method_;
+  bool copy_ = false;
   RowDitherer ditherer_;
   int32_t bitsPerPixel_ = 0;
 };

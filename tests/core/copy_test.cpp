@@ -183,6 +183,33 @@ TEST(Copy, AFailedRowReadIsReportedAndFreesTheCopy) {
   EXPECT_FALSE(copy.flags & BMP_ALLOCATED);
 }
 
+TEST(Copy, AFailedRowWriteIsReported) {
+  BitmapDesc source = patterned(16, 8, 8, ALLOC_AUTO);
+  BitmapDesc nowhere;
+  bmpInit(&nowhere, 16, 8, 8);
+  nowhere.flags = BMP_ALLOCATED;
+  EXPECT_EQ(bmpCopyData(&nowhere, &source), -1);
+  bmpFree(&source);
+}
+
+TEST(Copy, RowsOfDifferentLengthsUseTheLongerBuffer) {
+  // A target row longer than the source's is written whole from a buffer of
+  // its length (AddressSanitizer would see a shorter one); the rest is zero.
+  BitmapDesc source = patterned(10, 6, 8, ALLOC_AUTO), wide;
+  bmpInit(&wide, 30, 6, 8);
+  ASSERT_EQ(bmpAlloc(&wide, ALLOC_AUTO), SUCCESS);
+  ASSERT_EQ(bmpCopyData(&wide, &source), SUCCESS);
+  std::vector<uint8_t> from(size_t(source.bytesPerLine)), to(size_t(wide.bytesPerLine));
+  for (int32_t y = 0; y < 6; ++y) {
+    bmpGetRow(&source, from.data(), y, source.bytesPerLine);
+    bmpGetRow(&wide, to.data(), y, wide.bytesPerLine);
+    EXPECT_TRUE(std::equal(from.begin(), from.end(), to.begin())) << "row " << y;
+    EXPECT_EQ(std::count(to.begin() + source.bytesPerLine, to.end(), 0), wide.bytesPerLine - source.bytesPerLine);
+  }
+  bmpFree(&wide);
+  bmpFree(&source);
+}
+
 TEST(Copy, EveryAllocationFailureIsReportedAndLeavesNothingAllocated) {
   BitmapDesc source = patterned(40, 12, 1, ALLOC_COMPRESSED | ALLOC_AUTO);
   source.hPalette = palCreate(kBlackWhite, 2);

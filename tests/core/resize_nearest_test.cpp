@@ -144,6 +144,34 @@ TEST(ResizeNearest, EveryAllocationFailureLeavesTheBitmapAsItWas) {
   }
 }
 
+TEST(ResizeNearest, ARunStoreThatCannotGrowLeavesTheBitmapAsItWas) {
+  // Alternating pixels need a run a pixel: the target's rows outgrow the
+  // run pool's first block, so some refused allocation hits a row write.
+  BitmapDesc d;
+  bmpInit(&d, 3000, 40, 1);
+  ASSERT_EQ(bmpAlloc(&d, ALLOC_COMPRESSED | ALLOC_AUTO), SUCCESS);
+  std::vector<uint8_t> row(size_t(d.bytesPerLine), 0x55);
+  for (int32_t y = 0; y < d.height; ++y) bmpPutRow(&d, row.data(), y, d.bytesPerLine);
+  std::vector<uint8_t> pixels = contents(&d);
+  bool sawFailure = false;
+  for (int32_t nth = 1;; ++nth) {
+    BitmapDesc before = d;
+    heapFailNth(nth, 1);
+    int32_t r = bmpResize(&d, 6000, 80, 0);
+    heapFailNth(0, 0);
+    if (r == SUCCESS) break;
+    sawFailure = true;
+    EXPECT_EQ(r, ERR_NOMEM) << "allocation " << nth;
+    EXPECT_TRUE(sameDescriptor(d, before)) << "allocation " << nth;
+    EXPECT_EQ(contents(&d), pixels) << "allocation " << nth;
+    ASSERT_LT(nth, 200);
+  }
+  EXPECT_TRUE(sawFailure);
+  EXPECT_EQ(d.width, 6000);
+  EXPECT_TRUE(d.flags & BMP_COMPRESSED);
+  bmpFree(&d);
+}
+
 TEST(ResizeNearest, RefusalsAndTheSameSize) {
   BitmapDesc d = makeBitmap(4, 4, [](int32_t x, int32_t y) { return uint16_t(x + y); });
   BitmapDesc before = d;

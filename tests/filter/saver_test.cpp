@@ -166,6 +166,60 @@ TEST(Saver, PacksRowsAsTheFormatExamplesShow) {
   }
 }
 
+// The packing rule step by step: count the equal neighbours at pos; a run
+// flushes the pending literal bytes and becomes a repeat packet, a lone
+// byte joins the pending literal.
+Row modelPack(const Row& b, bool invert) {
+  const uint8_t mask = invert ? 0xFF : 0;
+  Row out, pending;
+  auto flush = [&] {
+    if (pending.empty()) return;
+    out.push_back(uint8_t(pending.size() - 1));
+    for (uint8_t p : pending) out.push_back(p ^ mask);
+    pending.clear();
+  };
+  for (int pos = 0; pos < kRowBytes;) {
+    int k = 0;
+    while (pos + k < kRowBytes - 1 && b[size_t(pos + k)] == b[size_t(pos + k + 1)]) ++k;
+    if (k > 0) {
+      flush();
+      out.push_back(uint8_t(256 - k));
+      out.push_back(b[size_t(pos + k)] ^ mask);
+      pos += k + 1;
+    } else {
+      pending.push_back(b[size_t(pos++)]);
+    }
+  }
+  flush();
+  return out;
+}
+
+TEST(Saver, PacksEveryRowAsTheRuleSays) {
+  // Rows of few values, so that runs of every length and lone bytes mix.
+  std::vector<Row> rows(720, Row(kRowBytes));
+  uint32_t seed = 12345;
+  for (int y = 0; y < 720; ++y)
+    for (int i = 0; i < kRowBytes; ++i) {
+      seed = seed * 1103515245 + 12345;
+      int values = 2 + y % 7;
+      uint8_t v = uint8_t((seed >> 16) % uint32_t(values));
+      // Keep the byte before with a chance that grows down the page: longer runs.
+      rows[size_t(y)][size_t(i)] = (i > 0 && (seed >> 8) % 720 < uint32_t(y)) ? rows[size_t(y)][size_t(i - 1)] : uint8_t(v * 0x55);
+    }
+  for (bool invert : {false, true}) {
+    BitmapDesc bitmap = frame();
+    SaveCall call(&bitmap);
+    call.host.polarity = invert ? 0 : 1;
+    call.host.row = [&](BitmapDesc*, int32_t row, uint8_t* out) { std::memcpy(out, rows[size_t(row)].data(), kRowBytes); };
+    ASSERT_EQ(call.run(), SUCCESS);
+    std::vector<Row> packed;
+    unpackRows(call.file(), &packed);
+    ASSERT_EQ(packed.size(), 720u);
+    for (int y = 0; y < 720; ++y)
+      ASSERT_EQ(packed[size_t(y)], modelPack(rows[size_t(y)], invert)) << "row " << y << (invert ? " inverted" : "");
+  }
+}
+
 TEST(Saver, WritesTheHeaderWithTheBaseName) {
   struct Case {
     const char* path;

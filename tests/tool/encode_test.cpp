@@ -2,6 +2,7 @@
 // layouts, output naming, and the messages for inputs it cannot use.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -232,6 +233,37 @@ TEST(Encode, OutputNamesAndFolders) {
   EXPECT_EQ(files, 2u) << "no temporary file is left behind";
 }
 
+TEST(Encode, ABatchOnSeveralThreadsReportsInInputOrder) {
+  pntgtest::ScratchDir dir;
+  std::string inputs;
+  for (int i = 0; i < 12; ++i) {
+    std::string name = dir.file("in" + std::to_string(i) + ".pbm");
+    if (i == 3 || i == 8) {
+      writeText(name, "P4\n576 720\n");  // no pixel data
+    } else {
+      writeBands(name, 4, 1);
+    }
+    inputs += " " + quote(name);
+  }
+  std::string err = dir.file("stderr");
+  EXPECT_EQ(pntg("encode -j 4 -o " + quote(dir.file("out")) + inputs, err).status, 1);
+  Bytes text = pntgtest::readFile(err);
+  std::string messages(text.begin(), text.end());
+  size_t third = messages.find("in3.pbm: truncated"), eighth = messages.find("in8.pbm: truncated");
+  EXPECT_NE(third, std::string::npos) << messages;
+  EXPECT_NE(eighth, std::string::npos) << messages;
+  EXPECT_LT(third, eighth) << messages;
+  EXPECT_EQ(std::count(messages.begin(), messages.end(), '\n'), 2) << messages;
+  for (int i = 0; i < 12; ++i) {
+    std::string mac = dir.file("out/in" + std::to_string(i) + ".mac");
+    if (i == 3 || i == 8) {
+      EXPECT_FALSE(std::filesystem::exists(mac)) << mac;
+    } else {
+      expectBands(mac, "batch file " + std::to_string(i));
+    }
+  }
+}
+
 TEST(Encode, InputsItCannotUseAreNamedAndLoseNothing) {
   pntgtest::ScratchDir dir;
   writeText(dir.file("empty.ppm"), "");
@@ -271,6 +303,7 @@ TEST(Encode, Usage) {
   EXPECT_EQ(pntg("encode --bogus x.pbm").status, 2);
   EXPECT_EQ(pntg("encode a.pbm b.pbm c.pbm").status, 2);
   EXPECT_EQ(pntg("encode -o").status, 2);
+  EXPECT_EQ(pntg("encode -j 0 -o out a.pbm").status, 2);
   Output help = pntg("encode --help");
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("usage: pntg encode"), std::string::npos);

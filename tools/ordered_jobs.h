@@ -1,0 +1,17 @@
+// Running the jobs of a batch on several threads while their results are
+// taken in the order the jobs were given, as soon as each is known.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+namespace pntgtool {
+
+// Calls run(i) for every i below `count` on up to `threads` threads, and
+// finished(i) on the calling thread in the order of i, each as soon as
+// run(i) has returned (what run(i) wrote is then visible to finished(i)).
+// A job for which alone(i) is true runs while no other job runs.
+void runOrderedJobs(size_t count, unsigned threads, const std::function<void(size_t)>& run,
+                    const std::function<bool(size_t)>& alone, const std::function<void(size_t)>& finished);
+
+}  // namespace pntgtool
