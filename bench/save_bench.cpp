@@ -33,16 +33,7 @@ struct MemorySink {
   static int32_t PNTG_CDECL seek(int32_t, int32_t, int32_t, void*) { return -1; }
   static int32_t PNTG_CDECL close(int32_t, void*) { return 0; }
   HostSettings settings() {
-    HostSettings s{};
-    s.openFn = open;
-    s.readFn = fail;
-    s.writeFn = write;
-    s.seekFn = seek;
-    s.closeFn = close;
-    s.ioUserData = this;
-    s.defaultDither = 7;
-    s.defaultXRes = s.defaultYRes = 150;
-    return s;
+    return hostSettingsWithIo(open, fail, write, seek, close, this);
   }
 };
 

@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr int32_t kDefaultResolution = 150;
 constexpr int32_t kMaxDepth = 64;
 
 // How a pixel count becomes a byte count at one depth: pixels x depth / 8,
@@ -83,8 +82,8 @@ extern "C" int32_t bmpInit(BitmapDesc* desc, int32_t width, int32_t height, int3
   }
   int32_t xRes = ctxGetDefaultXRes();
   int32_t yRes = ctxGetDefaultYRes();
-  desc->xResolution = xRes > 0 ? xRes : kDefaultResolution;
-  desc->yResolution = yRes > 0 ? yRes : kDefaultResolution;
+  desc->xResolution = xRes > 0 ? xRes : HOST_DEFAULT_RESOLUTION;
+  desc->yResolution = yRes > 0 ? yRes : HOST_DEFAULT_RESOLUTION;
   desc->grayLowBit = 0;
   desc->auxLowBit = 0;
   desc->grayHighBit = bitsPerPixel - 1;

@@ -14,9 +14,6 @@
 
 namespace {
 
-constexpr int32_t kDefaultDither = 7;
-constexpr int32_t kDefaultResolution = 150;
-
 volatile int32_t contextLock = 0;
 std::atomic<ClientSlot*> moduleSlot{nullptr};
 int32_t contextCount = 0;
@@ -28,9 +25,9 @@ void setDefaults(ThreadContext* c) {
   c->seekFn = sysSeek;
   c->closeFn = sysClose;
   c->ioUserData = nullptr;
-  c->defaultDither = kDefaultDither;
-  c->defaultXRes = kDefaultResolution;
-  c->defaultYRes = kDefaultResolution;
+  c->defaultDither = HOST_DEFAULT_DITHER;
+  c->defaultXRes = HOST_DEFAULT_RESOLUTION;
+  c->defaultYRes = HOST_DEFAULT_RESOLUTION;
 }
 
 ThreadContext makeFallback() {

@@ -16,19 +16,7 @@ class MemoryFile {
  public:
   MemoryFile(const uint8_t* data, size_t size) : data_(data), size_(static_cast<uint32_t>(size)) {}
 
-  HostSettings settings() {
-    HostSettings s{};
-    s.openFn = open;
-    s.readFn = read;
-    s.writeFn = write;
-    s.seekFn = seek;
-    s.closeFn = close;
-    s.ioUserData = this;
-    s.defaultDither = 7;
-    s.defaultXRes = 150;
-    s.defaultYRes = 150;
-    return s;
-  }
+  HostSettings settings() { return hostSettingsWithIo(open, read, write, seek, close, this); }
   static constexpr int32_t kHandle = 1;
 
  private:

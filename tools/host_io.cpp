@@ -87,17 +87,7 @@ int32_t PNTG_CDECL hostCloseFn(int32_t handle, void*) {
 }  // namespace
 
 HostSettings hostSettings() {
-  HostSettings s{};
-  s.openFn = hostOpen;
-  s.readFn = hostRead;
-  s.writeFn = hostWrite;
-  s.seekFn = hostSeek;
-  s.closeFn = hostCloseFn;
-  s.ioUserData = nullptr;
-  s.defaultDither = 7;
-  s.defaultXRes = 150;
-  s.defaultYRes = 150;
-  return s;
+  return hostSettingsWithIo(hostOpen, hostRead, hostWrite, hostSeek, hostCloseFn, nullptr);
 }
 
 int32_t hostOpenForReading(const std::string& path, std::string* why) {

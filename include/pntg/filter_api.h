@@ -62,6 +62,28 @@ PNTG_OFFSET(HostSettings, defaultDither, 28);
 PNTG_OFFSET(HostSettings, defaultXRes, 32);
 PNTG_OFFSET(HostSettings, defaultYRes, 36);
 
+/* The defaults a new thread context gives to new bitmaps. */
+#define HOST_DEFAULT_DITHER 7
+#define HOST_DEFAULT_RESOLUTION 150
+
+/* HostSettings with the given I/O functions and user data and the usual
+ * defaults for new bitmaps. */
+static inline HostSettings hostSettingsWithIo(IoOpenFn openFn, IoReadFn readFn, IoWriteFn writeFn,
+                                              IoSeekFn seekFn, IoCloseFn closeFn, void* ioUserData) {
+  HostSettings s;
+  s.reserved0 = 0;
+  s.openFn = openFn;
+  s.readFn = readFn;
+  s.writeFn = writeFn;
+  s.seekFn = seekFn;
+  s.closeFn = closeFn;
+  s.ioUserData = ioUserData;
+  s.defaultDither = HOST_DEFAULT_DITHER;
+  s.defaultXRes = HOST_DEFAULT_RESOLUTION;
+  s.defaultYRes = HOST_DEFAULT_RESOLUTION;
+  return s;
+}
+
 /* ---- FileInfo: filled by fltInfo on success ---- */
 #define FILEINFO_FORMAT_MACPAINT 51
 typedef struct PNTG_PACKED FileInfo {

@@ -24,12 +24,7 @@ BitmapDesc dirtyDesc() {
 }
 
 void setDefaults(int32_t dither, int32_t xRes, int32_t yRes) {
-  HostSettings s{};
-  s.openFn = sysOpen;
-  s.readFn = sysRead;
-  s.writeFn = sysWrite;
-  s.seekFn = sysSeek;
-  s.closeFn = sysClose;
+  HostSettings s = hostSettingsWithIo(sysOpen, sysRead, sysWrite, sysSeek, sysClose, nullptr);
   s.defaultDither = dither;
   s.defaultXRes = xRes;
   s.defaultYRes = yRes;

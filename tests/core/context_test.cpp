@@ -18,12 +18,7 @@ int32_t PNTG_CDECL openA(const char*, uint32_t, uint32_t, void*) { return 1001; 
 int32_t PNTG_CDECL openB(const char*, uint32_t, uint32_t, void*) { return 2002; }
 
 HostSettings settingsWith(IoOpenFn open, int32_t dither) {
-  HostSettings s{};
-  s.openFn = open;
-  s.readFn = sysRead;
-  s.writeFn = sysWrite;
-  s.seekFn = sysSeek;
-  s.closeFn = sysClose;
+  HostSettings s = hostSettingsWithIo(open, sysRead, sysWrite, sysSeek, sysClose, nullptr);
   s.defaultDither = dither;
   s.defaultXRes = 300;
   s.defaultYRes = 0;

@@ -8,17 +8,7 @@ namespace pntgtest {
 MemoryFiles::MemoryFiles() = default;
 
 HostSettings MemoryFiles::settings() const {
-  HostSettings s{};
-  s.openFn = openFn;
-  s.readFn = readFn;
-  s.writeFn = writeFn;
-  s.seekFn = seekFn;
-  s.closeFn = closeFn;
-  s.ioUserData = const_cast<MemoryFiles*>(this);
-  s.defaultDither = 7;
-  s.defaultXRes = 150;
-  s.defaultYRes = 150;
-  return s;
+  return hostSettingsWithIo(openFn, readFn, writeFn, seekFn, closeFn, const_cast<MemoryFiles*>(this));
 }
 
 void MemoryFiles::put(const std::string& name, std::vector<uint8_t> bytes) { files_[name] = std::move(bytes); }
