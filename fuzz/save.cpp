@@ -127,13 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   Sink sink;
-  HostSettings settings{};
-  settings.openFn = Sink::open;
-  settings.readFn = Sink::none;
-  settings.writeFn = Sink::write;
-  settings.seekFn = Sink::seek;
-  settings.closeFn = Sink::close;
-  settings.ioUserData = &sink;
+  HostSettings settings = hostSettingsWithIo(Sink::open, Sink::none, Sink::write, Sink::seek, Sink::close, &sink);
   Host host(data[7] | data[8] << 8, (bits & 8) != 0);
   SaveParams params{};
   params.fileName = "fuzz.mac";
