@@ -5,18 +5,14 @@
 // attached (and deletes it, as the palette's owner), and writes the image
 // only once the whole file has been decoded.
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <optional>
-#include <set>
-#include <thread>
 
 #include "pntg/bitmap_desc.h"
 #include "pntg/filter_api.h"
 #include "pntg/os_palette.h"
 #include "pntg/palette.h"
+#include "tools/batch.h"
 #include "tools/commands.h"
 #include "tools/host_io.h"
 #include "tools/image_write.h"
@@ -28,9 +24,6 @@ namespace pntgtool {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr size_t kMaxDefaultJobs = 8;
-constexpr unsigned long kMaxJobs = 256;
 
 constexpr char kHelpFormat[] =
     "usage: pntg decode [--format FORMAT] IN.mac [OUT]\n"
@@ -93,22 +86,10 @@ std::string loadFailure(int32_t status, int32_t rowsStored) {
   }
 }
 
-// Why a file failed, reported once the file's turn comes, so that the
-// messages of files decoded side by side come out in the order given.
-struct Problem {
-  std::string message;
-  std::optional<int32_t> status;  // the module's status, when it gave one
-
-  void report(const std::string& file) const {
-    if (status) reportStatus(file, message, *status);
-    else reportError(file, message);
-  }
-};
-
 // Decodes one file into *image.
-std::optional<Problem> decodeFile(const Module& module, const std::string& path, Image* image) {
+Outcome decodeFile(const Module& module, const std::string& path, Image* image) {
   std::string unreadable = inputProblem(path);
-  if (!unreadable.empty()) return Problem{unreadable, std::nullopt};
+  if (!unreadable.empty()) return Outcome::failed(unreadable);
   BitmapDesc bitmap;
   bmpInit(&bitmap, 0, 0, 0);
   bitmap.bitsPerPixel = 1;  // the depth the rows are stored at; the loader sets the rest
@@ -124,42 +105,41 @@ std::optional<Problem> decodeFile(const Module& module, const std::string& path,
   OsHandle palette = bitmap.hPalette;
   if (status == SUCCESS && sink.rowsStored == bitmap.height) applyPalette(sink.image, palette);
   if (palette) osDeleteObject(palette);
-  if (status != SUCCESS) return Problem{loadFailure(status, sink.rowsStored), status};
+  if (status != SUCCESS) return Outcome::failed(loadFailure(status, sink.rowsStored), status);
   if (sink.rowsStored != bitmap.height) {
-    return Problem{"the module delivered " + std::to_string(sink.rowsStored) + " of " +
-                       std::to_string(bitmap.height) + " rows",
-                   std::nullopt};
+    return Outcome::failed("the module delivered " + std::to_string(sink.rowsStored) + " of " +
+                           std::to_string(bitmap.height) + " rows");
   }
   *image = std::move(sink.image);
-  return std::nullopt;
+  return Outcome();
 }
 
-std::optional<Problem> writeOutput(const Image& image, const std::string& target, ImageFormat format) {
+Outcome writeOutput(const Image& image, const std::string& target, ImageFormat format) {
   std::string error;
   if (target == "-") {
     if (!writeImage(stdout, image, format, &error) || std::fflush(stdout) != 0) {
-      return Problem{"cannot write to standard output: " + error, std::nullopt};
+      return Outcome::failed("cannot write to standard output: " + error);
     }
-    return std::nullopt;
+    return Outcome();
   }
   OutputFile out;
   if (!out.open(target, &error) || !writeImage(out.stream(), image, format, &error) || !out.commit(&error)) {
-    return Problem{error, std::nullopt};
+    return Outcome::failed(error);
   }
-  return std::nullopt;
+  return Outcome();
 }
 
-std::optional<Problem> convertFile(const Module& module, const std::string& input, const std::string& target,
+Outcome convertFile(const Module& module, const std::string& input, const std::string& target,
                                    ImageFormat format) {
   Image image;
-  std::optional<Problem> problem = decodeFile(module, input, &image);
-  return problem ? problem : writeOutput(image, target, format);
+  Outcome decoded = decodeFile(module, input, &image);
+  return decoded.ok ? writeOutput(image, target, format) : decoded;
 }
 
 struct Options {
   std::string outputDir;
   const ImageFormatInfo* format = nullptr;
-  unsigned jobs = 0;  // 0: one a core, at most kMaxDefaultJobs
+  unsigned jobs = 0;  // 0: the batch default
   std::vector<std::string> files;
 };
 
@@ -179,12 +159,10 @@ int parseOptions(const Args& args, Options* options) {
       if (i + 1 == args.size()) return reportUsage("decode", "option '" + a + "' needs a value");
       const std::string& value = args[++i];
       if (a == "-j" || a == "--jobs") {
-        char* end = nullptr;
-        unsigned long jobs = std::strtoul(value.c_str(), &end, 10);
-        if (value.empty() || *end || jobs < 1 || jobs > kMaxJobs) {
+        options->jobs = parseJobCount(value);
+        if (options->jobs == 0) {
           return reportUsage("decode", "--jobs takes a number from 1 to " + std::to_string(kMaxJobs));
         }
-        options->jobs = static_cast<unsigned>(jobs);
       } else if (a == "--format") {
         options->format = formatByName(value);
         if (!options->format) return reportUsage("decode", "unknown format '" + value + "' (" + formatNames() + ")");
@@ -201,59 +179,15 @@ int parseOptions(const Args& args, Options* options) {
 
 const ImageFormatInfo& defaultFormat() { return *formatByName("png"); }
 
-// Files decoded side by side: the module serves every thread with a
-// context of its own.
-unsigned defaultJobs(size_t files) {
-  unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  return static_cast<unsigned>(std::min<size_t>({files, cores, kMaxDefaultJobs}));
-}
-
 int decodeToDirectory(const Module& module, const Options& options) {
-  std::error_code ec;
-  fs::create_directories(options.outputDir, ec);
-  if (!fs::is_directory(options.outputDir)) {
-    reportError(options.outputDir, "cannot make the output folder" + (ec ? ": " + ec.message() : ""));
-    return 1;
-  }
   const ImageFormatInfo& format = options.format ? *options.format : defaultFormat();
-
-  struct Job {
-    std::string input, target;
-    std::optional<Problem> problem;
-    bool done = false;
-  };
-  std::vector<Job> jobs;
-  std::set<std::string> targets;
-  for (const std::string& input : options.files) {
-    Job job;
-    job.input = input;
-    job.target = (fs::path(options.outputDir) / fs::path(input).filename().replace_extension(format.extension)).string();
-    // Two inputs of the same name would write one output; the first is kept.
-    if (!targets.insert(job.target).second) {
-      job.problem = Problem{"its output " + job.target + " is already written for an earlier input", std::nullopt};
-      job.done = true;
-    }
-    jobs.push_back(std::move(job));
-  }
-
-  std::atomic<size_t> next{0};
-  auto work = [&] {
-    for (size_t i; (i = next++) < jobs.size();) {
-      if (!jobs[i].done) jobs[i].problem = convertFile(module, jobs[i].input, jobs[i].target, format.format);
-    }
-  };
-  unsigned threadCount = options.jobs ? options.jobs : defaultJobs(jobs.size());
-  std::vector<std::thread> helpers;
-  for (unsigned t = 1; t < threadCount; ++t) helpers.emplace_back(work);
-  work();
-  for (std::thread& t : helpers) t.join();
-
-  bool allGood = true;
-  for (const Job& job : jobs) {
-    if (job.problem) job.problem->report(job.input);
-    allGood = allGood && !job.problem;
-  }
-  return allGood ? 0 : 1;
+  std::vector<BatchFile> files;
+  if (!planBatch(options.outputDir, options.files, format.extension, &files)) return 1;
+  // Files are decoded side by side: the module serves every thread with a
+  // context of its own.
+  unsigned jobs = options.jobs ? options.jobs : defaultJobCount(files.size());
+  return runBatch(&files, jobs,
+                  [&](const BatchFile& f) { return convertFile(module, f.input, f.target, format.format); });
 }
 
 int decodeOne(const Module& module, const Options& options) {
@@ -276,9 +210,9 @@ int decodeOne(const Module& module, const Options& options) {
     target = fs::path(input).replace_extension(format->extension).string();
   }
   if (target == input) return reportUsage("decode", "the output would replace the input '" + input + "'");
-  std::optional<Problem> problem = convertFile(module, input, target, format->format);
-  if (problem) problem->report(input);
-  return problem ? 1 : 0;
+  Outcome outcome = convertFile(module, input, target, format->format);
+  outcome.report(input);
+  return outcome.ok ? 0 : 1;
 }
 
 }  // namespace

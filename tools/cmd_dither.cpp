@@ -160,20 +160,11 @@ bool targetPalette(const Options& options, std::vector<PaletteColor>* palette) {
 }
 
 bool ditherFile(const Options& options, const std::string& input, const std::string& target) {
-  const std::string problem = inputProblem(input);
-  if (!problem.empty()) {
-    reportError(input, problem);
-    return false;
-  }
-  if (fs::exists(target) && fs::equivalent(input, target)) {
-    reportError(input, "the output " + target + " would overwrite the input");
-    return false;
-  }
   std::vector<PaletteColor> colors;
   if (!targetPalette(options, &colors)) return false;
   Image image;
   std::string error;
-  if (!readImage(input, &image, &error)) {
+  if (!readInputImage(input, target, &image, &error)) {
     reportError(input, error);
     return false;
   }

@@ -4,23 +4,19 @@
 // The tool is the saver's host: it reads the image into a bitmap of the
 // image's own depth, lays it out on the 576 x 720 page, and its save
 // callbacks turn each row the module asks for into black and white.
-#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <set>
-#include <thread>
 
 #include "pntg/context.h"
 #include "pntg/dither.h"
 #include "pntg/storage.h"
+#include "tools/batch.h"
 #include "tools/commands.h"
 #include "tools/dither_method.h"
 #include "tools/image_bitmap.h"
 #include "tools/image_read.h"
 #include "tools/macpaint_save.h"
 #include "tools/module.h"
-#include "tools/ordered_jobs.h"
 #include "tools/page_layout.h"
 #include "tools/report.h"
 
@@ -63,15 +59,12 @@ constexpr char kHelp[] =
     "Exit status: 0 when every file was encoded, 1 when any failed, 2 on bad usage.\n";
 
 constexpr char kExtension[] = ".mac";
-// Threads of a batch unless told otherwise: enough to hide the file
-// system's waits, few enough that the images in flight fit in memory.
-constexpr unsigned kMaxDefaultJobs = 8;
 
 struct Options {
   PageLayout layout = PageLayout::Fit;
   int32_t ditherMethod = -1;  // -1: by the kind of image
   bool progress = false;
-  unsigned jobs = 0;  // 0: one a processor
+  unsigned jobs = 0;  // 0: the batch default
   std::string outputDir;
   std::vector<std::string> files;
 };
@@ -83,34 +76,11 @@ int32_t PNTG_CDECL showProgress(int32_t percent, void* file) {
   return 1;
 }
 
-// How one file went: nothing to say, or a message with the status that
-// caused it (none for failures outside the library).
-struct Outcome {
-  bool ok = true;
-  std::string message;
-  bool hasStatus = false;
-  int32_t status = 0;
-
-  static Outcome failed(std::string message) { return {false, std::move(message), false, 0}; }
-  static Outcome failed(std::string message, int32_t status) { return {false, std::move(message), true, status}; }
-  void report(const std::string& input) const {
-    if (ok) return;
-    if (hasStatus)
-      reportStatus(input, message, status);
-    else
-      reportError(input, message);
-  }
-};
-
 // Encodes one file.
 Outcome encodeFile(const Module& module, const Options& options, const std::string& input, const std::string& target) {
-  std::string problem = inputProblem(input);
-  if (!problem.empty()) return Outcome::failed(problem);
-  std::error_code ec;
-  if (fs::equivalent(input, target, ec)) return Outcome::failed("the output " + target + " would overwrite the input");
   Image image;
   std::string error;
-  if (!readImage(input, &image, &error)) return Outcome::failed(error);
+  if (!readInputImage(input, target, &image, &error)) return Outcome::failed(error);
   BitmapDesc bitmap;
   int32_t r = bitmapFromImage(image, &bitmap);
   if (r != SUCCESS) return Outcome::failed("cannot hold the image in memory", r);
@@ -130,13 +100,6 @@ Outcome encodeFile(const Module& module, const Options& options, const std::stri
   bmpFree(&bitmap);
   return r == SUCCESS ? Outcome() : Outcome::failed(error, r);
 }
-
-// One input of a batch and how it went.
-struct Job {
-  std::string input, target;
-  Outcome outcome;
-  bool settled = false;  // failed before it could start
-};
 
 // Images whose pixels take more than this are encoded alone, so that several
 // large ones never need memory at the same time.
@@ -171,11 +134,10 @@ int parseOptions(const Args& args, Options* options) {
       if (i + 1 == args.size()) return reportUsage("encode", "option '" + a + "' needs a folder");
       options->outputDir = args[++i];
     } else if (a == "-j" || a == "--jobs") {
-      const std::string value = i + 1 < args.size() ? args[++i] : "";
-      char* end = nullptr;
-      unsigned long n = std::strtoul(value.c_str(), &end, 10);
-      if (value.empty() || *end || n < 1 || n > 64) return reportUsage("encode", "option '" + a + "' needs a number from 1 to 64");
-      options->jobs = static_cast<unsigned>(n);
+      options->jobs = parseJobCount(i + 1 < args.size() ? args[++i] : "");
+      if (options->jobs == 0) {
+        return reportUsage("encode", "option '" + a + "' needs a number from 1 to " + std::to_string(kMaxJobs));
+      }
     } else {
       return reportUsage("encode", "unknown option '" + a + "'");
     }
@@ -183,44 +145,20 @@ int parseOptions(const Args& args, Options* options) {
   if (options->files.empty()) return reportUsage("encode", "no input file given");
   // Progress lines of several files at once would run into each other.
   if (options->progress) options->jobs = 1;
-  if (options->jobs == 0) options->jobs = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxDefaultJobs);
+  if (options->jobs == 0) options->jobs = defaultJobCount(options->files.size());
   if (options->outputDir.empty() && options->files.size() > 2)
     return reportUsage("encode", "several inputs need -o DIR");
   return 0;
 }
 
 int encodeToDirectory(const Module& module, const Options& options) {
-  std::error_code ec;
-  fs::create_directories(options.outputDir, ec);
-  if (!fs::is_directory(options.outputDir)) {
-    reportError(options.outputDir, "cannot make the output folder" + (ec ? ": " + ec.message() : ""));
-    return 1;
-  }
-  std::set<std::string> targets;
-  std::vector<Job> jobs(options.files.size());
-  for (size_t i = 0; i < jobs.size(); ++i) {
-    Job& job = jobs[i];
-    job.input = options.files[i];
-    job.target = (fs::path(options.outputDir) / fs::path(job.input).filename().replace_extension(kExtension)).string();
-    // Two inputs of the same name would write one output; the first is kept.
-    if (!targets.insert(job.target).second) {
-      job.outcome = Outcome::failed("its output " + job.target + " is already written for an earlier input");
-      job.settled = true;
-    }
-  }
+  std::vector<BatchFile> files;
+  if (!planBatch(options.outputDir, options.files, kExtension, &files)) return 1;
   // The module's entry points may be called from several threads at once.
-  bool allGood = true;
-  runOrderedJobs(
-      jobs.size(), options.jobs,
-      [&](size_t i) {
-        if (!jobs[i].settled) jobs[i].outcome = encodeFile(module, options, jobs[i].input, jobs[i].target);
-      },
-      [&](size_t i) { return !jobs[i].settled && imageBytes(jobs[i].input) > kSharedBytes; },
-      [&](size_t i) {
-        jobs[i].outcome.report(jobs[i].input);
-        allGood = jobs[i].outcome.ok && allGood;
-      });
-  return allGood ? 0 : 1;
+  return runBatch(
+      &files, options.jobs,
+      [&](const BatchFile& f) { return encodeFile(module, options, f.input, f.target); },
+      [](const BatchFile& f) { return imageBytes(f.input) > kSharedBytes; });
 }
 
 }  // namespace

@@ -7,7 +7,10 @@
 #include <csetjmp>
 #include <cstring>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
+
+#include "tools/report.h"
 
 namespace pntgtool {
 namespace {
@@ -464,6 +467,17 @@ bool readImage(const std::string& path, Image* image, std::string* error) {
   if (isPnm(bytes)) return readPnm(bytes, image, error);
   *error = "not a PBM, PGM, PPM or PNG image";
   return false;
+}
+
+bool readInputImage(const std::string& input, const std::string& target, Image* image, std::string* error) {
+  *error = inputProblem(input);
+  if (!error->empty()) return false;
+  std::error_code ec;
+  if (std::filesystem::equivalent(input, target, ec)) {
+    *error = "the output " + target + " would overwrite the input";
+    return false;
+  }
+  return readImage(input, image, error);
 }
 
 }  // namespace pntgtool

@@ -16,6 +16,11 @@ namespace pntgtool {
 // read here, is damaged or truncated, or has no pixels.
 bool readImage(const std::string& path, Image* image, std::string* error);
 
+// Reads an input that is to be converted into `target`: as readImage, and
+// first refuses an input that is missing, a folder or empty, or that the
+// output would overwrite.
+bool readInputImage(const std::string& input, const std::string& target, Image* image, std::string* error);
+
 // The bytes the pixels of the image in `path` will take once read, from
 // its header alone; 0 when the header cannot be read.
 uint64_t imageBytes(const std::string& path);

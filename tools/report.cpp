@@ -27,6 +27,12 @@ int reportUsage(const std::string& command, const std::string& message) {
   return 2;
 }
 
+void Outcome::report(const std::string& file) const {
+  if (ok) return;
+  if (status) reportStatus(file, message, *status);
+  else reportError(file, message);
+}
+
 std::string inputProblem(const std::string& path) {
   namespace fs = std::filesystem;
   std::error_code ec;

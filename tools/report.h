@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace pntgtool {
@@ -13,6 +14,20 @@ void reportStatus(const std::string& file, const std::string& message, int32_t s
 void reportError(const std::string& file, const std::string& message);
 // Bad usage of a command: the message and a pointer to --help. Returns 2.
 int reportUsage(const std::string& command, const std::string& message);
+
+// How one file went: fine, or a message with the status that caused it
+// (none for failures outside the library). Batches keep outcomes so that
+// files converted side by side are reported in the order given.
+struct Outcome {
+  bool ok = true;
+  std::string message;
+  std::optional<int32_t> status;
+
+  static Outcome failed(std::string message) { return {false, std::move(message), std::nullopt}; }
+  static Outcome failed(std::string message, int32_t status) { return {false, std::move(message), status}; }
+  // Reports a failure on stderr; nothing for success.
+  void report(const std::string& file) const;
+};
 
 // Why a file cannot be read as input: "no such file", "is a directory",
 // "empty file", or "" when it looks readable. Checked before the module

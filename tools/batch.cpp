@@ -1,0 +1,71 @@
+#include "tools/batch.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <thread>
+
+#include "tools/ordered_jobs.h"
+
+namespace pntgtool {
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr unsigned kMaxDefaultJobs = 8;
+}
+
+bool planBatch(const std::string& folder, const std::vector<std::string>& inputs, const std::string& extension,
+               std::vector<BatchFile>* files) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (!fs::is_directory(folder)) {
+    reportError(folder, "cannot make the output folder" + (ec ? ": " + ec.message() : ""));
+    return false;
+  }
+  std::set<std::string> targets;
+  files->clear();
+  for (const std::string& input : inputs) {
+    BatchFile file;
+    file.input = input;
+    file.target = (fs::path(folder) / fs::path(input).filename().replace_extension(extension)).string();
+    if (!targets.insert(file.target).second) {
+      file.outcome = Outcome::failed("its output " + file.target + " is already written for an earlier input");
+      file.settled = true;
+    }
+    files->push_back(std::move(file));
+  }
+  return true;
+}
+
+unsigned parseJobCount(const std::string& value) {
+  char* end = nullptr;
+  unsigned long n = std::strtoul(value.c_str(), &end, 10);
+  if (value.empty() || *end || value[0] == '-' || n < 1 || n > kMaxJobs) return 0;
+  return static_cast<unsigned>(n);
+}
+
+unsigned defaultJobCount(size_t files) {
+  unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  return static_cast<unsigned>(std::max<size_t>(1, std::min<size_t>({files, cores, kMaxDefaultJobs})));
+}
+
+int runBatch(std::vector<BatchFile>* files, unsigned jobs, const std::function<Outcome(const BatchFile&)>& convert,
+             const std::function<bool(const BatchFile&)>& alone) {
+  std::vector<BatchFile>& f = *files;
+  bool allGood = true;
+  runOrderedJobs(
+      f.size(), jobs,
+      [&](size_t i) {
+        if (!f[i].settled) f[i].outcome = convert(f[i]);
+      },
+      [&](size_t i) { return alone && !f[i].settled && alone(f[i]); },
+      [&](size_t i) {
+        f[i].outcome.report(f[i].input);
+        allGood = allGood && f[i].outcome.ok;
+      });
+  return allGood ? 0 : 1;
+}
+
+}  // namespace pntgtool

@@ -1,0 +1,47 @@
+// Batches of files converted into one folder (-o DIR): the folder, the name
+// of each input's output in it, and how many files run at a time (-j N).
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tools/report.h"
+
+namespace pntgtool {
+
+// The most files a batch converts at once when told to.
+constexpr unsigned kMaxJobs = 64;
+
+// One input of a batch, its output, and how it went.
+struct BatchFile {
+  std::string input, target;
+  Outcome outcome;
+  bool settled = false;  // failed before it could start
+};
+
+// Makes the folder when missing (reporting it and returning false when that
+// cannot be done) and names each input's output after it, with `extension`.
+// A later input whose output an earlier one already takes is settled with a
+// failure: the first is kept.
+bool planBatch(const std::string& folder, const std::vector<std::string>& inputs, const std::string& extension,
+               std::vector<BatchFile>* files);
+
+// The value of -j: a number from 1 to kMaxJobs, or 0 when it is not one.
+unsigned parseJobCount(const std::string& value);
+
+// Files converted at once unless told otherwise: one a processor, at most
+// 8, enough to hide the file system's waits and few enough that the images in
+// flight fit in memory.
+unsigned defaultJobCount(size_t files);
+
+// Converts every file not settled yet with convert(file), up to `jobs` at a
+// time; a file for which alone(file) is true (when given) runs while no
+// other does. Each outcome is reported as soon as it and those of the files
+// before it are known, so messages come in the order given. 0 when every
+// file went well, else 1.
+int runBatch(std::vector<BatchFile>* files, unsigned jobs, const std::function<Outcome(const BatchFile&)>& convert,
+             const std::function<bool(const BatchFile&)>& alone = nullptr);
+
+}  // namespace pntgtool
