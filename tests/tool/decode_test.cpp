@@ -1,6 +1,5 @@
 // pntg decode, run as a user runs it.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -8,15 +7,11 @@
 
 #include "support/macpaint_builder.h"
 #include "support/samples.h"
+#include "support/tool_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct ToolRun {
-  int exit = -1;
-  std::string out, err;
-};
 
 std::string slurp(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -25,19 +20,10 @@ std::string slurp(const fs::path& p) {
   return s.str();
 }
 
+using pntgtest::ToolRun;
+
 // Runs pntg with the arguments (already quoted) in the scratch folder.
-ToolRun pntg(const pntgtest::ScratchDir& dir, const std::string& arguments) {
-  std::string command = "cd '" + dir.path().string() + "' && '" PNTG_TOOL_PATH "' " + arguments +
-                        " >'" + dir.file(".out") + "' 2>'" + dir.file(".err") + "'";
-  int status = std::system(command.c_str());
-  ToolRun run;
-  run.exit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  run.out = slurp(dir.file(".out"));
-  run.err = slurp(dir.file(".err"));
-  fs::remove(dir.file(".out"));
-  fs::remove(dir.file(".err"));
-  return run;
-}
+ToolRun pntg(const pntgtest::ScratchDir& dir, const std::string& arguments) { return pntgtest::runPntg(dir, arguments); }
 
 std::string pbmOf(const std::vector<uint8_t>& image) {
   return "P4\n576 720\n" + std::string(image.begin(), image.end());
