@@ -89,6 +89,14 @@ class RowsDone {
   std::atomic<bool> stop_{false};
 };
 
+// Joins a thread on every way out of a scope.
+struct JoinOnExit {
+  std::thread& thread;
+  ~JoinOnExit() {
+    if (thread.joinable()) thread.join();
+  }
+};
+
 // A palette handle of the OS layer, deleted with the holder.
 struct PaletteHandle {
   OsHandle handle = 0;
@@ -162,10 +170,29 @@ bool targetPalette(const Options& options, std::vector<PaletteColor>* palette) {
 bool ditherFile(const Options& options, const std::string& input, const std::string& target) {
   std::vector<PaletteColor> colors;
   if (!targetPalette(options, &colors)) return false;
+  // The input is read on a thread of its own; rows are dithered as soon as
+  // they are read, and written as soon as they are dithered.
   Image image;
-  std::string error;
-  if (!readInputImage(input, target, &image, &error)) {
-    reportError(input, error);
+  std::string error, readError;
+  RowsDone header, read;  // the image's shape is known; rows read so far
+  std::atomic<bool> begun{false}, readFailed{false};
+  RowListener listener{[&](const Image&) {
+                         begun = true;
+                         header.finish(1);
+                       },
+                       [&](int32_t n) { read.finish(n); }};
+  std::thread reader([&] {
+    if (!readInputImage(input, target, &image, &readError, &listener)) {
+      readFailed = true;
+      read.finish(INT32_MAX);  // wakes a worker waiting for rows that will not come
+    }
+    header.finish(1);
+  });
+  JoinOnExit readerJoined(reader);
+  header.waitFor(0);
+  if (!begun) {
+    reader.join();
+    reportError(input, readError);
     return false;
   }
 
@@ -205,6 +232,11 @@ bool ditherFile(const Options& options, const std::string& input, const std::str
   std::thread worker([&] {
     int shown = -1;
     for (int32_t y = 0; y < image.height && !done.stopped(); ++y) {
+      read.waitFor(y);
+      if (readFailed) {
+        done.finish(image.height);  // the writer goes on; the output is discarded
+        return;
+      }
       r = ditherer.row(image.pixels.data() + size_t(y) * image.stride, out.pixels.data() + size_t(y) * out.stride);
       if (r != SUCCESS) {
         failedRow = y;
@@ -225,6 +257,11 @@ bool ditherFile(const Options& options, const std::string& input, const std::str
   const bool written = writeImage(file.stream(), out, format->format, &error, write);
   if (!written) done.stop();
   worker.join();
+  reader.join();
+  if (readFailed) {
+    reportError(input, readError);
+    return false;
+  }
   if (failedRow >= 0) {
     reportStatus(input, "cannot dither row " + std::to_string(failedRow), r);
     return false;

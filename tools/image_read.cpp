@@ -262,10 +262,27 @@ struct PngRows {
   std::vector<uint8_t> paletteAlpha;
   bool hasTransparentColor = false;
   png_color_16 transparent{};
+  bool direct = false;  // the rows were read straight into the image
 };
 
+// Announces an image that was read whole.
+void announceWhole(const Image& image, const RowListener& listener) {
+  listener.begin(image);
+  listener.rowsRead(image.height);
+}
+
+// Opaque 8-bit colour and grey rows are the image's pixels as they stand.
+bool isDirect(const PngRows& rows) {
+  return (rows.colorType == PNG_COLOR_TYPE_RGB || rows.colorType == PNG_COLOR_TYPE_GRAY) && rows.bitDepth == 8 &&
+         !rows.hasTransparentColor;
+}
+
+// Rows announced every this many, so a consumer neither waits long nor
+// wakes for every row.
+constexpr int32_t kRowsPerAnnouncement = 16;
+
 // Everything that can longjmp lives here, working only on heap objects.
-bool decodePng(PngReader* r, PngSource* source, PngRows* rows) {
+bool decodePng(PngReader* r, PngSource* source, PngRows* rows, Image* image, const RowListener* listener) {
   if (setjmp(r->jump)) return false;
   png_set_read_fn(r->png, source, pngRead);
   png_read_info(r->png, r->info);
@@ -300,10 +317,25 @@ bool decodePng(PngReader* r, PngSource* source, PngRows* rows) {
   if (interlace != PNG_INTERLACE_NONE) png_set_interlace_handling(r->png);
   png_read_update_info(r->png, r->info);
   rows->rowBytes = png_get_rowbytes(r->png, r->info);
-  rows->data.assign(rows->rowBytes * height, 0);
-  std::vector<png_bytep> pointers(height);
-  for (png_uint_32 y = 0; y < height; ++y) pointers[y] = rows->data.data() + rows->rowBytes * y;
-  png_read_image(r->png, pointers.data());
+  rows->direct = isDirect(*rows) && interlace == PNG_INTERLACE_NONE;
+  if (rows->direct) {
+    image->width = rows->width;
+    image->height = rows->height;
+    image->layout = colorType == PNG_COLOR_TYPE_RGB ? PixelLayout::Rgb24 : PixelLayout::Gray8;
+    image->stride = static_cast<uint32_t>(rows->rowBytes);
+    image->pixels.assign(rows->rowBytes * height, 0);
+    if (listener) listener->begin(*image);
+    for (png_uint_32 y = 0; y < height; ++y) {
+      png_read_row(r->png, image->pixels.data() + rows->rowBytes * y, nullptr);
+      int32_t done = static_cast<int32_t>(y + 1);
+      if (listener && (done % kRowsPerAnnouncement == 0 || done == rows->height)) listener->rowsRead(done);
+    }
+  } else {
+    rows->data.assign(rows->rowBytes * height, 0);
+    std::vector<png_bytep> pointers(height);
+    for (png_uint_32 y = 0; y < height; ++y) pointers[y] = rows->data.data() + rows->rowBytes * y;
+    png_read_image(r->png, pointers.data());
+  }
   png_read_end(r->png, nullptr);
   return true;
 }
@@ -316,9 +348,8 @@ void pngImage(PngRows& rows, Image* image) {
   const int type = rows.colorType;
   const uint32_t top = wide ? 65535 : 255;
 
-  // Opaque 8-bit colour and grey rows already are the image's pixels.
-  if ((type == PNG_COLOR_TYPE_RGB || type == PNG_COLOR_TYPE_GRAY) && rows.bitDepth == 8 &&
-      !rows.hasTransparentColor) {
+  // Interlaced opaque 8-bit rows are the image's pixels once all passes are in.
+  if (isDirect(rows)) {
     image->width = rows.width;
     image->height = rows.height;
     image->layout = type == PNG_COLOR_TYPE_RGB ? PixelLayout::Rgb24 : PixelLayout::Gray8;
@@ -386,7 +417,7 @@ void pngImage(PngRows& rows, Image* image) {
   }
 }
 
-bool readPng(const std::vector<uint8_t>& bytes, Image* image, std::string* error) {
+bool readPng(const std::vector<uint8_t>& bytes, Image* image, std::string* error, const RowListener* listener) {
   auto reader = std::make_unique<PngReader>();
   reader->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, reader.get(), pngError, pngWarning);
   reader->info = reader->png ? png_create_info_struct(reader->png) : nullptr;
@@ -396,11 +427,15 @@ bool readPng(const std::vector<uint8_t>& bytes, Image* image, std::string* error
   }
   auto source = std::make_unique<PngSource>(PngSource{&bytes, 0});
   auto rows = std::make_unique<PngRows>();
-  if (!decodePng(reader.get(), source.get(), rows.get())) {
+  if (!decodePng(reader.get(), source.get(), rows.get(), image, listener)) {
     *error = "damaged PNG: " + reader->message;
     return false;
   }
-  pngImage(*rows, image);
+  // Rows read straight into the image were announced as they came.
+  if (!rows->direct) {
+    pngImage(*rows, image);
+    if (listener) announceWhole(*image, *listener);
+  }
   return true;
 }
 
@@ -439,7 +474,7 @@ uint64_t imageBytes(const std::string& path) {
   return width * height * (maxValue > 255 ? 6 : color ? 3 : 1);
 }
 
-bool readImage(const std::string& path, Image* image, std::string* error) {
+bool readImage(const std::string& path, Image* image, std::string* error, const RowListener* listener) {
   std::FILE* in = std::fopen(path.c_str(), "rb");
   if (!in) {
     *error = std::string("cannot open: ") + std::strerror(errno);
@@ -463,13 +498,18 @@ bool readImage(const std::string& path, Image* image, std::string* error) {
     *error = "empty file";
     return false;
   }
-  if (isPng(bytes)) return readPng(bytes, image, error);
-  if (isPnm(bytes)) return readPnm(bytes, image, error);
+  if (isPng(bytes)) return readPng(bytes, image, error, listener);
+  if (isPnm(bytes)) {
+    if (!readPnm(bytes, image, error)) return false;
+    if (listener) announceWhole(*image, *listener);
+    return true;
+  }
   *error = "not a PBM, PGM, PPM or PNG image";
   return false;
 }
 
-bool readInputImage(const std::string& input, const std::string& target, Image* image, std::string* error) {
+bool readInputImage(const std::string& input, const std::string& target, Image* image, std::string* error,
+                    const RowListener* listener) {
   *error = inputProblem(input);
   if (!error->empty()) return false;
   std::error_code ec;
@@ -477,7 +517,7 @@ bool readInputImage(const std::string& input, const std::string& target, Image* 
     *error = "the output " + target + " would overwrite the input";
     return false;
   }
-  return readImage(input, image, error);
+  return readImage(input, image, error, listener);
 }
 
 }  // namespace pntgtool

@@ -5,21 +5,36 @@
 // white, so what is transparent prints as paper.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "tools/image_write.h"
 
 namespace pntgtool {
 
+// Rows announced as they are read, for a consumer on another thread. begin
+// is called once the image's size, layout, palette and pixel buffer are
+// final (the buffer does not move afterwards); then rowsRead(n) each time
+// rows 0 to n - 1 hold their pixels, the last time with the image's height.
+// Opaque 8-bit colour and grey PNGs, the usual photographs, are announced
+// while they are decoded; every other image once it is whole. A file that
+// fails after begin ends the read with false.
+struct RowListener {
+  std::function<void(const Image&)> begin;
+  std::function<void(int32_t rows)> rowsRead;
+};
+
 // Reads the image in `path`, telling the format by its first bytes. False
 // with a message in *error for a file that cannot be read, is of no format
 // read here, is damaged or truncated, or has no pixels.
-bool readImage(const std::string& path, Image* image, std::string* error);
+bool readImage(const std::string& path, Image* image, std::string* error, const RowListener* listener = nullptr);
 
 // Reads an input that is to be converted into `target`: as readImage, and
 // first refuses an input that is missing, a folder or empty, or that the
 // output would overwrite.
-bool readInputImage(const std::string& input, const std::string& target, Image* image, std::string* error);
+bool readInputImage(const std::string& input, const std::string& target, Image* image, std::string* error,
+                    const RowListener* listener = nullptr);
 
 // The bytes the pixels of the image in `path` will take once read, from
 // its header alone; 0 when the header cannot be read.

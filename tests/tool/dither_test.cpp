@@ -171,6 +171,32 @@ TEST(Dither, RefusesWhatItCannotDoAndLeavesNoOutput) {
   EXPECT_NE(help.out.find("stevenson"), std::string::npos);
 }
 
+// Opaque 8-bit PNGs are dithered while they are still being decoded: a file
+// that breaks off inside its pixel data must still fail whole, leaving no
+// output, and the same file uncut must come out as from a netpbm input.
+TEST(Dither, PngCutInsideItsPixelsFailsWhole) {
+  if (!have("pnmtopng")) GTEST_SKIP() << "netpbm is not installed";
+  ScratchDir dir;
+  writePnm(dir.file("photo.ppm"), 640, 480, true, +[](int x, int y) {
+    return Rgb{uint8_t(x * 7 ^ y), uint8_t(y * 3 + x), uint8_t((x * y) >> 3)};
+  });
+  ASSERT_EQ(std::system(("pnmtopng -compression 0 " + shellQuote(dir.file("photo.ppm")) + " > " +
+                         shellQuote(dir.file("photo.png")))
+                            .c_str()),
+            0);
+  Bytes png = pntgtest::readFile(dir.file("photo.png"));
+  pntgtest::writeFile(dir.file("cut.png"), Bytes(png.begin(), png.begin() + long(png.size() * 6 / 10)));
+
+  const pntgtest::ToolRun cut = runPntg(dir, "dither cut.png cut-out.pgm");
+  EXPECT_EQ(cut.exit, 1);
+  EXPECT_NE(cut.err.find("damaged PNG"), std::string::npos) << cut.err;
+  EXPECT_FALSE(std::filesystem::exists(dir.file("cut-out.pgm")));
+
+  ASSERT_EQ(runPntg(dir, "dither photo.png from-png.pgm").exit, 0);
+  ASSERT_EQ(runPntg(dir, "dither photo.ppm from-ppm.pgm").exit, 0);
+  EXPECT_EQ(pntgtest::readFile(dir.file("from-png.pgm")), pntgtest::readFile(dir.file("from-ppm.pgm")));
+}
+
 // The 576 x 720 page of a MacPaint file, as decoded by the tool.
 Picture decodedPage(const ScratchDir& dir, const std::string& mac) {
   if (runPntg(dir, "decode --format pbm " + shellQuote(mac) + " page.pbm").exit != 0) return {};
