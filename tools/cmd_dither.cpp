@@ -188,7 +188,7 @@ bool ditherFile(const Options& options, const std::string& input, const std::str
     }
     header.finish(1);
   });
-  JoinOnExit readerJoined(reader);
+  JoinOnExit readerJoined{reader};
   header.waitFor(0);
   if (!begun) {
     reader.join();
