@@ -109,35 +109,41 @@ extern "C" uint32_t osCreateFile(const char* name, uint32_t desiredAccess, uint3
   return handle ? handle : OS_INVALID_HANDLE;
 }
 
-extern "C" int32_t osReadFile(uint32_t handle, void* buffer, uint32_t count, uint32_t* done) {
+namespace {
+
+// Repeats step(fd, bytes moved so far), one read or write of the rest,
+// until all `count` bytes are moved, as a file call does. A step that moves
+// nothing ends a read (end of file) and fails a write. 1 with *done bytes
+// moved, 0 on failure.
+template <typename Step>
+int32_t moveAll(uint32_t handle, const void* buffer, uint32_t count, uint32_t* done, bool nothingEnds, Step step) {
   if (done) *done = 0;
   auto file = fileOf(handle);
   if (!file || (count && !buffer)) return 0;
   uint32_t total = 0;
   while (total < count) {
-    ssize_t n = ::read(file->fd, static_cast<char*>(buffer) + total, count - total);
+    ssize_t n = step(file->fd, total);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return 0;
-    if (n == 0) break;  // end of file
+    if (n < 0 || (n == 0 && !nothingEnds)) return 0;
+    if (n == 0) break;
     total += static_cast<uint32_t>(n);
   }
   if (done) *done = total;
   return 1;
 }
 
+}  // namespace
+
+extern "C" int32_t osReadFile(uint32_t handle, void* buffer, uint32_t count, uint32_t* done) {
+  return moveAll(handle, buffer, count, done, true, [&](int fd, uint32_t at) {
+    return ::read(fd, static_cast<char*>(buffer) + at, count - at);
+  });
+}
+
 extern "C" int32_t osWriteFile(uint32_t handle, const void* buffer, uint32_t count, uint32_t* done) {
-  if (done) *done = 0;
-  auto file = fileOf(handle);
-  if (!file || (count && !buffer)) return 0;
-  uint32_t total = 0;
-  while (total < count) {
-    ssize_t n = ::write(file->fd, static_cast<const char*>(buffer) + total, count - total);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return 0;
-    total += static_cast<uint32_t>(n);
-  }
-  if (done) *done = total;
-  return 1;
+  return moveAll(handle, buffer, count, done, false, [&](int fd, uint32_t at) {
+    return ::write(fd, static_cast<const char*>(buffer) + at, count - at);
+  });
 }
 
 extern "C" int32_t osSetEndOfFile(uint32_t handle) {

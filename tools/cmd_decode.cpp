@@ -224,12 +224,8 @@ int cmdDecode(const Args& args) {
   if (options.outputDir.empty() && options.files.size() > 2) {
     return reportUsage("decode", "several inputs need -o DIR");
   }
-  std::string error;
-  const Module* module = loadModule(&error);
-  if (!module) {
-    std::fprintf(stderr, "pntg: %s\n", error.c_str());
-    return 1;
-  }
+  const Module* module = loadModule();
+  if (!module) return 1;
   return options.outputDir.empty() ? decodeOne(*module, options) : decodeToDirectory(*module, options);
 }
 

@@ -167,12 +167,8 @@ int cmdEncode(const Args& args) {
   Options options;
   int status = parseOptions(args, &options);
   if (status != 0) return status < 0 ? 0 : status;
-  std::string error;
-  const Module* module = loadModule(&error);
-  if (!module) {
-    std::fprintf(stderr, "pntg: %s\n", error.c_str());
-    return 1;
-  }
+  const Module* module = loadModule();
+  if (!module) return 1;
   if (!options.outputDir.empty()) return encodeToDirectory(*module, options);
   const std::string& input = options.files[0];
   std::string target = options.files.size() == 2 ? options.files[1]

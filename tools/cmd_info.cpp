@@ -72,12 +72,8 @@ int cmdInfo(const Args& args) {
     if (a != "--") files.push_back(a);
   }
   if (files.empty()) return reportUsage("info", "no files given");
-  std::string error;
-  const Module* module = loadModule(&error);
-  if (!module) {
-    std::fprintf(stderr, "pntg: %s\n", error.c_str());
-    return 1;
-  }
+  const Module* module = loadModule();
+  if (!module) return 1;
   bool allGood = true;
   for (const std::string& f : files) allGood = describe(*module, f) && allGood;
   return allGood ? 0 : 1;

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "tools/png_errors.h"
 #include "tools/report.h"
 
 namespace pntgtool {
@@ -222,19 +223,12 @@ bool readPnm(const std::vector<uint8_t>& bytes, Image* image, std::string* error
 // with alpha channels and tRNS colours composed on white.
 
 struct PngReader {
-  std::jmp_buf jump;
-  std::string message;
+  PngErrors errors;
   png_structp png = nullptr;
   png_infop info = nullptr;
   ~PngReader() { png_destroy_read_struct(&png, &info, nullptr); }
 };
 
-void PNGCBAPI pngError(png_structp png, png_const_charp message) {
-  auto* reader = static_cast<PngReader*>(png_get_error_ptr(png));
-  reader->message = message;
-  std::longjmp(reader->jump, 1);
-}
-void PNGCBAPI pngWarning(png_structp, png_const_charp) {}
 
 struct PngSource {
   const std::vector<uint8_t>* bytes;
@@ -283,7 +277,7 @@ constexpr int32_t kRowsPerAnnouncement = 16;
 
 // Everything that can longjmp lives here, working only on heap objects.
 bool decodePng(PngReader* r, PngSource* source, PngRows* rows, Image* image, const RowListener* listener) {
-  if (setjmp(r->jump)) return false;
+  if (setjmp(r->errors.jump)) return false;
   png_set_read_fn(r->png, source, pngRead);
   png_read_info(r->png, r->info);
   png_uint_32 width, height;
@@ -419,7 +413,7 @@ void pngImage(PngRows& rows, Image* image) {
 
 bool readPng(const std::vector<uint8_t>& bytes, Image* image, std::string* error, const RowListener* listener) {
   auto reader = std::make_unique<PngReader>();
-  reader->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, reader.get(), pngError, pngWarning);
+  reader->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reader->errors, pngError, pngWarning);
   reader->info = reader->png ? png_create_info_struct(reader->png) : nullptr;
   if (!reader->info) {
     *error = "out of memory";
@@ -428,7 +422,7 @@ bool readPng(const std::vector<uint8_t>& bytes, Image* image, std::string* error
   auto source = std::make_unique<PngSource>(PngSource{&bytes, 0});
   auto rows = std::make_unique<PngRows>();
   if (!decodePng(reader.get(), source.get(), rows.get(), image, listener)) {
-    *error = "damaged PNG: " + reader->message;
+    *error = "damaged PNG: " + reader->errors.message;
     return false;
   }
   // Rows read straight into the image were announced as they came.

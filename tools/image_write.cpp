@@ -9,6 +9,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "tools/png_errors.h"
+
 namespace pntgtool {
 namespace {
 
@@ -117,20 +119,6 @@ bool writePnm(std::FILE* out, const Image& image, const WriteOptions& options, s
   if (gray && image.layout != PixelLayout::Rgb48) return writePgm(out, image, options, error);
   return writePpm(out, image, options, error);
 }
-
-// libpng reports errors through longjmp; the message is kept for the caller.
-struct PngErrors {
-  std::jmp_buf jump;
-  std::string message;
-};
-
-void PNGCBAPI pngError(png_structp png, png_const_charp message) {
-  auto* errors = static_cast<PngErrors*>(png_get_error_ptr(png));
-  errors->message = message;
-  std::longjmp(errors->jump, 1);
-}
-
-void PNGCBAPI pngWarning(png_structp, png_const_charp) {}
 
 // Bits per index of an indexed PNG: the fewest that reach every palette entry.
 int pngIndexBits(const Image& image) {

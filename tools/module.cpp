@@ -4,6 +4,7 @@
 
 #include <dlfcn.h>
 
+#include <cstdio>
 #include <filesystem>
 
 namespace pntgtool {
@@ -22,7 +23,7 @@ std::string defaultModulePath() {
 
 void setModulePath(const std::string& path) { modulePath = path; }
 
-const Module* loadModule(std::string* error) {
+const Module* loadModule() {
   static Module module;
   static bool loaded = false;
   static std::string loadError;
@@ -43,7 +44,7 @@ const Module* loadModule(std::string* error) {
     }
   }
   if (!loadError.empty()) {
-    if (error) *error = loadError;
+    std::fprintf(stderr, "pntg: %s\n", loadError.c_str());
     return nullptr;
   }
   return &module;

@@ -17,8 +17,8 @@ struct Module {
 // Uses `path` instead of the module beside the executable.
 void setModulePath(const std::string& path);
 
-// The loaded module (loaded on the first call), or null with a message in
-// *error.
-const Module* loadModule(std::string* error);
+// The loaded module (loaded on the first call), or null after saying on
+// stderr why it could not be loaded.
+const Module* loadModule();
 
 }  // namespace pntgtool
