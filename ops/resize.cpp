@@ -51,12 +51,9 @@ extern "C" int32_t bmpResize(BitmapDesc* bitmap, int32_t width, int32_t height, 
   if (width == bitmap->width && height == bitmap->height) return SUCCESS;
 
   flags = effectiveFlags(bitmap, flags);
-  bool grows = width > bitmap->width || height > bitmap->height;
-  if ((flags & RESIZE_RESAMPLE) || ((flags & RESIZE_INTERPOLATE) && !grows))
-    return kMethodMissing;  // the resampling resize
-  if (flags & RESIZE_INTERPOLATE) return kMethodMissing;  // the interpolating resize
-  // The favour-black shrink is reached through resizeNearest; refuse it here
-  // before a target is allocated for nothing.
-  if (flags & RESIZE_FAVOR_BLACK) return kMethodMissing;
+  // Resampling (flag 2, and flag 4 when nothing grows), interpolation (flag
+  // 4 otherwise) and the favour-black shrink, which resizeNearest would hand
+  // on to, are refused before a target is allocated for nothing.
+  if (flags & (RESIZE_RESAMPLE | RESIZE_INTERPOLATE | RESIZE_FAVOR_BLACK)) return kMethodMissing;
   return resizeByNearest(bitmap, width, height, flags);
 }
