@@ -88,8 +88,6 @@ std::string loadFailure(int32_t status, int32_t rowsStored) {
 
 // Decodes one file into *image.
 Outcome decodeFile(const Module& module, const std::string& path, Image* image) {
-  std::string unreadable = inputProblem(path);
-  if (!unreadable.empty()) return Outcome::failed(unreadable);
   BitmapDesc bitmap;
   bmpInit(&bitmap, 0, 0, 0);
   bitmap.bitsPerPixel = 1;  // the depth the rows are stored at; the loader sets the rest
@@ -131,6 +129,10 @@ Outcome writeOutput(const Image& image, const std::string& target, ImageFormat f
 
 Outcome convertFile(const Module& module, const std::string& input, const std::string& target,
                                    ImageFormat format) {
+  // The target is compared with the input by identity, so that no other
+  // name of the input (./IN, a link, -o into its own folder) overwrites it.
+  std::string problem = inputProblem(input, target);
+  if (!problem.empty()) return Outcome::failed(problem);
   Image image;
   Outcome decoded = decodeFile(module, input, &image);
   return decoded.ok ? writeOutput(image, target, format) : decoded;
@@ -210,7 +212,7 @@ int decodeOne(const Module& module, const Options& options) {
     target = fs::path(input).replace_extension(format->extension).string();
   }
   if (target == input) return reportUsage("decode", "the output would replace the input '" + input + "'");
-  Outcome outcome = convertFile(module, input, target, format->format);
+  Outcome outcome = guarded([&] { return convertFile(module, input, target, format->format); });
   outcome.report(input);
   return outcome.ok ? 0 : 1;
 }

@@ -173,7 +173,7 @@ int cmdEncode(const Args& args) {
   const std::string& input = options.files[0];
   std::string target = options.files.size() == 2 ? options.files[1]
                                                  : fs::path(input).replace_extension(kExtension).string();
-  Outcome outcome = encodeFile(*module, options, input, target);
+  Outcome outcome = guarded([&] { return encodeFile(*module, options, input, target); });
   outcome.report(input);
   return outcome.ok ? 0 : 1;
 }

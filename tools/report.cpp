@@ -3,6 +3,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <new>
+#include <stdexcept>
 
 #include "pntg/status.h"
 
@@ -41,6 +43,37 @@ std::string inputProblem(const std::string& path) {
   if (fs::is_directory(st)) return "is a directory";
   if (fs::is_regular_file(st) && fs::file_size(path, ec) == 0 && !ec) return "empty file";
   return "";
+}
+
+std::string inputProblem(const std::string& path, const std::string& target) {
+  std::string problem = inputProblem(path);
+  std::error_code ec;
+  if (problem.empty() && std::filesystem::equivalent(path, target, ec)) {
+    problem = "the output " + target + " would overwrite the input";
+  }
+  return problem;
+}
+
+Outcome thrownOutcome() {
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    return Outcome::failed("cannot hold the image in memory", ERR_NOMEM);
+  } catch (const std::length_error&) {
+    return Outcome::failed("cannot hold the image in memory", ERR_NOMEM);
+  } catch (const std::exception& e) {
+    return Outcome::failed(e.what());
+  } catch (...) {
+    return Outcome::failed("failed for an unknown reason");
+  }
+}
+
+Outcome guarded(const std::function<Outcome()>& convert) {
+  try {
+    return convert();
+  } catch (...) {
+    return thrownOutcome();
+  }
 }
 
 }  // namespace pntgtool
