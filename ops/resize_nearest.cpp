@@ -5,7 +5,7 @@
 // no multiplication or division per row or pixel. Each source row is read
 // and scaled at most once: a growing image writes the scaled row to several
 // target rows, a shrinking one never reads the rows it skips.
-#include "pntg/context.h"
+#include "ops/resize_progress.h"
 #include "pntg/heap.h"
 #include "pntg/resize.h"
 #include "pntg/row_access.h"
@@ -31,42 +31,11 @@ struct Axis {
   }
 };
 
-// Progress over the target rows: 0 first, exactly 100 last; once per row up
-// to 100 rows, once per whole percent above.
-class Progress {
- public:
-  explicit Progress(int32_t rows)
-      : callback_(ctxGetStatusCallback(&userData_)), rows_(rows), whole_(100 / rows), part_(100 % rows) {}
-
-  int32_t start() { return callback_ ? callback_(0, userData_) : SUCCESS; }
-
-  int32_t rowDone() {
-    percent_ += whole_;
-    accumulator_ += part_;
-    bool report = whole_ != 0;
-    if (accumulator_ >= rows_) {
-      accumulator_ -= rows_;
-      percent_ += 1;
-      report = true;
-    }
-    return callback_ && report ? callback_(percent_, userData_) : SUCCESS;
-  }
-
- private:
-  void* userData_ = nullptr;
-  StatusCallback callback_;
-  int32_t rows_;
-  int32_t whole_;
-  int32_t part_;
-  int32_t percent_ = 0;
-  int32_t accumulator_ = 0;
-};
-
 int32_t scaleRows(BitmapDesc* source, BitmapDesc* target, uint8_t* sourceRow, uint8_t* targetRow) {
   Axis columns(source->width, target->width);
   Axis rows(source->height, target->height);
   bool sameOrder = source->orientation == target->orientation;
-  Progress progress(target->height);
+  pntg::ResizeProgress progress(target->height);
 
   int32_t r = progress.start();
   int32_t y = 0;
