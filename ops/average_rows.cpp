@@ -5,6 +5,7 @@
 // sample, truncating. Every source row is read, converted and resampled once.
 #include "ops/exact_divide.h"
 #include "ops/resize_frame.h"
+#include "ops/spans.h"
 
 namespace pntg {
 namespace {
@@ -23,18 +24,11 @@ int32_t average(ResizeFrame& f, int32_t step, int32_t remainder) {
   T* averaged = f.working<T>(1);
   Sum* sums = static_cast<Sum*>(f.sums());
   const int32_t n = f.samples();
-  const Divider byStep(static_cast<uint32_t>(step)), byStepPlusOne(static_cast<uint32_t>(step) + 1);
+  Spans<Divider> spans(step, remainder, f.targetHeight());
   int32_t next = 0;
-  int32_t accumulator = 0;
   for (int32_t k = 0; k < f.targetHeight(); ++k) {
-    accumulator += remainder;
-    int32_t span = step;
-    const Divider* divide = &byStep;
-    if (accumulator >= f.targetHeight()) {
-      accumulator -= f.targetHeight();
-      ++span;
-      divide = &byStepPlusOne;
-    }
+    const int32_t span = spans.next();
+    const Divider* divide = &spans.divider();
     for (int32_t covered = 0; covered < span; ++covered) {
       // Past the last source row, the last one read counts again.
       if (next < f.sourceHeight()) {

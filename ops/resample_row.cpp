@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include "ops/exact_divide.h"
+#include "ops/spans.h"
 #include "pntg/resize.h"
 
 namespace pntg {
@@ -31,18 +32,12 @@ template <typename T, int32_t C, typename Divider, typename Sum>
 void shrink(int32_t startPixel, int32_t step, int32_t accumulator, int32_t remainder, const T* source,
             T* target, uint32_t count, int32_t targetWidth, int32_t channels) {
   const int32_t n = C ? C : channels;
-  const Divider byStep(static_cast<uint32_t>(step)), byStepPlusOne(static_cast<uint32_t>(step) + 1);
+  Spans<Divider> spans(step, remainder, targetWidth, accumulator);
   const T* in = source + static_cast<size_t>(startPixel) * static_cast<size_t>(n);
   Sum sums[C ? C : 64];
   for (uint32_t i = 0; i < count; ++i) {
-    accumulator += remainder;
-    int32_t span = step;
-    const Divider* divide = &byStep;
-    if (accumulator >= targetWidth) {
-      accumulator -= targetWidth;
-      ++span;
-      divide = &byStepPlusOne;
-    }
+    const int32_t span = spans.next();
+    const Divider* divide = &spans.divider();
     for (int32_t c = 0; c < n; ++c) sums[c] = in[c];
     for (int32_t p = 1; p < span; ++p)
       for (int32_t c = 0; c < n; ++c) sums[c] += in[p * n + c];
@@ -57,19 +52,13 @@ template <typename T, int32_t C, typename Divider>
 void grow(int32_t startPixel, int32_t step, int32_t accumulator, int32_t remainder, const T* source,
           T* target, uint32_t count, int32_t sourceWidth, int32_t channels) {
   const int32_t n = C ? C : channels;
-  const Divider byStep(static_cast<uint32_t>(step)), byStepPlusOne(static_cast<uint32_t>(step) + 1);
+  Spans<Divider> segments(step, remainder, sourceWidth, accumulator);
   int32_t value[C ? C : 64], increment[C ? C : 64], rest[C ? C : 64], error[C ? C : 64];
   const int32_t last = sourceWidth - 1;
   bool first = true;
   for (int32_t k = startPixel; count > 0; ++k) {
-    accumulator += remainder;
-    int32_t q = step;
-    const Divider* divide = &byStep;
-    if (accumulator >= sourceWidth) {
-      accumulator -= sourceWidth;
-      ++q;
-      divide = &byStepPlusOne;
-    }
+    const int32_t q = segments.next();
+    const Divider* divide = &segments.divider();
     const T* from = source + static_cast<size_t>(std::min(k, last)) * static_cast<size_t>(n);
     const T* to = source + static_cast<size_t>(std::min(k + 1, last)) * static_cast<size_t>(n);
     if (first) {

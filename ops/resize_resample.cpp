@@ -15,6 +15,7 @@
 
 #include "ops/exact_divide.h"
 #include "ops/resize_frame.h"
+#include "ops/spans.h"
 #include "pntg/resize.h"
 
 namespace pntg {
@@ -35,7 +36,7 @@ int32_t growRows(ResizeFrame& f) {
   const int32_t n = f.samples();
   const int32_t sourceHeight = f.sourceHeight(), targetHeight = f.targetHeight();
   const int32_t step = targetHeight / sourceHeight, remainder = targetHeight % sourceHeight;
-  const Divider byStep(static_cast<uint32_t>(step)), byStepPlusOne(static_cast<uint32_t>(step) + 1);
+  Spans<Divider> segments(step, remainder, sourceHeight);
   int32_t* increment = f.words(0);
   int32_t* rest = f.words(1);
   int32_t* error = f.words(2);
@@ -45,20 +46,13 @@ int32_t growRows(ResizeFrame& f) {
   int32_t r = f.fetch(0, last);
   if (r != SUCCESS) return r;
   int32_t nextSource = 1;
-  int32_t accumulator = 0;
   bool first = true;
   while (f.emitted() < targetHeight) {
     // A segment from the row resampled last towards the next source row.
     T* previous = last;
     T* next = spare;
-    accumulator += remainder;
-    int32_t q = step;
-    const Divider* divide = &byStep;
-    if (accumulator >= sourceHeight) {
-      accumulator -= sourceHeight;
-      ++q;
-      divide = &byStepPlusOne;
-    }
+    const int32_t q = segments.next();
+    const Divider* divide = &segments.divider();
     if (nextSource < sourceHeight) {
       r = f.fetch(nextSource++, next);
       if (r != SUCCESS) return r;

@@ -75,6 +75,30 @@ float splineValue(float y0, float y1, float m0, float m1, float t, int64_t limit
   return float(std::clamp<int64_t>(whole, 0, limit));
 }
 
+// The walk of a growing spline axis over n samples: the position t grows
+// by n / target from 0, source index k advancing each time t reaches 1;
+// the first value is followed by floor(0.5 / step) copies of itself.
+template <typename F>
+Line splineWalk(int32_t n, int32_t target, F valueAt) {
+  const float step = float(n) / float(target);
+  const int32_t copies = int32_t(0.5f / step);
+  Line out;
+  float t = 0.0f;
+  int32_t k = 0;
+  while (int32_t(out.size()) < target) {
+    int64_t v = valueAt(k, t);
+    out.push_back(v);
+    if (out.size() == 1)
+      for (int32_t i = 0; i < copies && int32_t(out.size()) < target; ++i) out.push_back(v);
+    t += step;
+    if (t >= 1.0f) {
+      t -= 1.0f;
+      ++k;
+    }
+  }
+  return out;
+}
+
 Line splineLine(const Line& y, int32_t target, int64_t limit) {
   const int32_t n = int32_t(y.size());
   if (target < n) return {};  // shrinking lines are box averages, not splines
@@ -90,26 +114,12 @@ Line splineLine(const Line& y, int32_t target, int64_t limit) {
     m[size_t(n - 2)] = z[size_t(n - 2)];
     for (int32_t i = n - 3; i >= 1; --i) m[size_t(i)] = c[size_t(i)] * m[size_t(i + 1)] + z[size_t(i)];
   }
-  const float sx = float(n) / float(target);
-  const int32_t copies = int32_t(0.5f / sx);
-  Line out;
-  float t = 0.0f;
-  int32_t k = 0;
-  while (int32_t(out.size()) < target) {
+  return splineWalk(n, target, [&](int32_t k, float t) {
     int32_t k1 = std::min(k + 1, n - 1), k0 = std::min(k, n - 1);
-    int64_t v = t == 0.0f ? y[size_t(k0)]
-                          : int64_t(splineValue(float(y[size_t(k0)]), float(y[size_t(k1)]), m[size_t(k0)],
-                                                m[size_t(k1)], t, limit));
-    out.push_back(v);
-    if (out.size() == 1)
-      for (int32_t i = 0; i < copies && int32_t(out.size()) < target; ++i) out.push_back(v);
-    t += sx;
-    if (t >= 1.0f) {
-      t -= 1.0f;
-      ++k;
-    }
-  }
-  return out;
+    return t == 0.0f ? y[size_t(k0)]
+                     : int64_t(splineValue(float(y[size_t(k0)]), float(y[size_t(k1)]), m[size_t(k0)],
+                                           m[size_t(k1)], t, limit));
+  });
 }
 
 // Box average of a shrinking axis with a given step and remainder, the
@@ -138,28 +148,13 @@ Line boxLine(const Line& v, int32_t target, int64_t step, int64_t remainder) {
 Line splineColumn(const Line& r, int32_t target, int64_t limit) {
   const int32_t n = int32_t(r.size());
   auto row = [&](int32_t i) { return r[size_t(std::clamp(i, 0, n - 1))]; };
-  const float sy = float(n) / float(target);
-  const int32_t copies = int32_t(0.5f / sy);
-  Line out;
-  float t = 0.0f;
-  int32_t k = 0;
-  while (int32_t(out.size()) < target) {
+  return splineWalk(n, target, [&](int32_t k, float t) {
     int64_t dk = row(k - 1) + row(k + 1) - 2 * row(k);
     int64_t dk1 = row(k) + row(k + 2) - 2 * row(k + 1);
     float mk1 = (6.0f * float(dk1) - 1.5f * float(dk)) * 0.266667f;
     float mk = 1.5f * float(dk) - mk1 * 0.25f;
-    int64_t v = t == 0.0f ? row(k)
-                          : int64_t(splineValue(float(row(k)), float(row(k + 1)), mk, mk1, t, limit));
-    out.push_back(v);
-    if (out.size() == 1)
-      for (int32_t i = 0; i < copies && int32_t(out.size()) < target; ++i) out.push_back(v);
-    t += sy;
-    if (t >= 1.0f) {
-      t -= 1.0f;
-      ++k;
-    }
-  }
-  return out;
+    return t == 0.0f ? row(k) : int64_t(splineValue(float(row(k)), float(row(k + 1)), mk, mk1, t, limit));
+  });
 }
 
 }  // namespace
