@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,14 +14,16 @@
 
 namespace {
 
-// The `NAME = value` entries of the status enum in include/pntg/status.h.
+// The `NAME = value,` entries of the status enum in include/pntg/status.h.
 std::vector<std::pair<std::string, int32_t>> declaredStatuses() {
   std::ifstream header(PNTG_SOURCE_DIR "/include/pntg/status.h");
-  const std::regex entry(R"(^\s*(SUCCESS|ERR_[A-Z0-9_]+)\s*=\s*(-?[0-9]+))");
   std::vector<std::pair<std::string, int32_t>> found;
-  std::smatch m;
   for (std::string line; std::getline(header, line);) {
-    if (std::regex_search(line, m, entry)) found.emplace_back(m[1], std::stoi(m[2]));
+    std::istringstream words(line);
+    std::string name, equals;
+    int32_t value = 0;
+    if (!(words >> name >> equals >> value) || equals != "=") continue;
+    if (name == "SUCCESS" || name.rfind("ERR_", 0) == 0) found.emplace_back(name, value);
   }
   return found;
 }
