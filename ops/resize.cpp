@@ -11,10 +11,6 @@
 
 namespace {
 
-// The favour-black shrink is not part of this library yet; asking for it is
-// refused rather than silently served by another method.
-constexpr int32_t kMethodMissing = ERR_INV_PARAM;
-
 // Flags that apply to this bitmap: favour-black only for 1-bit bitmaps whose
 // palette is grey, and then instead of resampling.
 uint32_t effectiveFlags(const BitmapDesc* bitmap, uint32_t flags) {
@@ -54,8 +50,6 @@ extern "C" int32_t bmpResize(BitmapDesc* bitmap, int32_t width, int32_t height, 
   if ((flags & RESIZE_RESAMPLE) || ((flags & RESIZE_INTERPOLATE) && !grows))
     return resizeResample(bitmap, width, height);
   if (flags & RESIZE_INTERPOLATE) return resizeInterpolate(bitmap, width, height);
-  // The favour-black shrink, which resizeNearest would hand on to, is
-  // refused before a target is allocated for nothing.
-  if (flags & RESIZE_FAVOR_BLACK) return kMethodMissing;
+  // Favour-black goes through resizeNearest, which hands it on.
   return resizeByNearest(bitmap, width, height, flags);
 }

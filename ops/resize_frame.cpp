@@ -242,7 +242,7 @@ int32_t runResize(BitmapDesc* bitmap, int32_t width, int32_t height, const Resiz
   {
     LockGuard sourceLock(bitmap);
     LockGuard targetLock(target);
-    ResizeProgress progress(height);
+    Progress progress(height);
     f.progress_ = &progress;
     r = progress.start();
     if (r == SUCCESS) r = method.run(f);

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "ops/resize_progress.h"
+#include "ops/resize_steps.h"
 #include "pntg/bitmap_desc.h"
 #include "pntg/palette.h"
 
@@ -96,7 +96,7 @@ class ResizeFrame {
   float* splineScratch_[2] = {};
   const ColorEntry* palette_ = nullptr;
   int32_t emitted_ = 0;
-  ResizeProgress* progress_ = nullptr;
+  Progress* progress_ = nullptr;
 
   int32_t convertIn(void* row, int32_t width) const;
   void resampleRow(const void* source, void* working) const;

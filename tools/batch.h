@@ -31,9 +31,9 @@ bool planBatch(const std::string& folder, const std::vector<std::string>& inputs
 // The value of -j: a number from 1 to kMaxJobs, or 0 when it is not one.
 unsigned parseJobCount(const std::string& value);
 
-// Files converted at once unless told otherwise: one a processor, at most
-// 8, enough to hide the file system's waits and few enough that the images in
-// flight fit in memory.
+// Files converted at once unless told otherwise: one a processor the process
+// may run on (its affinity mask), at most 8, enough to hide the file
+// system's waits and few enough that the images in flight fit in memory.
 unsigned defaultJobCount(size_t files);
 
 // Converts every file not settled yet with convert(file), up to `jobs` at a

@@ -36,9 +36,11 @@ constexpr char kHelpFormat[] =
     "                 the image goes beside IN with the extension of FORMAT.\n"
     "  -o DIR         write one file per input into DIR (made when missing),\n"
     "                 named after the input with the extension of FORMAT\n"
-    "  -j, --jobs N   with -o, decode N files at a time (default: one a core, at\n"
+    "  -j, --jobs N   with -o, decode N files at a time (default: one a processor, at\n"
     "                 most 8)\n"
     "  --format FORMAT  %s; png (1-bit greyscale PNG) by default, pbm is raw PBM\n"
+    "  --png-level N  zlib level 0 to 9 for PNG output (default: run-length\n"
+    "                 compression, about as small as level 6 and five times as fast)\n"
     "  --help         show this help\n"
     "\n"
     "A file that fails is reported on standard error and leaves no output behind;\n"
@@ -114,31 +116,25 @@ Outcome decodeFile(const Module& module, const std::string& path, Image* image) 
   return Outcome();
 }
 
-Outcome writeOutput(const Image& image, const std::string& target, ImageFormat format) {
+Outcome writeOutput(const Image& image, const std::string& target, ImageFormat format, const WriteOptions& write) {
   std::string error;
   if (target == "-") {
-    if (!writeImage(stdout, image, format, &error) || std::fflush(stdout) != 0) {
+    if (!writeImage(stdout, image, format, &error, write) || std::fflush(stdout) != 0) {
       return Outcome::failed("cannot write to standard output: " + error);
     }
     return Outcome();
   }
   OutputFile out;
-  if (!out.open(target, &error) || !writeImage(out.stream(), image, format, &error) || !out.commit(&error)) {
+  if (!out.open(target, &error) || !writeImage(out.stream(), image, format, &error, write) || !out.commit(&error)) {
     return Outcome::failed(error);
   }
   return Outcome();
 }
 
-Outcome convertFile(const Module& module, const std::string& input, const std::string& target,
-                                   ImageFormat format) {
-  Image image;
-  Outcome decoded = decodeFile(module, input, &image);
-  return decoded.ok ? writeOutput(image, target, format) : decoded;
-}
-
 struct Options {
   std::string outputDir;
   const ImageFormatInfo* format = nullptr;
+  WriteOptions write;
   unsigned jobs = 0;  // 0: the batch default
   std::vector<std::string> files;
 };
@@ -155,7 +151,8 @@ int parseOptions(const Args& args, Options* options) {
     } else if (a == "--help" || a == "-h") {
       std::printf(kHelpFormat, formatNames().c_str());
       return -1;
-    } else if (a == "-o" || a == "--output-dir" || a == "--format" || a == "-j" || a == "--jobs") {
+    } else if (a == "-o" || a == "--output-dir" || a == "--format" || a == "-j" || a == "--jobs" ||
+               a == "--png-level") {
       if (i + 1 == args.size()) return reportUsage("decode", "option '" + a + "' needs a value");
       const std::string& value = args[++i];
       if (a == "-j" || a == "--jobs") {
@@ -163,6 +160,9 @@ int parseOptions(const Args& args, Options* options) {
         if (options->jobs == 0) {
           return reportUsage("decode", "--jobs takes a number from 1 to " + std::to_string(kMaxJobs));
         }
+      } else if (a == "--png-level") {
+        options->write.pngLevel = parsePngLevel(value);
+        if (options->write.pngLevel < 0) return reportUsage("decode", "--png-level takes a number from 0 to 9");
       } else if (a == "--format") {
         options->format = formatByName(value);
         if (!options->format) return reportUsage("decode", "unknown format '" + value + "' (" + formatNames() + ")");
@@ -177,6 +177,13 @@ int parseOptions(const Args& args, Options* options) {
   return 0;
 }
 
+Outcome convertFile(const Module& module, const Options& options, const std::string& input,
+                    const std::string& target, ImageFormat format) {
+  Image image;
+  Outcome decoded = decodeFile(module, input, &image);
+  return decoded.ok ? writeOutput(image, target, format, options.write) : decoded;
+}
+
 const ImageFormatInfo& defaultFormat() { return *formatByName("png"); }
 
 int decodeToDirectory(const Module& module, const Options& options) {
@@ -187,7 +194,7 @@ int decodeToDirectory(const Module& module, const Options& options) {
   // context of its own.
   unsigned jobs = options.jobs ? options.jobs : defaultJobCount(files.size());
   return runBatch(&files, jobs,
-                  [&](const BatchFile& f) { return convertFile(module, f.input, f.target, format.format); });
+                  [&](const BatchFile& f) { return convertFile(module, options, f.input, f.target, format.format); });
 }
 
 int decodeOne(const Module& module, const Options& options) {
@@ -210,7 +217,7 @@ int decodeOne(const Module& module, const Options& options) {
     target = fs::path(input).replace_extension(format->extension).string();
   }
   if (target == input) return reportUsage("decode", "the output would replace the input '" + input + "'");
-  Outcome outcome = convertFile(module, input, target, format->format);
+  Outcome outcome = convertFile(module, options, input, target, format->format);
   outcome.report(input);
   return outcome.ok ? 0 : 1;
 }

@@ -47,6 +47,8 @@ constexpr char kHelp[] =
     "  --format FORMAT  %s instead of OUT's extension: png is an\n"
     "                   indexed PNG; pbm, pgm and ppm hold black and white, grey\n"
     "                   and any colours; pnm is the smallest of the three\n"
+    "  --png-level N    zlib level 0 to 9 for PNG output (default: run-length\n"
+    "                   compression, chosen for speed)\n"
     "  --progress       show the progress on standard error\n"
     "  --help           show this help\n"
     "\n"
@@ -61,6 +63,7 @@ struct Options {
   int32_t method = DITHER_FLOYD;
   const ImageFormatInfo* format = nullptr;
   bool progress = false;
+  int pngLevel = kPngFast;
   std::vector<std::string> files;
 };
 
@@ -253,7 +256,7 @@ bool ditherFile(const Options& options, const std::string& input, const std::str
   });
   WriteOptions write;
   write.waitForRow = [&](int32_t y) { done.waitFor(y); };
-  write.pngLevel = 3;
+  write.pngLevel = options.pngLevel;
   const bool written = writeImage(file.stream(), out, format->format, &error, write);
   if (!written) done.stop();
   worker.join();
@@ -308,6 +311,10 @@ int parseOptions(const Args& args, Options* options) {
       if (!v) return reportUsage("dither", "option '--format' needs a format (" + formatNames() + ")");
       options->format = formatByName(*v);
       if (!options->format) return reportUsage("dither", "unknown format '" + *v + "' (" + formatNames() + ")");
+    } else if (a == "--png-level") {
+      const std::string* v = value();
+      options->pngLevel = v ? parsePngLevel(*v) : -2;
+      if (options->pngLevel < 0) return reportUsage("dither", "option '--png-level' needs a number from 0 to 9");
     } else if (a == "--progress") {
       options->progress = true;
     } else {
