@@ -7,8 +7,8 @@
 #include <cctype>
 #include <csetjmp>
 #include <cstring>
-#include <filesystem>
 
+#include "tools/file_kinds.h"
 #include "tools/png_errors.h"
 
 namespace pntgtool {
@@ -266,11 +266,14 @@ const ImageFormatInfo* formatByName(const std::string& name) {
 }
 
 const ImageFormatInfo* formatByExtension(const std::string& path) {
-  std::string extension = lowered(std::filesystem::path(path).extension().string());
-  for (const ImageFormatInfo& f : imageFormats()) {
-    if (extension == f.extension) return &f;
-  }
-  return nullptr;
+  const FileKind* kind = kindByExtension(path);
+  return kind ? formatByName(kind->name) : nullptr;
+}
+
+std::string formatExtensions() {
+  std::string list;
+  for (const ImageFormatInfo& f : imageFormats()) list += (list.empty() ? "" : ", ") + std::string(f.extension);
+  return list;
 }
 
 std::string formatNames() {

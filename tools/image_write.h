@@ -58,6 +58,8 @@ const ImageFormatInfo* formatByName(const std::string& name);
 const ImageFormatInfo* formatByExtension(const std::string& path);
 // "png|pbm|...": the names for messages and help texts.
 std::string formatNames();
+// ".png, .pbm, ...": the extensions for help texts.
+std::string formatExtensions();
 
 // How an image is written.
 struct WriteOptions {
