@@ -62,6 +62,14 @@ Option jobsOption(unsigned* jobs) {
           }};
 }
 
+Option outputDirOption(std::string* folder, const std::string& naming) {
+  return {"output-dir", 'o', "DIR", "write one file per input into DIR (made when missing), " + naming,
+          [folder](const std::string& value) {
+            *folder = value;
+            return std::string(value.empty() ? "option '--output-dir' needs a folder" : "");
+          }};
+}
+
 int runBatch(std::vector<BatchFile>* files, unsigned jobs, Progress* progress,
              const std::function<Outcome(const BatchFile&)>& convert,
              const std::function<bool(const BatchFile&)>& alone) {

@@ -36,6 +36,9 @@ unsigned parseJobCount(const std::string& value);
 
 // The -j, --jobs N option of a batch command, setting *jobs.
 Option jobsOption(unsigned* jobs);
+// The -o, --output-dir DIR option of a batch command, setting *folder;
+// `naming` tells how outputs are named in it.
+Option outputDirOption(std::string* folder, const std::string& naming);
 
 // Files converted at once unless told otherwise: one a processor, at most
 // 8, enough to hide the file system's waits and few enough that the images in

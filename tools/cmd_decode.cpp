@@ -132,22 +132,11 @@ CommandLine commandLine(Options* o) {
                        "image goes beside IN with the extension of the format; from standard input, to "
                        "standard output."};
   line.options = {
-      {"output-dir", 'o', "DIR",
-       "write one file per input into DIR (made when missing), named after the input with the extension of "
-       "the format",
-       [o](const std::string& v) {
-         o->outputDir = v;
-         return std::string(v.empty() ? "option '--output-dir' needs a folder" : "");
-       }},
+      outputDirOption(&o->outputDir, "named after the input with the extension of the format"),
       jobsOption(&o->jobs),
-      {"format", 0, "FORMAT",
-       formatNames() + "; png (1-bit greyscale PNG) by default, pbm is raw PBM",
-       [o](const std::string& v) {
-         o->format = formatByName(v);
-         return o->format ? std::string() : "unknown format '" + v + "' (" + formatNames() + ")";
-       }},
+      formatOption(&o->format, "; png (1-bit greyscale PNG) by default, pbm is raw PBM"),
   };
-  for (Option& p : progressOptions(&o->progress)) line.options.push_back(std::move(p));
+  addProgressOptions(&line.options, &o->progress);
   line.notes =
       "A file that fails is reported on standard error and leaves no output behind; the other files are "
       "still decoded.\n"

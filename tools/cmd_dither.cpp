@@ -282,15 +282,11 @@ CommandLine commandLine(Options* o) {
          o->method = ditherMethodByName(v);
          return o->method < 0 ? "unknown method '" + v + "' (" + ditherMethodNames() + ")" : std::string();
        }},
-      {"format", 0, "FORMAT",
-       formatNames() + " instead of OUT's extension: png is an indexed PNG; pbm, pgm and ppm hold black and "
-                       "white, grey and any colours; pnm is the smallest of the three",
-       [o](const std::string& v) {
-         o->format = formatByName(v);
-         return o->format ? std::string() : "unknown format '" + v + "' (" + formatNames() + ")";
-       }},
+      formatOption(&o->format,
+                   " instead of OUT's extension: png is an indexed PNG; pbm, pgm and ppm hold black and white, "
+                   "grey and any colours; pnm is the smallest of the three"),
   };
-  for (Option& p : progressOptions(&o->progress)) line.options.push_back(std::move(p));
+  addProgressOptions(&line.options, &o->progress);
   line.notes =
       "The output is written beside its target and renamed over it only when it is whole, so a failure never "
       "destroys an existing file.\n"

@@ -100,12 +100,7 @@ CommandLine commandLine(Options* o) {
   };
   constexpr int kLayoutGroup = 1;
   line.options = {
-      {"output-dir", 'o', "DIR",
-       "write one file per input into DIR (made when missing), named after the input with the extension .mac",
-       [o](const std::string& v) {
-         o->outputDir = v;
-         return std::string(v.empty() ? "option '--output-dir' needs a folder" : "");
-       }},
+      outputDirOption(&o->outputDir, "named after the input with the extension .mac"),
       jobsOption(&o->jobs),
       {"dither", 0, "METHOD",
        "how grey and colour become black and white; floyd by default, none for black-and-white input "
@@ -124,7 +119,7 @@ CommandLine commandLine(Options* o) {
        set(&o->layout, PageLayout::Center), kLayoutGroup},
       {nullptr, 0, nullptr, "progress:"},
   };
-  for (Option& p : progressOptions(&o->progress)) line.options.push_back(std::move(p));
+  addProgressOptions(&line.options, &o->progress);
   line.notes =
       "Each file is written beside its target and renamed over it only when it is whole, so a failure never "
       "destroys an existing file; the other inputs are still encoded. Images above 32 MB are encoded one at a "

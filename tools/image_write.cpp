@@ -270,6 +270,13 @@ const ImageFormatInfo* formatByExtension(const std::string& path) {
   return kind ? formatByName(kind->name) : nullptr;
 }
 
+Option formatOption(const ImageFormatInfo** format, const std::string& help) {
+  return {"format", 0, "FORMAT", formatNames() + help, [format](const std::string& value) {
+            *format = formatByName(value);
+            return *format ? std::string() : "unknown format '" + value + "' (" + formatNames() + ")";
+          }};
+}
+
 std::string formatExtensions() {
   std::string list;
   for (const ImageFormatInfo& f : imageFormats()) list += (list.empty() ? "" : ", ") + std::string(f.extension);

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/options.h"
+
 namespace pntgtool {
 
 enum class PixelLayout {
@@ -60,6 +62,10 @@ const ImageFormatInfo* formatByExtension(const std::string& path);
 std::string formatNames();
 // ".png, .pbm, ...": the extensions for help texts.
 std::string formatExtensions();
+
+// The --format FORMAT option, setting *format; the help is the names
+// followed by `help`.
+Option formatOption(const ImageFormatInfo** format, const std::string& help);
 
 // How an image is written.
 struct WriteOptions {

@@ -17,10 +17,10 @@ constexpr size_t kLineWidth = 79;
 
 }  // namespace
 
-std::vector<Option> progressOptions(ProgressMode* mode) {
+void addProgressOptions(std::vector<Option>* options, ProgressMode* mode) {
   // One group: --progress and --quiet exclude each other.
   constexpr int kGroup = 1000;
-  return {
+  options->insert(options->end(), {
       {"progress", 0, nullptr, "show progress on standard error even when it is not a terminal",
        [mode](const std::string&) {
          *mode = ProgressMode::Always;
@@ -33,7 +33,7 @@ std::vector<Option> progressOptions(ProgressMode* mode) {
          return std::string();
        },
        kGroup},
-  };
+  });
 }
 
 Progress::Progress(ProgressMode mode, size_t files) : files_(files) {

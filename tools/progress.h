@@ -19,8 +19,8 @@ namespace pntgtool {
 
 enum class ProgressMode { Auto, Always, Never };
 
-// The --progress and --quiet options of a command, setting *mode.
-std::vector<Option> progressOptions(ProgressMode* mode);
+// Adds the --progress and --quiet options of a command, setting *mode.
+void addProgressOptions(std::vector<Option>* options, ProgressMode* mode);
 
 class Progress {
  public:
