@@ -87,11 +87,11 @@ int32_t tileCopy(BitmapDesc* desc, uint8_t* buffer, int32_t row, int32_t column,
   uint32_t t = static_cast<uint32_t>(row) / rowsPerTile;
   uint32_t k = static_cast<uint32_t>(row) - t * rowsPerTile;
 
-  auto copy = [](uint8_t* buffer, uint8_t* tile, uint32_t n) {
+  auto copy = [](uint8_t* rows, uint8_t* tileBytes, uint32_t n) {
     if constexpr (D == Direction::Read) {
-      std::memcpy(buffer, tile, n);
+      std::memcpy(rows, tileBytes, n);
     } else {
-      std::memcpy(tile, buffer, n);
+      std::memcpy(tileBytes, rows, n);
     }
   };
   uint8_t* tile = static_cast<uint8_t*>(tiles[t].view) + k * stride + c;
