@@ -172,6 +172,7 @@ extern "C" int32_t bmpPutRowPart(BitmapDesc* desc, const void* buffer, int32_t r
 
 extern "C" int32_t bmpPutRunRows(BitmapDesc* desc, void* rowBuffer, const void* runLists, int32_t firstRow,
                                  int32_t count) {
+  if (!hasRows(desc)) return kNoRows;
   count = rowsLeft(desc, firstRow, count);
   if (count == 0) return SUCCESS;
   // Lists from outside are checked whole before any row changes.
@@ -196,6 +197,7 @@ extern "C" int32_t bmpPutRunRows(BitmapDesc* desc, void* rowBuffer, const void* 
 }
 
 extern "C" int32_t bmpGetRunRows(BitmapDesc* desc, void* rowBuffer, void* runLists, int32_t firstRow, int32_t count) {
+  if (!hasRows(desc)) return kNoRows;
   count = rowsLeft(desc, firstRow, count);
   if (count == 0) return SUCCESS;
   if (desc->flags & BMP_COMPRESSED) {
