@@ -56,7 +56,7 @@ bool OutputFile::openStandardOutput(std::string* error) {
     return false;
   }
   stream_ = stdout;
-  target_ = "-";
+  target_.assign(1, '-');
   return true;
 }
 
