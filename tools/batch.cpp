@@ -1,5 +1,7 @@
 #include "tools/batch.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -13,8 +15,18 @@ namespace pntgtool {
 namespace fs = std::filesystem;
 
 namespace {
+
 constexpr unsigned kMaxDefaultJobs = 8;
+
+// The processors this process may run on (its affinity mask), which may be
+// fewer than the machine has.
+unsigned usableProcessors() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+  return std::max(1u, std::thread::hardware_concurrency());
 }
+
+}  // namespace
 
 bool planBatch(const std::string& folder, const std::vector<std::string>& inputs, const std::string& extension,
                std::vector<BatchFile>* files) {
@@ -48,7 +60,7 @@ unsigned parseJobCount(const std::string& value) {
 }
 
 unsigned defaultJobCount(size_t files) {
-  unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  unsigned cores = usableProcessors();
   return static_cast<unsigned>(std::max<size_t>(1, std::min<size_t>({files, cores, kMaxDefaultJobs})));
 }
 

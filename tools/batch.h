@@ -40,9 +40,9 @@ Option jobsOption(unsigned* jobs);
 // `naming` tells how outputs are named in it.
 Option outputDirOption(std::string* folder, const std::string& naming);
 
-// Files converted at once unless told otherwise: one a processor, at most
-// 8, enough to hide the file system's waits and few enough that the images in
-// flight fit in memory.
+// Files converted at once unless told otherwise: one a processor the process
+// may run on (its affinity mask), at most 8, enough to hide the file
+// system's waits and few enough that the images in flight fit in memory.
 unsigned defaultJobCount(size_t files);
 
 // Converts every file not settled yet with convert(file), up to `jobs` at a

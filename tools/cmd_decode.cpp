@@ -96,25 +96,19 @@ Outcome decodeFile(const Module& module, const std::string& path, Image* image) 
   return Outcome();
 }
 
-Outcome writeOutput(const Image& image, const std::string& target, ImageFormat format) {
+Outcome writeOutput(const Image& image, const std::string& target, ImageFormat format, const WriteOptions& write) {
   std::string error;
   OutputFile out;
-  if (!out.open(target, &error) || !writeImage(out.stream(), image, format, &error) || !out.commit(&error)) {
+  if (!out.open(target, &error) || !writeImage(out.stream(), image, format, &error, write) || !out.commit(&error)) {
     return Outcome::failed(error);
   }
   return Outcome();
 }
 
-Outcome convertFile(const Module& module, const std::string& input, const std::string& target,
-                                   ImageFormat format) {
-  Image image;
-  Outcome decoded = decodeFile(module, input, &image);
-  return decoded.ok ? writeOutput(image, target, format) : decoded;
-}
-
 struct Options {
   std::string outputDir;
   const ImageFormatInfo* format = nullptr;
+  WriteOptions write;
   unsigned jobs = 0;  // 0: the batch default
   ProgressMode progress = ProgressMode::Auto;
   std::vector<std::string> files;
@@ -135,6 +129,7 @@ CommandLine commandLine(Options* o) {
       outputDirOption(&o->outputDir, "named after the input with the extension of the format"),
       jobsOption(&o->jobs),
       formatOption(&o->format, "; png (1-bit greyscale PNG) by default, pbm is raw PBM"),
+      pngLevelOption(&o->write.pngLevel),
   };
   addProgressOptions(&line.options, &o->progress);
   line.notes =
@@ -142,6 +137,13 @@ CommandLine commandLine(Options* o) {
       "still decoded.\n"
       "Exit status: 0 when every file was decoded, 1 when any failed, 2 on bad usage.";
   return line;
+}
+
+Outcome convertFile(const Module& module, const Options& options, const std::string& input,
+                    const std::string& target, ImageFormat format) {
+  Image image;
+  Outcome decoded = decodeFile(module, input, &image);
+  return decoded.ok ? writeOutput(image, target, format, options.write) : decoded;
 }
 
 const ImageFormatInfo& defaultFormat() { return *formatByName("png"); }
@@ -155,7 +157,7 @@ int decodeToDirectory(const Module& module, const Options& options) {
   unsigned jobs = options.jobs ? options.jobs : defaultJobCount(files.size());
   Progress progress(options.progress, files.size());
   return runBatch(&files, jobs, &progress,
-                  [&](const BatchFile& f) { return convertFile(module, f.input, f.target, format.format); });
+                  [&](const BatchFile& f) { return convertFile(module, options, f.input, f.target, format.format); });
 }
 
 int decodeOne(const Module& module, const Options& options) {
@@ -176,7 +178,7 @@ int decodeOne(const Module& module, const Options& options) {
     target = input == "-" ? "-" : fs::path(input).replace_extension(format->extension).string();
   }
   if (target == input && input != "-") return reportUsage("decode", "the output would replace the input '" + input + "'");
-  Outcome outcome = convertFile(module, input, target, format->format);
+  Outcome outcome = convertFile(module, options, input, target, format->format);
   outcome.report(input);
   return outcome.ok ? 0 : 1;
 }

@@ -36,6 +36,7 @@ struct Options {
   int32_t method = DITHER_FLOYD;
   const ImageFormatInfo* format = nullptr;
   ProgressMode progress = ProgressMode::Auto;
+  int pngLevel = kPngFast;
   std::vector<std::string> files;
 };
 
@@ -229,7 +230,7 @@ bool ditherFile(const Options& options, const std::string& input, const std::str
   });
   WriteOptions write;
   write.waitForRow = [&](int32_t y) { done.waitFor(y); };
-  write.pngLevel = 3;
+  write.pngLevel = options.pngLevel;
   const bool written = writeImage(file.stream(), out, format->format, &error, write);
   if (!written) done.stop();
   worker.join();
@@ -285,6 +286,7 @@ CommandLine commandLine(Options* o) {
       formatOption(&o->format,
                    " instead of OUT's extension: png is an indexed PNG; pbm, pgm and ppm hold black and white, "
                    "grey and any colours; pnm is the smallest of the three"),
+      pngLevelOption(&o->pngLevel),
   };
   addProgressOptions(&line.options, &o->progress);
   line.notes =

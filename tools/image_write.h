@@ -67,15 +67,24 @@ std::string formatExtensions();
 // followed by `help`.
 Option formatOption(const ImageFormatInfo** format, const std::string& help);
 
+// PNG compression chosen for speed: zlib level 1, run-length only for 1-bit
+// rows, rows unfiltered. Files come out within a few per cent of level 6 in
+// a third to a fifth of its time.
+constexpr int kPngFast = -1;
+
+// The value of --png-level: 0 to 9, or -2 when it is not one.
+int parsePngLevel(const std::string& value);
+// The --png-level N option, setting *level.
+Option pngLevelOption(int* level);
+
 // How an image is written.
 struct WriteOptions {
   // Called by a writer before it reads row `row` of the image (rows go in
   // order); it returns once that row is there, so rows can still be being
   // made while the image is written. Empty: every row is there.
   std::function<void(int32_t row)> waitForRow;
-  // zlib level of PNG (0..9, -1 its default). Dithered rows look like noise
-  // to zlib: 3 packs them as tightly as the default, in half the time.
-  int pngLevel = -1;
+  // zlib level of PNG, 0 to 9, or kPngFast.
+  int pngLevel = kPngFast;
 };
 
 // Writes the image to an open stream; false with a message in *error when

@@ -1,4 +1,6 @@
 // pntg: a command-line host of the MacPaint filter module.
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -38,9 +40,23 @@ void printUsage(std::FILE* out) {
                "  --version      show the version of pntg\n");
 }
 
+// The buffers of one file (zlib's state, the module's file buffer, rows) are
+// freed and asked for again for the next file. Left to its defaults the
+// allocator maps and unmaps the larger ones and trims the heap after each
+// file, a system call and page faults every time; with these it keeps them
+// for the next file. Images of many megabytes still get a mapping of their
+// own, returned to the system when they are freed.
+void keepFileBuffers() {
+  constexpr int kMapAbove = 4 << 20;
+  constexpr int kTrimAbove = 32 << 20;
+  mallopt(M_MMAP_THRESHOLD, kMapAbove);
+  mallopt(M_TRIM_THRESHOLD, kTrimAbove);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  keepFileBuffers();
   pntgtool::Args args(argv + 1, argv + argc);
   if (args.size() >= 2 && args[0] == "--module") {
     pntgtool::setModulePath(args[1]);
