@@ -119,7 +119,8 @@ Outcome decodeFile(const Module& module, const std::string& path, Image* image) 
 Outcome writeOutput(const Image& image, const std::string& target, ImageFormat format, const WriteOptions& write) {
   std::string error;
   if (target == "-") {
-    if (!writeImage(stdout, image, format, &error, write) || std::fflush(stdout) != 0) {
+    std::FILE* out = standardOutput();
+    if (!writeImage(out, image, format, &error, write) || std::fflush(out) != 0) {
       return Outcome::failed("cannot write to standard output: " + error);
     }
     return Outcome();

@@ -14,6 +14,13 @@ namespace {
 constexpr size_t kBufferBytes = 64 * 1024;
 }
 
+std::FILE* standardOutput() {
+  static char buffer[kBufferBytes];
+  static const bool buffered = std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer) == 0;
+  (void)buffered;
+  return stdout;
+}
+
 OutputFile::~OutputFile() { discard(); }
 
 bool OutputFile::open(const std::string& target, std::string* error) {
