@@ -1,10 +1,12 @@
 // Outputs written beside their target and renamed into place.
 #include "tools/output_file.h"
 
+#include <unistd.h>
+
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <random>
 
 namespace pntgtool {
 
@@ -25,14 +27,17 @@ OutputFile::~OutputFile() { discard(); }
 
 bool OutputFile::open(const std::string& target, std::string* error) {
   discard();
+  if (target == "-") return openStandardOutput(error);
   fs::path path(target);
   fs::path dir = path.parent_path().empty() ? fs::path(".") : path.parent_path();
   // A hidden name beside the target, so that the rename stays on one file
   // system; "x" refuses a name that is taken, so a few tries find a free one.
-  thread_local std::minstd_rand random(std::random_device{}());
+  // The process number and a count keep the names of this process apart
+  // from those of others without asking the system for random numbers.
+  static std::atomic<unsigned> serial{0};
   for (int attempt = 0; attempt < 16 && !stream_; ++attempt) {
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, ".%08x", static_cast<unsigned>(random()));
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, ".%d-%u", static_cast<int>(getpid()), serial++);
     std::string name = ".";
     name += path.filename().string();
     name += suffix;
@@ -53,10 +58,29 @@ bool OutputFile::open(const std::string& target, std::string* error) {
   return true;
 }
 
+bool OutputFile::openStandardOutput(std::string* error) {
+  // Image bytes on a terminal are of no use and leave it in disorder.
+  if (isatty(STDOUT_FILENO)) {
+    *error = "standard output is a terminal: redirect it or name an output file";
+    return false;
+  }
+  stream_ = standardOutput();
+  target_.assign(1, '-');
+  return true;
+}
+
 bool OutputFile::commit(std::string* error) {
   if (!stream_) {
     *error = "no output file open";
     return false;
+  }
+  if (stream_ == stdout) {
+    stream_ = nullptr;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+      *error = std::string("cannot write to standard output: ") + std::strerror(errno);
+      return false;
+    }
+    return true;
   }
   bool written = std::fflush(stream_) == 0 && !std::ferror(stream_);
   int savedErrno = errno;
@@ -79,6 +103,11 @@ bool OutputFile::commit(std::string* error) {
 }
 
 void OutputFile::discard() {
+  if (stream_ == stdout) {
+    // What went out cannot be taken back; the rest is not sent.
+    stream_ = nullptr;
+    return;
+  }
   if (stream_) std::fclose(stream_);
   stream_ = nullptr;
   if (!temporary_.empty()) {

@@ -6,10 +6,12 @@
 #include <cstdio>
 
 #include "pntg/status.h"
+#include "tools/progress.h"
 
 namespace pntgtool {
 
 void reportStatus(const std::string& file, const std::string& message, int32_t status) {
+  clearProgressLine();
   const char* name = statusName(status);
   if (name) {
     std::fprintf(stderr, "pntg: %s: %s (%s)\n", file.c_str(), message.c_str(), name);
@@ -19,10 +21,12 @@ void reportStatus(const std::string& file, const std::string& message, int32_t s
 }
 
 void reportError(const std::string& file, const std::string& message) {
+  clearProgressLine();
   std::fprintf(stderr, "pntg: %s: %s\n", file.c_str(), message.c_str());
 }
 
 int reportUsage(const std::string& command, const std::string& message) {
+  clearProgressLine();
   std::fprintf(stderr, "pntg %s: %s\nTry 'pntg %s --help'.\n", command.c_str(), message.c_str(),
                command.c_str());
   return 2;
@@ -36,6 +40,7 @@ void Outcome::report(const std::string& file) const {
 
 // One stat call answers all three questions.
 std::string inputProblem(const std::string& path) {
+  if (path == "-") return "";  // standard input
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return "no such file";
   if (S_ISDIR(st.st_mode)) return "is a directory";
