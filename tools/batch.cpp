@@ -54,7 +54,7 @@ unsigned defaultJobCount(size_t files) {
 int runBatch(std::vector<BatchFile>* files, unsigned jobs, const std::function<Outcome(const BatchFile&)>& convert,
              const std::function<bool(const BatchFile&)>& alone) {
   std::vector<BatchFile>& f = *files;
-  bool allGood = true;
+  int worst = 0;
   runOrderedJobs(
       f.size(), jobs,
       [&](size_t i) {
@@ -63,9 +63,10 @@ int runBatch(std::vector<BatchFile>* files, unsigned jobs, const std::function<O
       [&](size_t i) { return alone && !f[i].settled && alone(f[i]); },
       [&](size_t i) {
         f[i].outcome.report(f[i].input);
-        allGood = allGood && f[i].outcome.ok;
+        int status = f[i].outcome.exitStatus();
+        if (status == 1 || worst == 0) worst = status;
       });
-  return allGood ? 0 : 1;
+  return worst;
 }
 
 }  // namespace pntgtool

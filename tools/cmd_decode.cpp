@@ -12,6 +12,7 @@
 #include "pntg/filter_api.h"
 #include "pntg/os_palette.h"
 #include "pntg/palette.h"
+#include "pntg/status.h"
 #include "tools/batch.h"
 #include "tools/commands.h"
 #include "tools/host_io.h"
@@ -19,6 +20,7 @@
 #include "tools/module.h"
 #include "tools/output_file.h"
 #include "tools/report.h"
+#include "tools/salvage.h"
 
 namespace pntgtool {
 namespace {
@@ -26,8 +28,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kHelpFormat[] =
-    "usage: pntg decode [--format FORMAT] IN.mac [OUT]\n"
-    "       pntg decode -o DIR [--format FORMAT] IN.mac...\n"
+    "usage: pntg decode [--format FORMAT] [--salvage] IN.mac [OUT]\n"
+    "       pntg decode -o DIR [--format FORMAT] [--salvage] IN.mac...\n"
     "\n"
     "Decodes MacPaint images (bare or behind a MacBinary header) to image files.\n"
     "\n"
@@ -39,11 +41,16 @@ constexpr char kHelpFormat[] =
     "  -j, --jobs N   with -o, decode N files at a time (default: one a core, at\n"
     "                 most 8)\n"
     "  --format FORMAT  %s; png (1-bit greyscale PNG) by default, pbm is raw PBM\n"
+    "  --salvage      decode files the module refuses as far as their data goes:\n"
+    "                 rows packed as one stream across row ends, and files cut\n"
+    "                 short (the missing rows come out white); a warning says how\n"
+    "                 many rows were recovered\n"
     "  --help         show this help\n"
     "\n"
     "A file that fails is reported on standard error and leaves no output behind;\n"
     "the other files are still decoded.\n"
-    "Exit status: 0 when every file was decoded, 1 when any failed, 2 on bad usage.\n";
+    "Exit status: 0 when every file was decoded, 1 when any failed, 2 on bad usage,\n"
+    "3 when nothing failed but a file was salvaged.\n";
 
 // What the row callback stores into.
 struct RowSink {
@@ -73,21 +80,26 @@ void applyPalette(Image& image, OsHandle palette) {
   }
 }
 
-// The loader's failure in words.
-std::string loadFailure(int32_t status, int32_t rowsStored) {
-  switch (status) {
-    case 0:
-      return "corrupt image data: row " + std::to_string(rowsStored) + " packs to more than 576 pixels";
-    case ERR_FILE_FORMAT: return "not a MacPaint file";
-    case ERR_FILE_READ: return "truncated or unreadable MacPaint file";
-    case ERR_FILE_OPEN: return "cannot open";
-    case ERR_NOMEM: return "out of memory";
-    default: return "cannot be decoded";
+// The module refused the file: with `salvage`, what the file's data holds
+// goes into *image; otherwise the refusal is reported, with what --salvage
+// would recover.
+Outcome refused(int32_t status, int32_t rowsDelivered, const std::string& path, bool salvage, Image* image) {
+  std::vector<uint8_t> bytes;
+  std::string error;
+  bool damagedData = status == 0 || status == ERR_FILE_READ;
+  Salvage recovered;
+  if (damagedData && readMacPaintBytes(path, &bytes, &error)) recovered = salvageBytes(bytes);
+  if (salvage && recovered.macPaint && recovered.rows.bytesRecovered > 0) {
+    *image = std::move(recovered.image);
+    return Outcome::recovered(salvageWarning(recovered));
   }
+  std::string message = loadRefusal(status, rowsDelivered, damagedData ? &recovered : nullptr);
+  // The loader's 0 (a row past 72 bytes) has no name: the message names it.
+  return statusName(status) ? Outcome::failed(message, status) : Outcome::failed(message);
 }
 
 // Decodes one file into *image.
-Outcome decodeFile(const Module& module, const std::string& path, Image* image) {
+Outcome decodeFile(const Module& module, const std::string& path, bool salvage, Image* image) {
   std::string unreadable = inputProblem(path);
   if (!unreadable.empty()) return Outcome::failed(unreadable);
   BitmapDesc bitmap;
@@ -105,7 +117,7 @@ Outcome decodeFile(const Module& module, const std::string& path, Image* image) 
   OsHandle palette = bitmap.hPalette;
   if (status == SUCCESS && sink.rowsStored == bitmap.height) applyPalette(sink.image, palette);
   if (palette) osDeleteObject(palette);
-  if (status != SUCCESS) return Outcome::failed(loadFailure(status, sink.rowsStored), status);
+  if (status != SUCCESS) return refused(status, sink.rowsStored, path, salvage, image);
   if (sink.rowsStored != bitmap.height) {
     return Outcome::failed("the module delivered " + std::to_string(sink.rowsStored) + " of " +
                            std::to_string(bitmap.height) + " rows");
@@ -129,17 +141,20 @@ Outcome writeOutput(const Image& image, const std::string& target, ImageFormat f
   return Outcome();
 }
 
-Outcome convertFile(const Module& module, const std::string& input, const std::string& target,
-                                   ImageFormat format) {
+Outcome convertFile(const Module& module, const std::string& input, const std::string& target, ImageFormat format,
+                    bool salvage) {
   Image image;
-  Outcome decoded = decodeFile(module, input, &image);
-  return decoded.ok ? writeOutput(image, target, format) : decoded;
+  Outcome decoded = decodeFile(module, input, salvage, &image);
+  if (!decoded.ok) return decoded;
+  Outcome written = writeOutput(image, target, format);
+  return written.ok ? decoded : written;
 }
 
 struct Options {
   std::string outputDir;
   const ImageFormatInfo* format = nullptr;
   unsigned jobs = 0;  // 0: the batch default
+  bool salvage = false;
   std::vector<std::string> files;
 };
 
@@ -152,6 +167,8 @@ int parseOptions(const Args& args, Options* options) {
       options->files.push_back(a);
     } else if (a == "--") {
       onlyFiles = true;
+    } else if (a == "--salvage") {
+      options->salvage = true;
     } else if (a == "--help" || a == "-h") {
       std::printf(kHelpFormat, formatNames().c_str());
       return -1;
@@ -187,7 +204,7 @@ int decodeToDirectory(const Module& module, const Options& options) {
   // context of its own.
   unsigned jobs = options.jobs ? options.jobs : defaultJobCount(files.size());
   return runBatch(&files, jobs,
-                  [&](const BatchFile& f) { return convertFile(module, f.input, f.target, format.format); });
+                  [&](const BatchFile& f) { return convertFile(module, f.input, f.target, format.format, options.salvage); });
 }
 
 int decodeOne(const Module& module, const Options& options) {
@@ -210,9 +227,9 @@ int decodeOne(const Module& module, const Options& options) {
     target = fs::path(input).replace_extension(format->extension).string();
   }
   if (target == input) return reportUsage("decode", "the output would replace the input '" + input + "'");
-  Outcome outcome = convertFile(module, input, target, format->format);
+  Outcome outcome = convertFile(module, input, target, format->format, options.salvage);
   outcome.report(input);
-  return outcome.ok ? 0 : 1;
+  return outcome.exitStatus();
 }
 
 }  // namespace

@@ -6,8 +6,10 @@
 //                 more than any 72-byte row can take, so it always
 //                 overshoots.
 // A row's packets add up to exactly its length; packets never cross into
-// the next row, which starts at the byte after the row's last packet.
-#include "filter/packbits_decode.h"
+// the next row, which starts at the byte after the row's last packet. Some
+// writers broke that rule and packed the whole image as one stream, so a
+// stream decoder sits beside the row decoder for recovering such files.
+#include "pntg/packbits.h"
 
 #include <emmintrin.h>
 
@@ -23,7 +25,7 @@ constexpr uint8_t kFirstRepeat = 128;
 // Packets are written in 16-byte SSE2 stores (the build targets SSE2):
 // runs from one register of the repeated byte, literals by 16-byte loads.
 constexpr uint32_t kChunk = 16;
-static_assert(kOutputSlack >= kChunk - 1);
+static_assert(PACKBITS_OUTPUT_SLACK >= kChunk - 1);
 
 inline __m128i load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 inline void store16(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
@@ -44,14 +46,14 @@ constexpr uint32_t fastInputBytes(uint32_t rowBytes) { return 2 * rowBytes + kCh
 // The row decoder for input that holds fastInputBytes: no input bounds
 // checks, and the first 16 bytes of every packet, run or literal, written by
 // one store chosen without a branch; longer packets go on in 16-byte steps.
-RowResult decodeRowFast(const uint8_t* input, uint8_t* output, uint32_t rowBytes) {
+PackBitsResult decodeRowFast(const uint8_t* input, uint8_t* output, uint32_t rowBytes) {
   const uint8_t* in = input;
   uint32_t filled = 0;
   while (filled < rowBytes) {
     uint32_t control = in[0];
     bool repeat = control >= kFirstRepeat;
     uint32_t n = repeat ? kRepeatBase - control : control + 1;
-    if (n > rowBytes - filled) return {RowStatus::Overshoot, 0};
+    if (n > rowBytes - filled) return {PACKBITS_OVERSHOOT, 0, filled, 0};
     __m128i literal = load16(in + 1);
     __m128i run = _mm_set1_epi8(static_cast<char>(in[1]));
     __m128i useRun = _mm_set1_epi8(repeat ? -1 : 0);
@@ -61,41 +63,66 @@ RowResult decodeRowFast(const uint8_t* input, uint8_t* output, uint32_t rowBytes
     in += repeat ? 2 : n + 1;
     filled += n;
   }
-  return {RowStatus::Complete, static_cast<uint32_t>(in - input)};
+  return {PACKBITS_COMPLETE, static_cast<uint32_t>(in - input), filled, 0};
 }
 
-// The row decoder near the end of the input: every read checked.
-RowResult decodeRowChecked(const uint8_t* input, uint32_t available, uint8_t* output, uint32_t rowBytes) {
+// The decoder near the end of the input, and for streams: every read
+// checked. A row refuses a packet that would pass its end; a stream cuts the
+// packet that reaches the end of the output and counts packets that run
+// from one row into the next.
+template <bool kStream>
+PackBitsResult decodeChecked(const uint8_t* input, uint32_t available, uint8_t* output, uint32_t outputBytes,
+                             uint32_t rowBytes) {
   const uint8_t* in = input;
   const uint8_t* end = input + available;
-  uint32_t filled = 0;
-  while (filled < rowBytes) {
-    if (in == end) return {RowStatus::Truncated, 0};
+  PackBitsResult result = {PACKBITS_COMPLETE, 0, 0, 0};
+  while (result.filled < outputBytes) {
+    const uint8_t* packet = in;
+    auto truncated = [&] {
+      result.status = PACKBITS_TRUNCATED;
+      result.consumed = static_cast<uint32_t>(packet - input);
+      return result;
+    };
+    if (in == end) return truncated();
     uint8_t control = *in++;
-    uint32_t room = rowBytes - filled;
-    if (control >= kFirstRepeat) {
-      uint32_t n = kRepeatBase - control;
-      if (n > room) return {RowStatus::Overshoot, 0};
-      if (in == end) return {RowStatus::Truncated, 0};
-      fillRun(output + filled, *in++, n);
-      filled += n;
-    } else {
-      uint32_t n = control + 1u;
-      if (n > room) return {RowStatus::Overshoot, 0};
-      if (static_cast<uint32_t>(end - in) < n) return {RowStatus::Truncated, 0};
-      std::memcpy(output + filled, in, n);
-      in += n;
-      filled += n;
+    bool repeat = control >= kFirstRepeat;
+    uint32_t n = repeat ? kRepeatBase - control : control + 1u;
+    uint32_t room = outputBytes - result.filled;
+    if (!kStream && n > room) {
+      result.status = PACKBITS_OVERSHOOT;
+      result.consumed = 0;
+      return result;
     }
+    uint32_t kept = n < room ? n : room;
+    uint32_t left = static_cast<uint32_t>(end - in);
+    if (repeat) {
+      if (left == 0) return truncated();
+      fillRun(output + result.filled, *in++, kept);
+    } else {
+      if (left < kept) return truncated();
+      std::memcpy(output + result.filled, in, kept);
+      in += n < left ? n : left;
+    }
+    if (kStream && result.filled / rowBytes != (result.filled + kept - 1) / rowBytes) ++result.crossings;
+    result.filled += kept;
   }
-  return {RowStatus::Complete, static_cast<uint32_t>(in - input)};
+  result.consumed = static_cast<uint32_t>(in - input);
+  return result;
 }
 
 }  // namespace
 
-RowResult decodeRow(const uint8_t* input, uint32_t available, uint8_t* output, uint32_t rowBytes) {
+}  // namespace pntg::packbits
+
+extern "C" PackBitsResult packbitsDecodeRow(const uint8_t* input, uint32_t available, uint8_t* output,
+                                            uint32_t rowBytes) {
+  using namespace pntg::packbits;
   if (available >= fastInputBytes(rowBytes)) return decodeRowFast(input, output, rowBytes);
-  return decodeRowChecked(input, available, output, rowBytes);
+  return decodeChecked<false>(input, available, output, rowBytes, rowBytes);
 }
 
-}  // namespace pntg::packbits
+extern "C" PackBitsResult packbitsDecodeStream(const uint8_t* input, uint32_t available, uint8_t* output,
+                                               uint32_t outputBytes, uint32_t rowBytes) {
+  if (rowBytes == 0) rowBytes = outputBytes;
+  return pntg::packbits::decodeChecked<true>(input, available, output, outputBytes, rowBytes);
+}
