@@ -103,7 +103,11 @@ PackBitsResult decodeChecked(const uint8_t* input, uint32_t available, uint8_t* 
       std::memcpy(output + result.filled, in, kept);
       in += n < left ? n : left;
     }
-    if (kStream && result.filled / rowBytes != (result.filled + kept - 1) / rowBytes) ++result.crossings;
+    // A packet crosses when it ends in a later row than it starts in, or is
+    // cut at the end of the output.
+    if (kStream && (kept < n || result.filled / rowBytes != (result.filled + kept - 1) / rowBytes)) {
+      ++result.crossings;
+    }
     result.filled += kept;
   }
   result.consumed = static_cast<uint32_t>(in - input);

@@ -15,7 +15,6 @@
 #include "pntg/status.h"
 #include "tools/batch.h"
 #include "tools/commands.h"
-#include "tools/host_io.h"
 #include "tools/image_write.h"
 #include "tools/module.h"
 #include "tools/output_file.h"
@@ -103,17 +102,8 @@ Outcome decodeFile(const Module& module, const std::string& path, bool salvage, 
   std::string unreadable = inputProblem(path);
   if (!unreadable.empty()) return Outcome::failed(unreadable);
   BitmapDesc bitmap;
-  bmpInit(&bitmap, 0, 0, 0);
-  bitmap.bitsPerPixel = 1;  // the depth the rows are stored at; the loader sets the rest
   RowSink sink;
-  HostSettings settings = hostSettings();
-  LoadParams params{};
-  params.fileName = path.c_str();
-  params.bitmap = &bitmap;
-  params.rowCallback = storeRow;
-  params.userData = &sink;
-  params.settings = &settings;
-  int32_t status = module.load(&params);
+  int32_t status = loadThroughModule(module, path, storeRow, &sink, &bitmap);
   OsHandle palette = bitmap.hPalette;
   if (status == SUCCESS && sink.rowsStored == bitmap.height) applyPalette(sink.image, palette);
   if (palette) osDeleteObject(palette);

@@ -44,7 +44,7 @@ typedef struct MacPaintSalvage {
   int32_t rowsRecovered;  /* whole rows the data reached, 0..720 */
   uint32_t bytesRecovered; /* image bytes the data reached, 0..51840 */
   uint32_t packedBytes;   /* bytes of packed data the recovered rows used */
-  uint32_t crossings;     /* packets that ran from one row into the next */
+  uint32_t crossings;     /* packets that ran from one row into the next or past the last */
 } MacPaintSalvage;
 
 /* Recovers the image of a damaged file from its packed data (`available`

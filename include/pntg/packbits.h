@@ -42,7 +42,9 @@ PackBitsResult packbitsDecodeRow(const uint8_t* input, uint32_t available, uint8
 /* Unpacks `outputBytes` bytes from `input` as one stream, for data whose
  * packets run across rows: a packet may end in a later row than it starts in
  * (counted in `crossings`, rows being `rowBytes` long), and the packet that
- * reaches the end of the output is cut there. Never reads input beyond
+ * reaches the end of the output is cut there (and counted too: it runs past
+ * the last row). With no crossings and the output filled, every row was
+ * packed on its own. Never reads input beyond
  * `available`; when it ends first the result is TRUNCATED and `filled` says
  * how far the whole packets went. `output` holds outputBytes +
  * PACKBITS_OUTPUT_SLACK bytes. */
