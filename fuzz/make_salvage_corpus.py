@@ -5,11 +5,10 @@ anywhere; the output is committed in fuzz/corpus/salvage/."""
 import binascii
 import os
 
+from macpaint_packets import ROW, ROWS, bare_header, literal, repeat, white_rows
+
 out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus", "salvage")
 os.makedirs(out, exist_ok=True)
-
-ROW = 72
-ROWS = 720
 
 
 def macbinary_header(version=1, crc_right=True):
@@ -28,24 +27,6 @@ def macbinary_header(version=1, crc_right=True):
         crc = binascii.crc_hqx(bytes(b[:124]), 0) ^ (0 if crc_right else 1)
         b[124:126] = crc.to_bytes(2, "big")
     return bytes(b) + bare_header(2, 0x55)
-
-
-def bare_header(version, pattern=0):
-    b = bytearray([pattern]) * 512
-    b[0:4] = version.to_bytes(4, "big")
-    return bytes(b)
-
-
-def repeat(value, n):
-    return bytes([257 - n, value])
-
-
-def literal(data):
-    return bytes([len(data) - 1]) + bytes(data)
-
-
-def white_rows(n):
-    return repeat(0, ROW) * n
 
 
 def stream(total):
