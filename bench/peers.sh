@@ -1,26 +1,37 @@
 #!/usr/bin/env bash
 # Times pntg against the peers installed on this machine (netpbm,
-# ImageMagick, GraphicsMagick, Pillow) on the same inputs in one run, and
-# prints each one's time and its ratio to pntg. Every output is checked
-# (against pntg's where all must agree, else for its size and colours), so a
-# fast wrong answer is caught.
+# ImageMagick, GraphicsMagick, Pillow) on the same inputs in one run, beside
+# a floor: pntg-floor doing the same file work (the same inputs read, outputs
+# of the same sizes written, with the same threads) and nothing else. Each
+# section prints every time as a multiple of pntg's, pntg's time as a
+# multiple of the floor's and its margin over the fastest peer. Every output
+# is checked (against pntg's where all must agree, else for its size and
+# colours), so a fast wrong answer is caught. A peer's loop runs the peer
+# and nothing else per file: names are made with the shell's own expansions,
+# never a command.
 #
 # usage: bench/peers.sh [SECTION...]     (default: every section)
 #   decode   200 MacPaint files to PBM
+#   png      200 MacPaint files to PNG (pntg's default output)
 #   encode   200 PBM pages to MacPaint
+#   one      one process a file: info, decode and encode of single files
 #   dither   a 6000 x 4000 colour PNG to 2 colours, Floyd-Steinberg and ordered
+#   photo    a 6000 x 4000 colour PNG to a MacPaint page, and pntg's peak memory
 #
-# Environment: PNTG (the pntg to time, default build/release/pntg), RUNS
-# (timed runs per tool, the best counts; default 3), FILES (inputs, default
-# 200), PYTHON (a Python 3 with Pillow, default the system's).
+# Environment: PNTG (the pntg to time, default build/release/pntg), FLOOR
+# (pntg-floor, default build/release/bench/pntg-floor), RUNS (timed runs per
+# tool, the median counts; default 5), FILES (inputs, default 200), PYTHON (a
+# Python 3 with Pillow, default the system's).
 #
 # A section is a function section_NAME that makes its inputs under $work,
-# calls measure for pntg first and then for each peer, and ends with report.
+# calls measure for pntg first and then for the floor and each peer, and
+# ends with report.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 pntg=${PNTG:-$root/build/release/pntg}
-runs=${RUNS:-3}
+floor=${FLOOR:-$root/build/release/bench/pntg-floor}
+runs=${RUNS:-5}
 files=${FILES:-200}
 python=${PYTHON:-$(command -v /usr/bin/python3 || command -v python3 || echo python3)}
 work=$(mktemp -d)
@@ -30,59 +41,69 @@ trap 'rm -rf "$work"' EXIT
 
 have() { command -v "$1" >/dev/null 2>&1; }
 
-# Seconds since the epoch, with nanoseconds.
-now() { date +%s.%N; }
+# Threads of a batch: one a processor this script may use, at most 8, as
+# pntg chooses by default; the floor runs with the same count.
+processors=$(nproc)
+jobs=$((processors < 8 ? processors : 8))
 
-# The results of the current section: labels and best times, pntg first.
+# The results of the current section: labels and median times, pntg first.
 labels=()
 seconds=()
 
 # measure LABEL PREPARE COMMAND...: runs PREPARE (which empties the output
 # folder) and then COMMAND, RUNS times (or MEASURE_RUNS times when that is
-# set), and records the best time of COMMAND. A failing command ends the
+# set), and records the median time of COMMAND. The clock is bash's own
+# (EPOCHREALTIME), so timing starts no process. A failing command ends the
 # script.
 measure() {
   local label=$1 prepare=$2
   shift 2
-  local best="" run start end took
+  local run start end times=()
   for ((run = 0; run < ${MEASURE_RUNS:-$runs}; run++)); do
     "$prepare"
-    start=$(now)
+    start=$EPOCHREALTIME
     if ! "$@" >"$work/measure.log" 2>&1; then
       echo "peers.sh: $label failed:" >&2
       tail -5 "$work/measure.log" >&2
       exit 1
     fi
-    end=$(now)
-    took=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }')
-    if [[ -z $best ]] || awk -v t="$took" -v b="$best" 'BEGIN { exit !(t < b) }'; then best=$took; fi
+    end=$EPOCHREALTIME
+    times+=("$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }')")
   done
   labels+=("$label")
-  seconds+=("$best")
+  seconds+=("$(printf '%s\n' "${times[@]}" | sort -g | awk '{ t[NR] = $1 } END { print (NR % 2) ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2 }')")
 }
 
 # skip LABEL WHY: notes a peer that cannot be timed here.
-skip() { printf '  %-40s %s\n' "$1" "skipped: $2"; }
+skip() { printf '  %-52s %s\n' "$1" "skipped: $2"; }
 
-# report TITLE: prints the section's table (ratios to the first entry,
-# pntg as it runs by default) and the margin over the fastest peer (every
-# entry whose label does not start with "pntg"), then clears the results.
+# ratio A B: A / B to two places.
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+# report TITLE: prints the section's table with each entry's time as a
+# multiple of pntg's (the first entry), then pntg's time as a multiple of
+# the floor's (the first entry whose label starts with "floor") and how many
+# times as fast pntg is as the fastest peer (every entry whose label starts
+# with neither "pntg" nor "floor"), then clears the results.
 report() {
-  local title=$1 i base=${seconds[0]} fastest="" fastestLabel=""
-  printf '\n%s\n' "$title"
-  printf '  %-40s %10s %10s\n' "tool" "seconds" "x pntg"
+  local title=$1 i base=${seconds[0]} fastest="" fastestLabel="" floor=""
+  printf '\n%s (%d processors, median of %d runs)\n' "$title" "$processors" "${MEASURE_RUNS:-$runs}"
+  printf '  %-52s %10s %10s\n' "tool" "seconds" "x pntg"
   for i in "${!labels[@]}"; do
-    printf '  %-40s %10s %10s\n' "${labels[$i]}" "${seconds[$i]}" \
-      "$(awk -v t="${seconds[$i]}" -v b="$base" 'BEGIN { printf "%.1f", t / b }')"
+    printf '  %-52s %10s %10s\n' "${labels[$i]}" "${seconds[$i]}" "$(ratio "${seconds[$i]}" "$base")"
     [[ ${labels[$i]} == pntg* ]] && continue
+    if [[ ${labels[$i]} == floor* ]]; then
+      [[ -n $floor ]] || floor=${seconds[$i]}
+      continue
+    fi
     if [[ -z $fastest ]] || awk -v t="${seconds[$i]}" -v f="$fastest" 'BEGIN { exit !(t < f) }'; then
       fastest=${seconds[$i]}
       fastestLabel=${labels[$i]}
     fi
   done
+  [[ -z $floor ]] || printf '  pntg takes %s times the floor\n' "$(ratio "$base" "$floor")"
   if [[ -n $fastest ]]; then
-    printf '  pntg is %s times as fast as the fastest peer (%s)\n' \
-      "$(awk -v f="$fastest" -v b="$base" 'BEGIN { printf "%.1f", f / b }')" "$fastestLabel"
+    printf '  pntg is %s times as fast as the fastest peer (%s)\n' "$(ratio "$fastest" "$base")" "$fastestLabel"
   fi
   labels=()
   seconds=()
@@ -98,6 +119,33 @@ same_files() {
       exit 1
     fi
   done
+}
+
+# sizes_of DIR EXTENSION INPUT...: the size of DIR/NAME.EXTENSION for each
+# input (NAME: the input's name without its extension), one a line, for the
+# floor program.
+sizes_of() {
+  local dir=$1 extension=$2 f n
+  shift 2
+  for f in "$@"; do
+    n=${f##*/}
+    stat -c %s "$dir/${n%.*}$extension"
+  done
+}
+
+# floor_batch OUT EXTENSION SIZES INPUTS...: the floor of a batch, with the
+# thread count pntg uses by default.
+floor_batch() {
+  local out=$1 extension=$2 sizes=$3
+  shift 3
+  "$floor" batch -j "$jobs" -o "$out" -e "$extension" -s "$sizes" "$@"
+}
+
+# peak_kib COMMAND...: the peak resident memory of COMMAND in KiB (untimed).
+peak_kib() {
+  "$python" -c 'import resource, subprocess, sys
+subprocess.run(sys.argv[1:], check=True, stdout=subprocess.DEVNULL)
+print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)' "$@"
 }
 
 # ----------------------------------------------------------------- inputs --
@@ -129,31 +177,50 @@ picture() {
   esac 2>/dev/null
 }
 
-# make_macpaint_inputs DIR: FILES MacPaint files, packed by pbmtomacp.
-make_macpaint_inputs() {
-  local dir=$1 n name
+# macpaint_inputs: makes FILES MacPaint files, packed by pbmtomacp, in
+# $work/macpaint (once for every section that needs them).
+macpaint_inputs() {
+  local dir=$work/macpaint n name
+  [[ -d $dir ]] && return
+  echo "making $files MacPaint files with pbmtomacp..." >&2
   mkdir -p "$dir"
   for ((n = 0; n < files; n++)); do
-    name=$(printf 'picture%03d' "$n")
+    printf -v name 'picture%03d' "$n"
     { macbinary "$name.mac"; picture "$n" | pbmtomacp; } >"$dir/$name.mac"
+  done
+}
+
+# page_inputs: makes FILES whole 576 x 720 PBM pages in $work/pages (once),
+# so that every tool saves each page as it is.
+page_inputs() {
+  local dir=$work/pages n name
+  [[ -d $dir ]] && return
+  echo "making $files PBM pages..." >&2
+  mkdir -p "$dir"
+  for ((n = 0; n < files; n++)); do
+    printf -v name 'page%03d' "$n"
+    picture "$n" | pnmpad -white -width 576 -height 720 >"$dir/$name.pbm" 2>/dev/null
   done
 }
 
 # --------------------------------------------------------------- sections --
 
-section_decode() {
-  local in=$work/decode-in out=$work/decode-out reference=$work/decode-reference
-  echo "decode: making $files MacPaint files with pbmtomacp..." >&2
-  make_macpaint_inputs "$in"
-  clear_out() { rm -rf "$out"; mkdir -p "$out"; }
+out=$work/out
+clear_out() { rm -rf "$out"; mkdir -p "$out"; }
 
+section_decode() {
+  local in=$work/macpaint reference=$work/decode-reference
+  macpaint_inputs
   measure "pntg decode -o DIR --format pbm" clear_out "$pntg" decode -o "$out" --format pbm "$in"/*.mac
+  rm -rf "$reference"
   mv "$out" "$reference"
+  sizes_of "$reference" .pbm "$in"/*.mac >"$work/decode-sizes"
+  measure "floor: read, write $jobs at a time" clear_out floor_batch "$out" .pbm "$work/decode-sizes" "$in"/*.mac
   measure "pntg decode -j 1 (one file at a time)" clear_out "$pntg" decode -j 1 -o "$out" --format pbm "$in"/*.mac
   same_files "$out" "$reference" "pntg -j 1"
 
   if have macptopbm; then
-    macptopbm_loop() { local f; for f in "$in"/*.mac; do macptopbm "$f" >"$out/$(basename "$f" .mac).pbm"; done; }
+    macptopbm_loop() { local f n; for f in "$in"/*.mac; do n=${f##*/}; macptopbm "$f" >"$out/${n%.mac}.pbm"; done; }
     measure "macptopbm, one process a file" clear_out macptopbm_loop
     same_files "$out" "$reference" macptopbm
   else
@@ -168,34 +235,87 @@ section_decode() {
     skip "ImageMagick" "mogrify not installed"
   fi
   if have convert; then
-    convert_loop() { local f; for f in "$in"/*.mac; do convert "mac:$f" "pbm:$out/$(basename "$f" .mac).pbm"; done; }
+    convert_loop() { local f n; for f in "$in"/*.mac; do n=${f##*/}; convert "mac:$f" "pbm:$out/${n%.mac}.pbm"; done; }
     MEASURE_RUNS=1 measure "ImageMagick convert, one process a file" clear_out convert_loop
     same_files "$out" "$reference" "ImageMagick convert"
   else
     skip "ImageMagick convert" "not installed"
   fi
   if have gm; then
-    # gm puts the output directory in front of each input name as given.
-    gm_mogrify() { (cd "$in" && gm mogrify -output-directory "$out" -format pbm ./*.mac); }
+    # gm puts the output directory in front of each input name as given, so
+    # it runs in the input folder.
+    gm_mogrify() { cd "$in" && gm mogrify -output-directory "$out" -format pbm ./*.mac; cd - >/dev/null; }
     measure "GraphicsMagick gm mogrify -format pbm" clear_out gm_mogrify
     same_files "$out" "$reference" "GraphicsMagick"
   else
     skip "GraphicsMagick" "gm not installed"
   fi
-  report "decode: $files MacPaint files to PBM (best of $runs runs)"
+  report "decode: $files MacPaint files to PBM"
+}
+
+# png_pixels_match DIR WHAT: every PNG of DIR holds the pixels of the PBM
+# of the same name in the decode reference (checked untimed, with netpbm).
+png_pixels_match() {
+  local dir=$1 what=$2 f n
+  for f in "$work/decode-reference"/*.pbm; do
+    n=${f##*/}
+    if ! pngtopnm "$dir/${n%.pbm}.png" 2>/dev/null | cmp -s - "$f"; then
+      echo "peers.sh: $what gives other pixels for ${n%.pbm}.png" >&2
+      exit 1
+    fi
+  done
+}
+
+# total_bytes DIR: the bytes of every file in DIR.
+total_bytes() { du -sb --apparent-size "$1" | cut -f1; }
+
+section_png() {
+  local in=$work/macpaint reference=$work/png-reference pbmSeconds pngSeconds pngBytes level6Bytes
+  macpaint_inputs
+  [[ -d $work/decode-reference ]] || "$pntg" decode -o "$work/decode-reference" --format pbm "$in"/*.mac
+  measure "pntg decode -o DIR (PNG)" clear_out "$pntg" decode -o "$out" "$in"/*.mac
+  rm -rf "$reference"
+  mv "$out" "$reference"
+  png_pixels_match "$reference" "pntg"
+  sizes_of "$reference" .png "$in"/*.mac >"$work/png-sizes"
+  measure "floor: read, write $jobs at a time" clear_out floor_batch "$out" .png "$work/png-sizes" "$in"/*.mac
+  measure "pntg decode -o DIR --format pbm" clear_out "$pntg" decode -o "$out" --format pbm "$in"/*.mac
+  pbmSeconds=${seconds[-1]}
+  pngSeconds=${seconds[0]}
+  pngBytes=$(total_bytes "$reference")
+  level6Bytes=""
+  if "$pntg" decode --help | grep -q -- --png-level; then
+    measure "pntg decode -o DIR --png-level 6" clear_out "$pntg" decode -o "$out" --png-level 6 "$in"/*.mac
+    png_pixels_match "$out" "pntg --png-level 6"
+    level6Bytes=$(total_bytes "$out")
+  fi
+  if have gm; then
+    gm_png() { cd "$in" && gm mogrify -output-directory "$out" -format png ./*.mac; cd - >/dev/null; }
+    measure "GraphicsMagick gm mogrify -format png" clear_out gm_png
+    png_pixels_match "$out" "GraphicsMagick"
+  else
+    skip "GraphicsMagick" "gm not installed"
+  fi
+  if have macptopbm && have pnmtopng; then
+    netpbm_png() { local f n; for f in "$in"/*.mac; do n=${f##*/}; macptopbm "$f" | pnmtopng >"$out/${n%.mac}.png"; done; }
+    measure "netpbm macptopbm | pnmtopng, a file at a time" clear_out netpbm_png
+    png_pixels_match "$out" "netpbm"
+  else
+    skip "netpbm" "macptopbm or pnmtopng not installed"
+  fi
+  report "png: $files MacPaint files to PNG"
+  printf '  PNG output takes %s times PBM output\n' "$(ratio "$pngSeconds" "$pbmSeconds")"
+  if [[ -n $level6Bytes ]]; then
+    printf '  PNG files: %s bytes, %s times those of zlib level 6 (%s bytes)\n' \
+      "$pngBytes" "$(ratio "$pngBytes" "$level6Bytes")" "$level6Bytes"
+  fi
 }
 
 section_encode() {
-  local in=$work/encode-in out=$work/encode-out reference=$work/encode-reference n f name
-  echo "encode: making $files PBM pages..." >&2
-  mkdir -p "$in"
-  # Whole 576 x 720 pages, so that both sides save each page as it is.
-  for ((n = 0; n < files; n++)); do
-    picture "$n" | pnmpad -white -width 576 -height 720 >"$in/$(printf 'page%03d' "$n").pbm" 2>/dev/null
-  done
-  clear_out() { rm -rf "$out"; mkdir -p "$out"; }
-
+  local in=$work/pages reference=$work/encode-reference f name
+  page_inputs
   measure "pntg encode -o DIR" clear_out "$pntg" encode -o "$out" "$in"/*.pbm
+  rm -rf "$reference"
   mv "$out" "$reference"
   for f in "$reference"/*.mac; do
     name=${f##*/}
@@ -204,8 +324,12 @@ section_encode() {
       exit 1
     fi
   done
+  sizes_of "$reference" .mac "$in"/*.pbm >"$work/encode-sizes"
+  measure "floor: read, write $jobs at a time" clear_out floor_batch "$out" .mac "$work/encode-sizes" "$in"/*.pbm
   measure "pntg encode -j 1 (one file at a time)" clear_out "$pntg" encode -j 1 -o "$out" "$in"/*.pbm
   same_files "$out" "$reference" "pntg encode -j 1"
+  floor_one_thread() { "$floor" batch -j 1 -o "$out" -e .mac -s "$work/encode-sizes" "$in"/*.pbm; }
+  measure "floor: read, write one at a time" clear_out floor_one_thread
 
   if have pbmtomacp; then
     pbmtomacp_loop() { local f n; for f in "$in"/*.pbm; do n=${f##*/}; pbmtomacp "$f" >"$out/${n%.pbm}.mac"; done; }
@@ -216,7 +340,69 @@ section_encode() {
     skip "pbmtomacp" "not installed"
   fi
   # ImageMagick and GraphicsMagick read MacPaint files but do not write them.
-  report "encode: $files PBM pages to MacPaint (best of $runs runs)"
+  report "encode: $files PBM pages to MacPaint"
+}
+
+# Single files, one process each, started by the same loop for every tool:
+# what start-up costs. The outputs go to the same files for every tool.
+section_one() {
+  local macs=$work/macpaint pages=$work/pages
+  macpaint_inputs
+  page_inputs
+  [[ -d $work/decode-reference ]] || "$pntg" decode -o "$work/decode-reference" --format pbm "$macs"/*.mac
+
+  info_loop() { local f; for f in "$macs"/*.mac; do "$pntg" info "$f" >"$out/info"; done; }
+  measure "pntg info FILE, one process a file" clear_out info_loop
+  grep -q 'MacPaint image, 576 x 720' "$out/info" || { echo "peers.sh: pntg info gives $(cat "$out/info")" >&2; exit 1; }
+  local bytes
+  bytes=$(stat -c %s "$out/info")
+  floor_info() { local f; for f in "$macs"/*.mac; do "$floor" one "$f" "$bytes" >"$out/info"; done; }
+  measure "floor: read FILE, write a line" clear_out floor_info
+  if have macptopbm; then
+    macptopbm_null() { local f; for f in "$macs"/*.mac; do macptopbm "$f" >/dev/null; done; }
+    measure "macptopbm FILE >/dev/null" clear_out macptopbm_null
+  fi
+  report "one: pntg info, one process a file ($files files)"
+
+  decode_loop() { local f n; for f in "$macs"/*.mac; do n=${f##*/}; "$pntg" decode "$f" - >"$out/${n%.mac}.pbm"; done; }
+  measure "pntg decode FILE -, one process a file" clear_out decode_loop
+  same_files "$out" "$work/decode-reference" "pntg decode FILE -"
+  bytes=$(stat -c %s "$out/picture000.pbm")
+  floor_decode() { local f n; for f in "$macs"/*.mac; do n=${f##*/}; "$floor" one "$f" "$bytes" >"$out/${n%.mac}.pbm"; done; }
+  measure "floor: read FILE, write a page" clear_out floor_decode
+  if have macptopbm; then
+    macptopbm_loop() { local f n; for f in "$macs"/*.mac; do n=${f##*/}; macptopbm "$f" >"$out/${n%.mac}.pbm"; done; }
+    measure "macptopbm FILE, one process a file" clear_out macptopbm_loop
+  fi
+  report "one: pntg decode to standard output, one process a file ($files files)"
+
+  # pntg encode writes to standard output when told "-"; a pntg that cannot
+  # is timed writing the named file.
+  local toStdout=0
+  if "$pntg" encode "$pages/page000.pbm" - 2>/dev/null | cmp -s - <(pbmtomacp "$pages/page000.pbm") 2>/dev/null; then
+    toStdout=1
+  fi
+  rm -f ./-
+  encode_loop() {
+    local f n
+    for f in "$pages"/*.pbm; do
+      n=${f##*/}
+      if ((toStdout)); then "$pntg" encode "$f" - >"$out/${n%.pbm}.mac"; else "$pntg" encode "$f" "$out/${n%.pbm}.mac"; fi
+    done
+  }
+  measure "pntg encode FILE $( ((toStdout)) && echo - || echo OUT), one process a file" clear_out encode_loop
+  local sizes
+  mapfile -t sizes < <(sizes_of "$out" .mac "$pages"/*.pbm)
+  floor_encode() {
+    local f n i=0
+    for f in "$pages"/*.pbm; do n=${f##*/}; "$floor" one "$f" "${sizes[i++]}" >"$out/${n%.pbm}.mac"; done
+  }
+  measure "floor: read FILE, write its MacPaint size" clear_out floor_encode
+  if have pbmtomacp; then
+    pbmtomacp_loop() { local f n; for f in "$pages"/*.pbm; do n=${f##*/}; pbmtomacp "$f" >"$out/${n%.pbm}.mac"; done; }
+    measure "pbmtomacp FILE, one process a file" clear_out pbmtomacp_loop
+  fi
+  report "one: pntg encode, one process a file ($files files)"
 }
 
 # photo FILE: a 6000 x 4000 colour PNG that compresses and dithers like a
@@ -234,6 +420,13 @@ g = Image.blend(ramp.rotate(90).resize((w, h)), noise, 0.15)
 b = Image.blend(Image.radial_gradient('L').resize((w, h)), noise, 0.35)
 Image.merge('RGB', (r, g, b)).save(sys.argv[1])
 PY
+}
+
+# photo_input: makes $work/photo.png (once).
+photo_input() {
+  [[ -f $work/photo.png ]] && return
+  echo "making a 6000 x 4000 colour PNG with Pillow..." >&2
+  photo "$work/photo.png"
 }
 
 # two_colours FILE WHAT: FILE is a 6000 x 4000 image of black and white
@@ -260,20 +453,20 @@ PY
 }
 
 section_dither() {
-  local in=$work/photo.png out=$work/dither-out magick
+  local in=$work/photo.png magick
   if ! "$python" -c 'import PIL' 2>/dev/null; then
     skip "dither" "Pillow (python3-pil) is needed to make the input"
     return
   fi
-  echo "dither: making a 6000 x 4000 colour PNG with Pillow..." >&2
-  photo "$in"
-  clear_out() { rm -rf "$out"; mkdir -p "$out"; }
+  photo_input
   # ImageMagick's own program, not a wrapper script that may stand in front of it.
   magick=$(command -v convert-im6.q16 || command -v convert || true)
   white_share=""
 
   measure "pntg dither --method floyd" clear_out "$pntg" dither --colors 2 --method floyd "$in" "$out/pntg.png"
   two_colours "$out/pntg.png" "pntg dither"
+  stat -c %s "$out/pntg.png" >"$work/dither-sizes"
+  measure "floor: read, write" clear_out floor_batch "$out" .png "$work/dither-sizes" "$in"
   if [[ -n $magick ]]; then
     measure "ImageMagick convert -monochrome" clear_out "$magick" "$in" -dither FloydSteinberg -monochrome "$out/im.png"
     two_colours "$out/im.png" "ImageMagick"
@@ -292,11 +485,13 @@ section_dither() {
   }
   measure "Pillow convert('1')" clear_out pillow_fs
   two_colours "$out/pil.png" "Pillow"
-  report "dither: 6000 x 4000 colour PNG to black and white, Floyd-Steinberg (best of $runs runs)"
+  report "dither: 6000 x 4000 colour PNG to black and white, Floyd-Steinberg"
 
   white_share=""
   measure "pntg dither --method ordered" clear_out "$pntg" dither --colors 2 --method ordered "$in" "$out/pntg.png"
   two_colours "$out/pntg.png" "pntg dither --method ordered"
+  stat -c %s "$out/pntg.png" >"$work/dither-sizes"
+  measure "floor: read, write" clear_out floor_batch "$out" .png "$work/dither-sizes" "$in"
   if [[ -n $magick ]]; then
     measure "ImageMagick -ordered-dither o8x8" clear_out "$magick" "$in" -colorspace Gray -ordered-dither o8x8 -depth 1 "$out/im.png"
     two_colours "$out/im.png" "ImageMagick ordered"
@@ -306,15 +501,84 @@ section_dither() {
     measure "netpbm pamditherbw -dither8" clear_out netpbm_ordered
     two_colours "$out/netpbm.png" "netpbm ordered"
   fi
-  report "dither: 6000 x 4000 colour PNG to black and white, ordered 8 x 8 (best of $runs runs)"
+  report "dither: 6000 x 4000 colour PNG to black and white, ordered 8 x 8"
   skip "Pillow" "has no ordered dither"
+}
+
+# is_page FILE WHAT: FILE is a MacPaint file that macptopbm decodes to a
+# 576 x 720 page with some black and some white on it.
+is_page() {
+  local counts
+  counts=$(macptopbm "$1" 2>/dev/null | pamtopnm | pnmtopnm -plain 2>/dev/null | tail -n +3 | tr -cd '01' | fold -w1 | sort | uniq -c | wc -l) || counts=0
+  if ((counts != 2)); then
+    echo "peers.sh: $2 did not write a MacPaint page of black and white" >&2
+    exit 1
+  fi
+}
+
+# A photograph to a MacPaint page: scaled to fit the page, dithered with
+# Floyd-Steinberg and packed. The peers cannot write MacPaint files, so each
+# pipeline ends in pbmtomacp.
+section_photo() {
+  local in=$work/photo.png magick imageBytes
+  if ! "$python" -c 'import PIL' 2>/dev/null; then
+    skip "photo" "Pillow (python3-pil) is needed to make the input"
+    return
+  fi
+  photo_input
+  magick=$(command -v convert-im6.q16 || command -v convert || true)
+
+  measure "pntg encode photo.png OUT.mac" clear_out "$pntg" encode "$in" "$out/pntg.mac"
+  is_page "$out/pntg.mac" "pntg encode"
+  stat -c %s "$out/pntg.mac" >"$work/photo-sizes"
+  measure "floor: read, write" clear_out floor_batch "$out" .mac "$work/photo-sizes" "$in"
+  if have pbmtomacp; then
+    pillow_page() {
+      "$python" -c "import sys
+from PIL import Image
+im = Image.open('$in').convert('L')
+im.thumbnail((576, 720), Image.BILINEAR)
+im.convert('1', dither=Image.Dither.FLOYDSTEINBERG).save(sys.stdout.buffer, 'PPM')" | pbmtomacp >"$out/pil.mac"
+    }
+    measure "Pillow thumbnail, convert('1') | pbmtomacp" clear_out pillow_page
+    is_page "$out/pil.mac" "Pillow"
+    if have gm; then
+      gm_page() { gm convert "$in" -resize 576x720 -monochrome pbm:- | pbmtomacp >"$out/gm.mac"; }
+      measure "gm convert -resize -monochrome | pbmtomacp" clear_out gm_page
+      is_page "$out/gm.mac" "GraphicsMagick"
+    fi
+    if [[ -n $magick ]]; then
+      im_page() { "$magick" "$in" -resize 576x720 -monochrome pbm:- | pbmtomacp >"$out/im.mac"; }
+      measure "ImageMagick convert -resize -monochrome | pbmtomacp" clear_out im_page
+      is_page "$out/im.mac" "ImageMagick"
+    fi
+    netpbm_page() { pngtopam "$in" | pamscale -xyfit 576 720 | ppmtopgm | pamditherbw -fs | pamtopnm | pbmtomacp >"$out/netpbm.mac"; }
+    measure "netpbm pngtopam | pamscale | pamditherbw | pbmtomacp" clear_out netpbm_page
+    is_page "$out/netpbm.mac" "netpbm"
+  else
+    skip "the peers" "pbmtomacp is not installed"
+  fi
+  report "photo: 6000 x 4000 colour PNG to a MacPaint page"
+
+  # Peak memory against the image's own bytes (6000 x 4000 x 3), untimed.
+  imageBytes=$((6000 * 4000 * 3))
+  local kib
+  for command in encode dither; do
+    if [[ $command == encode ]]; then
+      kib=$(peak_kib "$pntg" encode "$in" "$out/memory.mac")
+    else
+      kib=$(peak_kib "$pntg" dither --colors 2 "$in" "$out/memory.png")
+    fi
+    printf '  peak memory of pntg %s: %d KiB, %s times the image (%d KiB)\n' \
+      "$command" "$kib" "$(ratio "$((kib * 1024))" "$imageBytes")" "$((imageBytes / 1024))"
+  done
 }
 
 # ------------------------------------------------------------------- main --
 
 sections=("$@")
 if ((${#sections[@]} == 0)); then
-  sections=(decode encode dither)
+  sections=(decode png encode one dither photo)
 fi
 if [[ ! -x $pntg ]]; then
   echo "peers.sh: $pntg is missing; build it first (cmake --preset release && cmake --build --preset release)" >&2

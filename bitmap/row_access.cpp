@@ -87,11 +87,11 @@ int32_t tileCopy(BitmapDesc* desc, uint8_t* buffer, int32_t row, int32_t column,
   uint32_t t = static_cast<uint32_t>(row) / rowsPerTile;
   uint32_t k = static_cast<uint32_t>(row) - t * rowsPerTile;
 
-  auto copy = [](uint8_t* buffer, uint8_t* tile, uint32_t n) {
+  auto copy = [](uint8_t* rows, uint8_t* tileBytes, uint32_t n) {
     if constexpr (D == Direction::Read) {
-      std::memcpy(buffer, tile, n);
+      std::memcpy(rows, tileBytes, n);
     } else {
-      std::memcpy(tile, buffer, n);
+      std::memcpy(tileBytes, rows, n);
     }
   };
   uint8_t* tile = static_cast<uint8_t*>(tiles[t].view) + k * stride + c;
@@ -172,6 +172,7 @@ extern "C" int32_t bmpPutRowPart(BitmapDesc* desc, const void* buffer, int32_t r
 
 extern "C" int32_t bmpPutRunRows(BitmapDesc* desc, void* rowBuffer, const void* runLists, int32_t firstRow,
                                  int32_t count) {
+  if (!hasRows(desc)) return kNoRows;
   count = rowsLeft(desc, firstRow, count);
   if (count == 0) return SUCCESS;
   // Lists from outside are checked whole before any row changes.
@@ -196,6 +197,7 @@ extern "C" int32_t bmpPutRunRows(BitmapDesc* desc, void* rowBuffer, const void* 
 }
 
 extern "C" int32_t bmpGetRunRows(BitmapDesc* desc, void* rowBuffer, void* runLists, int32_t firstRow, int32_t count) {
+  if (!hasRows(desc)) return kNoRows;
   count = rowsLeft(desc, firstRow, count);
   if (count == 0) return SUCCESS;
   if (desc->flags & BMP_COMPRESSED) {

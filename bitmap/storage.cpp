@@ -58,6 +58,11 @@ extern "C" int32_t bmpAlloc(BitmapDesc* desc, uint32_t mode) {
     desc->flags &= ~BMP_COMPRESSED;
     mode &= ~ALLOC_COMPRESSED;
     if (!isValidMode(mode)) return ERR_INV_PARAM;
+    // A run-length store leaves its pool size in dataSize; uncompressed
+    // storage is sized from the shape whatever dataSize held before.
+    uint64_t shapeBytes = uint64_t{static_cast<uint32_t>(desc->bytesPerLine)} * static_cast<uint32_t>(desc->height);
+    if (shapeBytes == 0 || shapeBytes > UINT32_MAX) return ERR_BAD_SIZE;
+    desc->dataSize = static_cast<uint32_t>(shapeBytes);
   }
 
   auto* remap = static_cast<uint8_t*>(gmemAlloc(kRemapBytes));

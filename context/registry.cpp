@@ -7,6 +7,14 @@
 // the lock and its values are released outside it, so a release callback may
 // take other locks (the context lock) without any thread ever waiting on a
 // lock it holds.
+//
+// Entries belong to a thread by its process-unique identity, never by the
+// system's thread id, which comes round again for later threads: a new
+// thread never finds the value of one that has ended. A thread that holds
+// entries is watched through a thread-local slot; when it ends its entries
+// are marked ended, kept, and may be adopted by a new thread (regAdoptEntry),
+// so a host that starts and ends threads keeps as many values as it has
+// threads alive at one time.
 #include "context/spin_lock.h"
 #include "pntg/context.h"
 #include "pntg/heap.h"
@@ -16,7 +24,8 @@ struct ThreadEntry {
   ThreadEntry* prev;
   ThreadEntry* next;
   void* value;
-  uint32_t threadId;
+  uint64_t owner;  // osCurrentThreadIdentity of the thread the value belongs to
+  bool ended;      // that thread has ended; the entry waits for adoption
 };
 
 struct ClientSlot {
@@ -30,6 +39,7 @@ namespace {
 
 volatile int32_t registryLock = 0;
 ClientSlot* slotList = nullptr;
+uint32_t threadEndSlot = OS_FLS_NONE;  // whose callback marks a thread's entries ended
 
 // Under the lock: whether `slot` is in the list (identity, never dereferenced first).
 bool isKnown(const ClientSlot* slot) {
@@ -39,11 +49,34 @@ bool isKnown(const ClientSlot* slot) {
   return false;
 }
 
-ThreadEntry* findEntry(const ClientSlot* slot, uint32_t threadId) {
+ThreadEntry* findEntry(const ClientSlot* slot, uint64_t owner) {
   for (ThreadEntry* e = slot->entries; e; e = e->next) {
-    if (e->threadId == threadId) return e;
+    if (e->owner == owner && !e->ended) return e;
   }
   return nullptr;
+}
+
+ThreadEntry* findEnded(const ClientSlot* slot) {
+  for (ThreadEntry* e = slot->entries; e; e = e->next) {
+    if (e->ended) return e;
+  }
+  return nullptr;
+}
+
+// Called by the system as a watched thread ends.
+void PNTG_CDECL markThreadEnded(void*) {
+  uint64_t owner = osCurrentThreadIdentity();
+  pntg::SpinGuard guard(&registryLock);
+  for (ClientSlot* s = slotList; s; s = s->next) {
+    if (ThreadEntry* e = findEntry(s, owner)) e->ended = true;
+  }
+}
+
+// Under the lock: has the calling thread's end reported. Without a slot for
+// it (the system has none left) the thread's entries are never reused.
+void watchCallingThread() {
+  if (threadEndSlot == OS_FLS_NONE) threadEndSlot = osFlsAlloc(markThreadEnded);
+  if (threadEndSlot != OS_FLS_NONE) osFlsSetValue(threadEndSlot, &threadEndSlot);
 }
 
 void unlinkSlot(ClientSlot* slot) {
@@ -89,16 +122,17 @@ extern "C" int32_t regRemoveSlot(ClientSlot* slot) {
 }
 
 extern "C" int32_t regSetEntry(ClientSlot* slot, void* value) {
-  uint32_t threadId = osCurrentThreadId();
+  uint64_t owner = osCurrentThreadIdentity();
   pntg::SpinGuard guard(&registryLock);
   if (!slot || !isKnown(slot)) return 0;
-  if (ThreadEntry* e = findEntry(slot, threadId)) {
+  if (ThreadEntry* e = findEntry(slot, owner)) {
     e->value = value;  // replaced; the old value is the caller's
     return 1;
   }
   auto* e = static_cast<ThreadEntry*>(heapAllocZero(sizeof(ThreadEntry)));
   if (!e) return 0;
-  e->threadId = threadId;
+  watchCallingThread();
+  e->owner = owner;
   e->value = value;
   e->next = slot->entries;
   if (slot->entries) slot->entries->prev = e;
@@ -107,11 +141,23 @@ extern "C" int32_t regSetEntry(ClientSlot* slot, void* value) {
 }
 
 extern "C" void* regGetEntry(ClientSlot* slot) {
-  uint32_t threadId = osCurrentThreadId();
+  uint64_t owner = osCurrentThreadIdentity();
   pntg::SpinGuard guard(&registryLock);
   if (!slot || !isKnown(slot)) return nullptr;
-  ThreadEntry* e = findEntry(slot, threadId);
+  ThreadEntry* e = findEntry(slot, owner);
   return e ? e->value : nullptr;
+}
+
+extern "C" void* regAdoptEntry(ClientSlot* slot) {
+  uint64_t owner = osCurrentThreadIdentity();
+  pntg::SpinGuard guard(&registryLock);
+  if (!slot || !isKnown(slot) || findEntry(slot, owner)) return nullptr;
+  ThreadEntry* e = findEnded(slot);
+  if (!e) return nullptr;
+  watchCallingThread();
+  e->owner = owner;
+  e->ended = false;
+  return e->value;
 }
 
 extern "C" void regReleaseAll(void) {
@@ -120,6 +166,10 @@ extern "C" void regReleaseAll(void) {
     pntg::SpinGuard guard(&registryLock);
     list = slotList;
     slotList = nullptr;
+    // No entry is left to mark, and a module being unloaded must leave no
+    // end-of-thread callback behind.
+    if (threadEndSlot != OS_FLS_NONE) osFlsFree(threadEndSlot);
+    threadEndSlot = OS_FLS_NONE;
   }
   while (list) {
     ClientSlot* next = list->next;

@@ -4,7 +4,8 @@
 // context and forgotten when the last context is released. contextLock
 // guards contextCount, moduleSlot and the writing of context fields; it is
 // taken before registryLock. Release callbacks run outside registryLock, so
-// ctxRelease may take contextLock on every path.
+// ctxRelease may take contextLock on every path. The context of a thread
+// that has ended is given, with fresh defaults, to the next new thread.
 #include <atomic>
 
 #include "context/hot_key_internal.h"
@@ -18,13 +19,14 @@ volatile int32_t contextLock = 0;
 std::atomic<ClientSlot*> moduleSlot{nullptr};
 int32_t contextCount = 0;
 
+// Every field cleared, then the default I/O functions and bitmap defaults.
 void setDefaults(ThreadContext* c) {
+  *c = ThreadContext{};
   c->openFn = sysOpen;
   c->readFn = sysRead;
   c->writeFn = sysWrite;
   c->seekFn = sysSeek;
   c->closeFn = sysClose;
-  c->ioUserData = nullptr;
   c->defaultDither = HOST_DEFAULT_DITHER;
   c->defaultXRes = HOST_DEFAULT_RESOLUTION;
   c->defaultYRes = HOST_DEFAULT_RESOLUTION;
@@ -58,6 +60,11 @@ extern "C" int32_t ctxCreate(void) {
       undoClass();
       return 0;
     }
+  }
+  if (auto* reused = static_cast<ThreadContext*>(regAdoptEntry(moduleSlot.load()))) {
+    if (reused->hotKeyWindow) pntg::hotKeyRemoveWindow(reused);
+    setDefaults(reused);  // nothing of the ended thread's settings or state
+    return 1;
   }
   // A context that cannot be had leaves the slot alone: other threads may be
   // inside a call on their own contexts. This thread works on the fallback.

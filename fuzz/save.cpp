@@ -48,7 +48,7 @@ struct Sink {
 
 // The host: rows are the first 72 bytes of each row of the module's bitmap.
 struct Host {
-  Host(int32_t failRow, bool invert) : failRow(failRow), invert(invert) {}
+  Host(int32_t failAt, bool inverted) : failRow(failAt), invert(inverted) {}
   int32_t failRow;
   bool invert;
   int prepares = 0, finishes = 0;

@@ -11,9 +11,9 @@
 
 namespace {
 
-// The favour-black, resampling and interpolating methods are not part of
-// this library yet; asking for one is refused rather than silently served
-// by another method.
+// The resampling and interpolating methods are not part of this library
+// yet; asking for one is refused rather than silently served by another
+// method.
 constexpr int32_t kMethodMissing = ERR_INV_PARAM;
 
 // Flags that apply to this bitmap: favour-black only for 1-bit bitmaps whose
@@ -51,9 +51,9 @@ extern "C" int32_t bmpResize(BitmapDesc* bitmap, int32_t width, int32_t height, 
   if (width == bitmap->width && height == bitmap->height) return SUCCESS;
 
   flags = effectiveFlags(bitmap, flags);
-  // Resampling (flag 2, and flag 4 when nothing grows), interpolation (flag
-  // 4 otherwise) and the favour-black shrink, which resizeNearest would hand
-  // on to, are refused before a target is allocated for nothing.
-  if (flags & (RESIZE_RESAMPLE | RESIZE_INTERPOLATE | RESIZE_FAVOR_BLACK)) return kMethodMissing;
+  // Resampling (flag 2, and flag 4 when nothing grows) and interpolation
+  // (flag 4 otherwise) are refused before a target is allocated for nothing.
+  // Favour-black goes through resizeNearest, which hands it on.
+  if (flags & (RESIZE_RESAMPLE | RESIZE_INTERPOLATE)) return kMethodMissing;
   return resizeByNearest(bitmap, width, height, flags);
 }

@@ -1,6 +1,7 @@
 // Thread identity, interlocked counters and the main module handle.
 #include "pntg/os_thread.h"
 
+#include <pthread.h>
 #include <sched.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -14,6 +15,24 @@ extern "C" uint32_t osCurrentThreadId(void) {
   static thread_local uint32_t id = static_cast<uint32_t>(syscall(SYS_gettid));
   return id;
 }
+
+extern "C" uint64_t osCurrentThreadIdentity(void) {
+  static uint64_t lastIdentity = 0;
+  static thread_local uint64_t identity = __atomic_add_fetch(&lastIdentity, 1, __ATOMIC_SEQ_CST);
+  return identity;
+}
+
+extern "C" uint32_t osFlsAlloc(OsFlsCallback callback) {
+  pthread_key_t key;
+  if (pthread_key_create(&key, callback) != 0) return OS_FLS_NONE;
+  return static_cast<uint32_t>(key);
+}
+
+extern "C" int32_t osFlsSetValue(uint32_t slot, void* value) {
+  return pthread_setspecific(static_cast<pthread_key_t>(slot), value) == 0 ? 1 : 0;
+}
+
+extern "C" void osFlsFree(uint32_t slot) { pthread_key_delete(static_cast<pthread_key_t>(slot)); }
 
 extern "C" int32_t osInterlockedIncrement(volatile int32_t* counter) {
   return __atomic_add_fetch(counter, 1, __ATOMIC_SEQ_CST);

@@ -17,27 +17,36 @@
 namespace pntgtool {
 namespace {
 
-constexpr char kHelp[] =
-    "usage: pntg info [--verbose | --json] FILE...\n"
-    "\n"
-    "Tells for each FILE whether it is a MacPaint image and describes it:\n"
-    "  NAME: MacPaint image, 576 x 720, 1 bit per pixel, Run Length\n"
-    "followed by '; will not decode: REASON' when the module refuses its rows\n"
-    "('pntg decode --salvage' recovers what such files hold). Both bare MacPaint\n"
-    "files and files behind a MacBinary header are recognised.\n"
-    "\n"
-    "  -v, --verbose  also the form (bare, MacBinary I, II or III and its CRC),\n"
-    "                 the MacBinary name, type, creator, dates and fork lengths,\n"
-    "                 the MacPaint version, whether fill patterns are present,\n"
-    "                 how the rows are packed, trailing bytes, how many rows\n"
-    "                 decode and the share of black pixels\n"
-    "  --json         the same as a JSON array with one object a file\n"
-    "  --help         show this help\n"
-    "\n"
-    "Exit status: 0 when every file is a MacPaint image (whether or not its rows\n"
-    "decode), 1 when any is not or cannot be read, 2 on bad usage.\n";
-
 enum class Style { Line, Verbose, Json };
+
+CommandLine commandLine(Style* style) {
+  return {"info",
+          {"[OPTIONS] FILE..."},
+          "Tells for each FILE whether it is a MacPaint image and describes it:\n"
+          "  NAME: MacPaint image, 576 x 720, 1 bit per pixel, Run Length\n"
+          "followed by '; will not decode: REASON' when the module refuses its rows ('pntg decode --salvage' "
+          "recovers what such files hold). Both bare MacPaint files and files behind a MacBinary header are "
+          "recognised, by their content. FILE '-' is standard input.",
+          {
+              {"verbose", 'v', nullptr,
+               "also the form (bare, MacBinary I, II or III and its CRC), the MacBinary name, type, creator, "
+               "dates and fork lengths, the MacPaint version, whether fill patterns are present, how the rows "
+               "are packed, trailing bytes, how many rows decode and the share of black pixels",
+               [style](const std::string&) {
+                 *style = Style::Verbose;
+                 return std::string();
+               },
+               1},
+              {"json", 0, nullptr, "the same as --verbose, as a JSON array with one object a file",
+               [style](const std::string&) {
+                 *style = Style::Json;
+                 return std::string();
+               },
+               1},
+          },
+          "Exit status: 0 when every file is a MacPaint image (whether or not its rows decode), 1 when any is "
+          "not or cannot be read, 2 on bad usage."};
+}
 
 // What is known of one file.
 struct Description {
@@ -240,23 +249,7 @@ void printJson(const Description& d, bool last) {
 int cmdInfo(const Args& args) {
   std::vector<std::string> files;
   Style style = Style::Line;
-  bool onlyFiles = false;
-  for (const std::string& a : args) {
-    if (onlyFiles || a == "-" || a.empty() || a[0] != '-') {
-      files.push_back(a);
-    } else if (a == "--") {
-      onlyFiles = true;
-    } else if (a == "--help" || a == "-h") {
-      std::fputs(kHelp, stdout);
-      return 0;
-    } else if (a == "--verbose" || a == "-v") {
-      style = Style::Verbose;
-    } else if (a == "--json") {
-      style = Style::Json;
-    } else {
-      return reportUsage("info", "unknown option '" + a + "'");
-    }
-  }
+  if (auto exit = parseCommandLine(commandLine(&style), args, &files)) return *exit;
   if (files.empty()) return reportUsage("info", "no files given");
   const Module* module = loadModule();
   if (!module) return 1;

@@ -2,26 +2,31 @@
 // decoder, the same PackBits decoder the module unpacks rows with.
 #include "tools/salvage.h"
 
-#include <fstream>
-
 #include "pntg/packbits.h"
 #include "pntg/status.h"
+#include "tools/host_io.h"
 
 namespace pntgtool {
 
 bool readMacPaintBytes(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *error = "cannot open";
-    return false;
-  }
+  // Through the tool's own file functions, which also serve "-" (standard
+  // input, kept once read) to every reader of a run.
+  int32_t file = hostOpenForReading(path, error);
+  if (file < 0) return false;
+  HostSettings io = hostSettings();
   bytes->resize(MACPAINT_MAX_FILE_BYTES);
-  in.read(reinterpret_cast<char*>(bytes->data()), MACPAINT_MAX_FILE_BYTES);
-  if (in.bad()) {
+  uint32_t total = 0;
+  int32_t got = 0;
+  while (total < bytes->size() &&
+         (got = io.readFn(file, bytes->data() + total, static_cast<uint32_t>(bytes->size()) - total, io.ioUserData)) > 0) {
+    total += static_cast<uint32_t>(got);
+  }
+  hostClose(file);
+  if (got < 0) {
     *error = "cannot read";
     return false;
   }
-  bytes->resize(static_cast<size_t>(in.gcount()));
+  bytes->resize(total);
   return true;
 }
 

@@ -50,6 +50,10 @@ int32_t regRemoveSlot(ClientSlot* slot);
 int32_t regSetEntry(ClientSlot* slot, void* value);
 /* The calling thread's value in the slot, or null. */
 void* regGetEntry(ClientSlot* slot);
+/* For a thread without a value in the slot: the value of a thread that has
+ * ended, which from now on is the calling thread's (the caller makes it
+ * fresh); null when the slot holds none. */
+void* regAdoptEntry(ClientSlot* slot);
 void regReleaseAll(void);
 
 /* ---- Contexts ---- */

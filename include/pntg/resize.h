@@ -31,6 +31,23 @@ int32_t bmpResize(BitmapDesc* bitmap, int32_t width, int32_t height, uint32_t fl
  * progress callback's stop value. */
 int32_t resizeNearest(BitmapDesc* source, BitmapDesc* target, uint32_t flags);
 
+/* Fills the 1-bit `target` (allocated, final size, the source's settings and
+ * palette) from the 1-bit `source` so that thin black detail survives a
+ * reduction: each target pixel counts the black source pixels of the block
+ * it covers and turns black when the count reaches a threshold far below
+ * half the block (1 for blocks up to 2 x 2 pixels, then about the square
+ * root of the block's area). Black is pixel value 1 when bmpIsGray of the
+ * source gives 2 (a falling ramp), else value 0. Works on run lists, so a
+ * row costs one pass over its runs and one over the target columns. Rows
+ * of either bitmap are taken bottom-first when its orientation is 2.
+ * SUCCESS, ERR_INV_BITMAP (missing, unallocated, or not 1-bit), ERR_NOMEM,
+ * the status of a failing run-list transfer, or the progress callback's
+ * stop value. */
+int32_t resizeFavorBlack(BitmapDesc* source, BitmapDesc* target);
+
+/* floor(sqrt(a)) for every 32-bit a. */
+uint32_t intSqrt(uint32_t a);
+
 /* Writes `count` pixels of `targetRow` at `bitsPerPixel`: target pixel i
  * takes source pixel startPixel + i * step + floor((accumulator + i *
  * remainder) / divisor). `growing` is set when step is 0. Depths 1, 2, 3, 5,

@@ -8,6 +8,7 @@
 #include "filter/entry_frame.h"
 #include "pntg/context.h"
 #include "pntg/heap.h"
+#include "pntg/os_thread.h"
 
 namespace {
 
@@ -87,10 +88,83 @@ TEST_F(Context, NullSettingsKeepWhatTheContextHolds) {
 
 TEST_F(Context, FinishedThreadKeepsItsContextUntilRelease) {
   std::thread([] { ctxGet(); }).join();
-  std::thread([] { ctxGet(); }).join();
-  EXPECT_EQ(ctxCount(), 2);
+  EXPECT_EQ(ctxCount(), 1);
   regReleaseAll();
   EXPECT_EQ(ctxCount(), 0);
+}
+
+// A thread that ends leaves its context to the next new thread, made fresh:
+// nothing of the ended thread's functions, user data or progress callback
+// reaches it, and a host that starts thread after thread keeps one context.
+TEST_F(Context, EndedThreadsContextIsReusedWithFreshDefaults) {
+  ThreadContext* first = nullptr;
+  std::thread([&] {
+    HostSettings s = settingsWith(openA, 3);
+    s.ioUserData = &first;
+    ctxImportSettings(&s);
+    ctxSetStatusCallback([](int32_t, void*) -> int32_t { return 1; }, &first);
+    first = ctxGet();
+  }).join();
+  for (int i = 0; i < 50; ++i) {
+    ThreadContext* got = nullptr;
+    std::thread([&] {
+      got = ctxGet();
+      EXPECT_EQ(got->openFn, sysOpen);
+      EXPECT_EQ(got->ioUserData, nullptr);
+      EXPECT_EQ(ctxGetDefaultDither(), 7);
+      EXPECT_EQ(ctxGetDefaultXRes(), 150);
+      EXPECT_EQ(ctxGetStatusCallback(nullptr), nullptr);
+      HostSettings s = settingsWith(openB, 5);
+      ctxImportSettings(&s);
+    }).join();
+    EXPECT_EQ(got, first);
+  }
+  EXPECT_EQ(ctxCount(), 1);
+
+  // A live thread's context is never handed on.
+  std::atomic<bool> done{false};
+  std::atomic<ThreadContext*> live{nullptr};
+  std::thread holder([&] {
+    live = ctxGet();
+    while (!done) std::this_thread::yield();
+  });
+  while (!live) std::this_thread::yield();
+  ThreadContext* other = nullptr;
+  std::thread([&] { other = ctxGet(); }).join();
+  done = true;
+  holder.join();
+  EXPECT_NE(other, live.load());
+  EXPECT_EQ(ctxCount(), 2);
+}
+
+// The system gives the id of an ended thread to a later thread: that thread
+// is still a new one and starts from the defaults.
+TEST_F(Context, ThreadWithARecycledIdGetsTheDefaults) {
+  uint32_t endedId = 0;
+  std::thread([&] {
+    HostSettings s = settingsWith(openA, 3);
+    ctxImportSettings(&s);
+    endedId = osCurrentThreadId();
+  }).join();
+  // Hold the ended thread's context with a live thread, so that the recycled
+  // id cannot simply be handed a reused context.
+  std::atomic<bool> done{false};
+  std::thread holder([&] {
+    ctxGet();
+    while (!done) std::this_thread::yield();
+  });
+  bool cameRound = false;
+  for (int i = 0; i < 70000 && !cameRound; ++i) {
+    std::thread([&] {
+      if (osCurrentThreadId() != endedId) return;
+      cameRound = true;
+      EXPECT_NE(ioOpen("x", 0, 0), 1001);
+      EXPECT_EQ(ctxGetDefaultDither(), 7);
+    }).join();
+  }
+  done = true;
+  holder.join();
+  if (!cameRound) GTEST_SKIP() << "the system did not give the id out again";
 }
 
 TEST_F(Context, RegistrySlotsAndEntries) {
@@ -144,14 +218,22 @@ TEST_F(Context, FailedCreationFallsBackAndRecovers) {
 }
 
 TEST_F(Context, FailedCreationLeavesOtherThreadsAlone) {
-  std::thread([] { ctxGet(); }).join();
-  ASSERT_EQ(ctxCount(), 1);
+  std::atomic<bool> done{false};
+  std::atomic<ThreadContext*> live{nullptr};
+  std::thread holder([&] {
+    live = ctxGet();
+    while (!done) std::this_thread::yield();
+    EXPECT_EQ(ctxGet(), live.load());  // the other thread's context survives
+  });
+  while (!live) std::this_thread::yield();
   std::thread([] {
     heapFailNth(1, -1);
     EXPECT_EQ(ctxGet(), ctxFallback());
     heapFailNth(0, 0);
   }).join();
-  EXPECT_EQ(ctxCount(), 1);  // the other thread's context survives
+  EXPECT_EQ(ctxCount(), 1);
+  done = true;
+  holder.join();
 }
 
 TEST_F(Context, SettingsThatCannotBeImportedGiveNoMemory) {

@@ -1,6 +1,7 @@
 // The hot-key window of a thread's context.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "pntg/context.h"
@@ -104,9 +105,32 @@ TEST_F(HotKey, WindowCreationFailures) {
     EXPECT_EQ(hotKeySet(kVk, kMods, onHotKey, 0), ERR_HOTKEY_WINDOW);
     EXPECT_EQ(ctxGet()->hotKeyWindow, 0u);
   });
-  // A key another thread holds cannot be registered twice.
-  onThread([] { ASSERT_EQ(hotKeySet(kVk, kMods, onHotKey, 0), SUCCESS); });
+  // A key another live thread holds cannot be registered twice.
+  std::atomic<int> step{0};
+  std::thread holder([&] {
+    EXPECT_EQ(hotKeySet(kVk, kMods, onHotKey, 0), SUCCESS);
+    step = 1;
+    while (step != 2) std::this_thread::yield();
+  });
+  while (step != 1) std::this_thread::yield();
   onThread([] { EXPECT_EQ(hotKeySet(kVk, kMods, onHotKey, 0), ERR_HOTKEY_WINDOW); });
+  step = 2;
+  holder.join();
+}
+
+// The window of a thread that has ended goes when its context is given to a
+// new thread, which can then take the same key.
+TEST_F(HotKey, ReusedContextLosesTheEndedThreadsWindow) {
+  uint32_t window = 0;
+  onThread([&] {
+    ASSERT_EQ(hotKeySet(kVk, kMods, onHotKey, 0), SUCCESS);
+    window = ctxGet()->hotKeyWindow;
+  });
+  onThread([&] {
+    EXPECT_EQ(ctxGet()->hotKeyWindow, 0u);
+    EXPECT_FALSE(osIsWindow(window));
+    EXPECT_EQ(hotKeySet(kVk, kMods, onHotKey, 0), SUCCESS);
+  });
 }
 
 TEST_F(HotKey, ReleaseRemovesWindowsAndTheClassFollowsTheContexts) {

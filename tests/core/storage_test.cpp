@@ -361,6 +361,35 @@ TEST_F(StorageTest, FreeReleasesTheDisplayState) {
   for (uint32_t object : objects) EXPECT_FALSE(paletteAlive(object));
 }
 
+// A run-length store leaves its pool size in dataSize, far below the shape's
+// bytes; storage allocated again after bmpFree holds every row of the shape.
+TEST_F(StorageTest, StorageAfterCompressedUseIsSizedFromTheShape) {
+  constexpr int32_t kSide = 4000;
+  const uint32_t modes[] = {ALLOC_AUTO, ALLOC_SINGLE, ALLOC_TILED, ALLOC_AUTO_256, ALLOC_COMPRESSED};
+  for (uint32_t mode : modes) {
+    BitmapDesc desc;
+    ASSERT_EQ(bmpInit(&desc, kSide, kSide, 1), SUCCESS);
+    const uint32_t shapeBytes = desc.dataSize;
+    ASSERT_EQ(bmpAlloc(&desc, ALLOC_COMPRESSED), SUCCESS);
+    std::vector<uint8_t> row(static_cast<size_t>(desc.bytesPerLine), 0x5A);
+    ASSERT_EQ(bmpPutRow(&desc, row.data(), 0, desc.bytesPerLine), desc.bytesPerLine);
+    ASSERT_LT(desc.dataSize, shapeBytes / 4) << "the pool no longer shrinks dataSize; the case tests nothing";
+    bmpFree(&desc);
+
+    ASSERT_EQ(bmpAlloc(&desc, mode), SUCCESS) << "mode " << mode;
+    if (mode != ALLOC_COMPRESSED) {
+      EXPECT_EQ(desc.dataSize, shapeBytes) << "mode " << mode;
+    }
+    for (int32_t r : {kSide / 2, kSide - 1}) {
+      ASSERT_EQ(bmpPutRow(&desc, row.data(), r, desc.bytesPerLine), desc.bytesPerLine) << "mode " << mode;
+      std::vector<uint8_t> back(row.size());
+      ASSERT_EQ(bmpGetRow(&desc, back.data(), r, desc.bytesPerLine), desc.bytesPerLine);
+      EXPECT_EQ(back, row) << "mode " << mode << " row " << r;
+    }
+    bmpFree(&desc);
+  }
+}
+
 // Every allocation of every kind made to fail in turn: either the kind is
 // made, or ERR_NOMEM with nothing allocated and nothing left behind.
 TEST_F(StorageTest, EveryAllocationFailureLeavesNothing) {
@@ -408,6 +437,12 @@ TEST_F(StorageTest, EveryAllocationFailureLeavesNothing) {
           EXPECT_EQ(status, ERR_NOMEM) << kind.name << " point " << point << " nth " << nth;
           EXPECT_EQ(desc.flags & BMP_ALLOCATED, 0u) << kind.name;
           EXPECT_EQ(desc.remapTable, nullptr) << kind.name;
+          // Without storage every row call is refused, the run-list ones too.
+          uint8_t row[4] = {};
+          uint32_t lists[4] = {1, static_cast<uint32_t>(kind.width)};
+          EXPECT_EQ(bmpPutRowPart(&desc, row, 0, 0, 1), -1) << kind.name;
+          EXPECT_EQ(bmpPutRunRows(&desc, nullptr, lists, 0, 1), -1) << kind.name;
+          EXPECT_EQ(bmpGetRunRows(&desc, nullptr, lists, 0, 1), -1) << kind.name;
         }
         ASSERT_EQ(osGlobalLiveCount(), globalsBefore_) << kind.name << " point " << point << " nth " << nth;
         ASSERT_EQ(osMappingLiveCount(), mappingsBefore_) << kind.name << " point " << point << " nth " << nth;
