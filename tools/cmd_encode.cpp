@@ -19,6 +19,7 @@
 #include "tools/module.h"
 #include "tools/page_layout.h"
 #include "tools/report.h"
+#include "tools/resize_method.h"
 
 namespace pntgtool {
 namespace {
@@ -26,8 +27,10 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kHelp[] =
-    "usage: pntg encode [LAYOUT] [--dither METHOD] [--progress] IN [OUT]\n"
-    "       pntg encode -o DIR [-j N] [LAYOUT] [--dither METHOD] [--progress] IN...\n"
+    "usage: pntg encode [LAYOUT] [--resize METHOD] [--dither METHOD] [--progress]\n"
+    "                   IN [OUT]\n"
+    "       pntg encode -o DIR [-j N] [LAYOUT] [--resize METHOD] [--dither METHOD]\n"
+    "                   [--progress] IN...\n"
     "\n"
     "Encodes PBM, PGM, PPM (plain or raw, up to 16 bits a sample) and PNG images\n"
     "(any colour type and bit depth; transparency is composed on white) as\n"
@@ -46,6 +49,10 @@ constexpr char kHelp[] =
     "               centred on white (the default)\n"
     "  --stretch    stretch to the whole page\n"
     "  --center     no scaling: centre on white, cutting what does not fit\n"
+    "  --resize METHOD  how --fit and --stretch scale the image (favor-black\n"
+    "               applies to black-and-white input; other input is scaled\n"
+    "               by nearest neighbour):\n"
+    "%s"
     "other options:\n"
     "  -j, --jobs N encode N files at a time with -o (default: one a processor,\n"
     "               at most 8); images above 32 MB are encoded one at a time\n"
@@ -62,6 +69,7 @@ constexpr char kExtension[] = ".mac";
 
 struct Options {
   PageLayout layout = PageLayout::Fit;
+  ResizeMethod resize = ResizeMethod::Auto;
   int32_t ditherMethod = -1;  // -1: by the kind of image
   bool progress = false;
   unsigned jobs = 0;  // 0: the batch default
@@ -90,7 +98,7 @@ Outcome encodeFile(const Module& module, const Options& options, const std::stri
   image = Image();  // the bitmap holds the pixels now
   bool asIs = false;
   if (options.progress) ctxSetStatusCallback(showProgress, const_cast<std::string*>(&input));
-  r = layOutPage(&bitmap, options.layout, &asIs);
+  r = layOutPage(&bitmap, options.layout, options.resize, &asIs);
   ctxSetStatusCallback(nullptr, nullptr);
   if (r != SUCCESS) {
     bmpFree(&bitmap);
@@ -115,7 +123,7 @@ int parseOptions(const Args& args, Options* options) {
     } else if (a == "--") {
       onlyFiles = true;
     } else if (a == "--help" || a == "-h") {
-      std::printf(kHelp, ditherMethodHelp(17).c_str());
+      std::printf(kHelp, ditherMethodHelp(17).c_str(), resizeMethodHelp(17).c_str());
       return -1;
     } else if (a == "--fit") {
       options->layout = PageLayout::Fit;
@@ -128,6 +136,11 @@ int parseOptions(const Args& args, Options* options) {
       options->ditherMethod = ditherMethodByName(args[++i]);
       if (options->ditherMethod < 0)
         return reportUsage("encode", "unknown dither method '" + args[i] + "' (" + ditherMethodNames() + ")");
+    } else if (a == "--resize") {
+      if (i + 1 == args.size()) return reportUsage("encode", "option '--resize' needs a method (" + resizeMethodNames() + ")");
+      std::optional<ResizeMethod> method = resizeMethodByName(args[++i]);
+      if (!method) return reportUsage("encode", "unknown resize method '" + args[i] + "' (" + resizeMethodNames() + ")");
+      options->resize = *method;
     } else if (a == "--progress") {
       options->progress = true;
     } else if (a == "-o" || a == "--output-dir") {
