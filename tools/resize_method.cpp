@@ -13,7 +13,7 @@ struct MethodName {
 };
 
 constexpr MethodName kMethods[] = {
-    {"auto", ResizeMethod::Auto, "favor-black when shrinking, else nearest (default)"},
+    {"auto", ResizeMethod::Auto, "favor-black to shrink, else nearest"},
     {"nearest", ResizeMethod::Nearest, "nearest neighbour"},
     {"favor-black", ResizeMethod::FavorBlack, "thin black lines and small text survive"},
 };

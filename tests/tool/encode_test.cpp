@@ -299,7 +299,8 @@ TEST(Encode, ABatchOnSeveralThreadsReportsInInputOrder) {
     } else {
       writeBands(name, 4, 1);
     }
-    inputs += " " + quote(name);
+    inputs += ' ';
+    inputs += quote(name);
   }
   std::string err = dir.file("stderr");
   EXPECT_EQ(pntg("encode -j 4 -o " + quote(dir.file("out")) + inputs, err).status, 1);
