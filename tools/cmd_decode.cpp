@@ -14,38 +14,18 @@
 #include "pntg/palette.h"
 #include "tools/batch.h"
 #include "tools/commands.h"
+#include "tools/file_kinds.h"
 #include "tools/host_io.h"
 #include "tools/image_write.h"
 #include "tools/module.h"
 #include "tools/output_file.h"
+#include "tools/progress.h"
 #include "tools/report.h"
 
 namespace pntgtool {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr char kHelpFormat[] =
-    "usage: pntg decode [--format FORMAT] IN.mac [OUT]\n"
-    "       pntg decode -o DIR [--format FORMAT] IN.mac...\n"
-    "\n"
-    "Decodes MacPaint images (bare or behind a MacBinary header) to image files.\n"
-    "\n"
-    "  OUT            the output file; its extension chooses the format (.png or\n"
-    "                 .pbm), and '-' writes PBM to standard output. Without OUT\n"
-    "                 the image goes beside IN with the extension of FORMAT.\n"
-    "  -o DIR         write one file per input into DIR (made when missing),\n"
-    "                 named after the input with the extension of FORMAT\n"
-    "  -j, --jobs N   with -o, decode N files at a time (default: one a processor, at\n"
-    "                 most 8)\n"
-    "  --format FORMAT  %s; png (1-bit greyscale PNG) by default, pbm is raw PBM\n"
-    "  --png-level N  zlib level 0 to 9 for PNG output (default: run-length\n"
-    "                 compression, about as small as level 6 and five times as fast)\n"
-    "  --help         show this help\n"
-    "\n"
-    "A file that fails is reported on standard error and leaves no output behind;\n"
-    "the other files are still decoded.\n"
-    "Exit status: 0 when every file was decoded, 1 when any failed, 2 on bad usage.\n";
 
 // What the row callback stores into.
 struct RowSink {
@@ -118,12 +98,6 @@ Outcome decodeFile(const Module& module, const std::string& path, Image* image) 
 
 Outcome writeOutput(const Image& image, const std::string& target, ImageFormat format, const WriteOptions& write) {
   std::string error;
-  if (target == "-") {
-    if (!writeImage(stdout, image, format, &error, write) || std::fflush(stdout) != 0) {
-      return Outcome::failed("cannot write to standard output: " + error);
-    }
-    return Outcome();
-  }
   OutputFile out;
   if (!out.open(target, &error) || !writeImage(out.stream(), image, format, &error, write) || !out.commit(&error)) {
     return Outcome::failed(error);
@@ -136,45 +110,33 @@ struct Options {
   const ImageFormatInfo* format = nullptr;
   WriteOptions write;
   unsigned jobs = 0;  // 0: the batch default
+  ProgressMode progress = ProgressMode::Auto;
   std::vector<std::string> files;
 };
 
-// Parses the arguments; 0 to go on, otherwise the exit status.
-int parseOptions(const Args& args, Options* options) {
-  bool onlyFiles = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (onlyFiles || a == "-" || a.empty() || a[0] != '-') {
-      options->files.push_back(a);
-    } else if (a == "--") {
-      onlyFiles = true;
-    } else if (a == "--help" || a == "-h") {
-      std::printf(kHelpFormat, formatNames().c_str());
-      return -1;
-    } else if (a == "-o" || a == "--output-dir" || a == "--format" || a == "-j" || a == "--jobs" ||
-               a == "--png-level") {
-      if (i + 1 == args.size()) return reportUsage("decode", "option '" + a + "' needs a value");
-      const std::string& value = args[++i];
-      if (a == "-j" || a == "--jobs") {
-        options->jobs = parseJobCount(value);
-        if (options->jobs == 0) {
-          return reportUsage("decode", "--jobs takes a number from 1 to " + std::to_string(kMaxJobs));
-        }
-      } else if (a == "--png-level") {
-        options->write.pngLevel = parsePngLevel(value);
-        if (options->write.pngLevel < 0) return reportUsage("decode", "--png-level takes a number from 0 to 9");
-      } else if (a == "--format") {
-        options->format = formatByName(value);
-        if (!options->format) return reportUsage("decode", "unknown format '" + value + "' (" + formatNames() + ")");
-      } else {
-        options->outputDir = value;
-      }
-    } else {
-      return reportUsage("decode", "unknown option '" + a + "'");
-    }
-  }
-  if (options->files.empty()) return reportUsage("decode", "no input file given");
-  return 0;
+CommandLine commandLine(Options* o) {
+  CommandLine line{"decode",
+                   {"[OPTIONS] IN [OUT]", "[OPTIONS] -o DIR IN..."},
+                   "Decodes MacPaint images (bare or behind a MacBinary header, recognised by their content) to "
+                   "image files. IN '-' is standard input.\n"
+                   "\n"
+                   "OUT is the output file; its extension chooses the format (" +
+                       formatExtensions() +
+                       "), and '-' is standard output (PBM unless --format says otherwise). Without OUT the "
+                       "image goes beside IN with the extension of the format; from standard input, to "
+                       "standard output."};
+  line.options = {
+      outputDirOption(&o->outputDir, "named after the input with the extension of the format"),
+      jobsOption(&o->jobs),
+      formatOption(&o->format, "; png (1-bit greyscale PNG) by default, pbm is raw PBM"),
+      pngLevelOption(&o->write.pngLevel),
+  };
+  addProgressOptions(&line.options, &o->progress);
+  line.notes =
+      "A file that fails is reported on standard error and leaves no output behind; the other files are "
+      "still decoded.\n"
+      "Exit status: 0 when every file was decoded, 1 when any failed, 2 on bad usage.";
+  return line;
 }
 
 Outcome convertFile(const Module& module, const Options& options, const std::string& input,
@@ -193,7 +155,8 @@ int decodeToDirectory(const Module& module, const Options& options) {
   // Files are decoded side by side: the module serves every thread with a
   // context of its own.
   unsigned jobs = options.jobs ? options.jobs : defaultJobCount(files.size());
-  return runBatch(&files, jobs,
+  Progress progress(options.progress, files.size());
+  return runBatch(&files, jobs, &progress,
                   [&](const BatchFile& f) { return convertFile(module, options, f.input, f.target, format.format); });
 }
 
@@ -203,20 +166,18 @@ int decodeOne(const Module& module, const Options& options) {
   const ImageFormatInfo* format = options.format;
   if (options.files.size() == 2) {
     target = options.files[1];
-    const ImageFormatInfo* named = target == "-" ? formatByName("pbm") : formatByExtension(target);
-    if (!named) {
+    if (!format) format = target == "-" ? formatByName("pbm") : formatByExtension(target);
+    if (!format) {
       return reportUsage("decode", "cannot tell the format of '" + target + "' from its extension (" +
-                                       formatNames() + ")");
+                                       formatExtensions() + "); give --format");
     }
-    if (format && format != named) {
-      return reportUsage("decode", "--format " + std::string(format->name) + " does not match '" + target + "'");
-    }
-    format = named;
+    const std::string problem = outputNameProblem(target, format->name);
+    if (!problem.empty()) return reportUsage("decode", problem);
   } else {
     if (!format) format = &defaultFormat();
-    target = fs::path(input).replace_extension(format->extension).string();
+    target = input == "-" ? "-" : fs::path(input).replace_extension(format->extension).string();
   }
-  if (target == input) return reportUsage("decode", "the output would replace the input '" + input + "'");
+  if (target == input && input != "-") return reportUsage("decode", "the output would replace the input '" + input + "'");
   Outcome outcome = convertFile(module, options, input, target, format->format);
   outcome.report(input);
   return outcome.ok ? 0 : 1;
@@ -226,8 +187,8 @@ int decodeOne(const Module& module, const Options& options) {
 
 int cmdDecode(const Args& args) {
   Options options;
-  int status = parseOptions(args, &options);
-  if (status != 0) return status < 0 ? 0 : status;
+  if (auto exit = parseCommandLine(commandLine(&options), args, &options.files)) return *exit;
+  if (options.files.empty()) return reportUsage("decode", "no input file given");
   if (options.outputDir.empty() && options.files.size() > 2) {
     return reportUsage("decode", "several inputs need -o DIR");
   }

@@ -11,14 +11,17 @@
 namespace pntgtool {
 namespace {
 
-constexpr char kHelp[] =
-    "usage: pntg info FILE...\n"
-    "\n"
-    "Tells for each FILE whether it is a MacPaint image and describes it:\n"
-    "  NAME: MacPaint image, 576 x 720, 1 bit per pixel, Run Length\n"
-    "Both bare MacPaint files and files behind a MacBinary header are recognised.\n"
-    "Exit status: 0 when every file is a MacPaint image, 1 when any is not or\n"
-    "cannot be read, 2 on bad usage.\n";
+CommandLine commandLine() {
+  return {"info",
+          {"[OPTIONS] FILE..."},
+          "Tells for each FILE whether it is a MacPaint image and describes it:\n"
+          "  NAME: MacPaint image, 576 x 720, 1 bit per pixel, Run Length\n"
+          "Both bare MacPaint files and files behind a MacBinary header are recognised, by their content. "
+          "FILE '-' is standard input.",
+          {},
+          "Exit status: 0 when every file is a MacPaint image, 1 when any is not or cannot be read, 2 on bad "
+          "usage."};
+}
 
 // Why the probe refused a file, in words.
 const char* probeFailure(int32_t status) {
@@ -63,14 +66,7 @@ bool describe(const Module& module, const std::string& path) {
 
 int cmdInfo(const Args& args) {
   std::vector<std::string> files;
-  for (const std::string& a : args) {
-    if (a == "--help" || a == "-h") {
-      std::fputs(kHelp, stdout);
-      return 0;
-    }
-    if (a.size() > 1 && a[0] == '-' && a != "--") return reportUsage("info", "unknown option '" + a + "'");
-    if (a != "--") files.push_back(a);
-  }
+  if (auto exit = parseCommandLine(commandLine(), args, &files)) return *exit;
   if (files.empty()) return reportUsage("info", "no files given");
   const Module* module = loadModule();
   if (!module) return 1;

@@ -16,6 +16,21 @@ struct OpenFile {
   std::string path;
 };
 
+// Standard input as a MacPaint file: its first bytes, read once (the loader
+// reads no more than this), and opened as a stream over memory so that the
+// module can seek in it as in any file.
+constexpr size_t kStandardInputBytes = 60000;
+
+std::FILE* openStandardInput() {
+  static std::vector<uint8_t> bytes = [] {
+    std::vector<uint8_t> b(kStandardInputBytes);
+    b.resize(std::fread(b.data(), 1, b.size(), stdin));
+    return b;
+  }();
+  if (bytes.empty()) return std::fopen("/dev/null", "rb");  // fmemopen refuses an empty buffer
+  return fmemopen(bytes.data(), bytes.size(), "rb");
+}
+
 std::mutex tableMutex;
 std::vector<OpenFile> table;  // handle h is table[h - 1]
 
@@ -36,7 +51,8 @@ int32_t PNTG_CDECL hostOpen(const char* name, uint32_t flags, uint32_t, void*) {
   if (!name) return -1;
   std::error_code ec;
   if (std::filesystem::is_directory(name, ec)) return -1;
-  std::FILE* stream = std::fopen(name, streamMode(flags));
+  const bool standardInput = std::strcmp(name, "-") == 0 && (flags & IO_ACCESS_MASK) == IO_RDONLY;
+  std::FILE* stream = standardInput ? openStandardInput() : std::fopen(name, streamMode(flags));
   if (!stream) return -1;
   std::lock_guard<std::mutex> guard(tableMutex);
   table.push_back({stream, name});

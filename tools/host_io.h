@@ -9,6 +9,8 @@
 
 namespace pntgtool {
 
+// The name "-" opened for reading is standard input.
+
 // HostSettings carrying the tool's I/O functions and the usual defaults
 // (dithering method 7, 150 x 150 resolution).
 HostSettings hostSettings();

@@ -469,7 +469,8 @@ uint64_t imageBytes(const std::string& path) {
 }
 
 bool readImage(const std::string& path, Image* image, std::string* error, const RowListener* listener) {
-  std::FILE* in = std::fopen(path.c_str(), "rb");
+  const bool standardInput = path == "-";
+  std::FILE* in = standardInput ? stdin : std::fopen(path.c_str(), "rb");
   if (!in) {
     *error = std::string("cannot open: ") + std::strerror(errno);
     return false;
@@ -483,7 +484,7 @@ bool readImage(const std::string& path, Image* image, std::string* error, const 
   }
   bytes.resize(filled);
   bool failed = std::ferror(in);
-  std::fclose(in);
+  if (!standardInput) std::fclose(in);
   if (failed) {
     *error = "read failed";
     return false;
@@ -507,7 +508,7 @@ bool readInputImage(const std::string& input, const std::string& target, Image* 
   *error = inputProblem(input);
   if (!error->empty()) return false;
   std::error_code ec;
-  if (std::filesystem::equivalent(input, target, ec)) {
+  if (input != "-" && std::filesystem::equivalent(input, target, ec)) {
     *error = "the output " + target + " would overwrite the input";
     return false;
   }

@@ -8,8 +8,8 @@
 #include <cctype>
 #include <csetjmp>
 #include <cstring>
-#include <filesystem>
 
+#include "tools/file_kinds.h"
 #include "tools/png_errors.h"
 
 namespace pntgtool {
@@ -286,11 +286,31 @@ const ImageFormatInfo* formatByName(const std::string& name) {
 }
 
 const ImageFormatInfo* formatByExtension(const std::string& path) {
-  std::string extension = lowered(std::filesystem::path(path).extension().string());
-  for (const ImageFormatInfo& f : imageFormats()) {
-    if (extension == f.extension) return &f;
-  }
-  return nullptr;
+  const FileKind* kind = kindByExtension(path);
+  return kind ? formatByName(kind->name) : nullptr;
+}
+
+Option formatOption(const ImageFormatInfo** format, const std::string& help) {
+  return {"format", 0, "FORMAT", formatNames() + help, [format](const std::string& value) {
+            *format = formatByName(value);
+            return *format ? std::string() : "unknown format '" + value + "' (" + formatNames() + ")";
+          }};
+}
+
+Option pngLevelOption(int* level) {
+  return {"png-level", 0, "N",
+          "zlib level 0 to 9 for PNG output (default: chosen for speed, run-length compression of 1-bit rows, "
+          "about as small as level 6 and several times as fast)",
+          [level](const std::string& value) {
+            *level = parsePngLevel(value);
+            return *level < 0 ? std::string("--png-level takes a number from 0 to 9") : std::string();
+          }};
+}
+
+std::string formatExtensions() {
+  std::string list;
+  for (const ImageFormatInfo& f : imageFormats()) list += (list.empty() ? "" : ", ") + std::string(f.extension);
+  return list;
 }
 
 std::string formatNames() {

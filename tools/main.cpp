@@ -19,7 +19,7 @@ struct Command {
 constexpr Command kCommands[] = {
     {"info", pntgtool::cmdInfo, "describe MacPaint files"},
     {"decode", pntgtool::cmdDecode, "decode MacPaint files to PNG or PBM"},
-    {"encode", pntgtool::cmdEncode, "encode PBM, PGM, PPM and PNG images as MacPaint files"},
+    {"encode", pntgtool::cmdEncode, "encode images (PNG, JPEG, GIF, TIFF, WebP, BMP, netpbm) as MacPaint files"},
     {"dither", pntgtool::cmdDither, "map an image to a palette of at most 256 colours, dithering"},
 };
 
@@ -36,7 +36,8 @@ void printUsage(std::FILE* out) {
                "options:\n"
                "  --module PATH  load the filter module from PATH (default: libpntg.so\n"
                "                 beside the pntg executable)\n"
-               "  --help         show this help; 'pntg COMMAND --help' describes a command\n");
+               "  --help         show this help; 'pntg COMMAND --help' describes a command\n"
+               "  --version      show the version of pntg\n");
 }
 
 // The buffers of one file (zlib's state, the module's file buffer, rows) are
@@ -60,6 +61,9 @@ int main(int argc, char** argv) {
   if (args.size() >= 2 && args[0] == "--module") {
     pntgtool::setModulePath(args[1]);
     args.erase(args.begin(), args.begin() + 2);
+  } else if (!args.empty() && args[0].rfind("--module=", 0) == 0) {
+    pntgtool::setModulePath(args[0].substr(9));
+    args.erase(args.begin());
   }
   if (args.empty()) {
     printUsage(stderr);
@@ -67,6 +71,10 @@ int main(int argc, char** argv) {
   }
   if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
     printUsage(stdout);
+    return 0;
+  }
+  if (args[0] == "--version") {
+    std::printf("%s\n", pntgtool::versionText().c_str());
     return 0;
   }
   for (const Command& c : kCommands) {

@@ -1,6 +1,8 @@
 // Outputs written beside their target and renamed into place.
 #include "tools/output_file.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +20,7 @@ OutputFile::~OutputFile() { discard(); }
 
 bool OutputFile::open(const std::string& target, std::string* error) {
   discard();
+  if (target == "-") return openStandardOutput(error);
   fs::path path(target);
   fs::path dir = path.parent_path().empty() ? fs::path(".") : path.parent_path();
   // A hidden name beside the target, so that the rename stays on one file
@@ -46,10 +49,29 @@ bool OutputFile::open(const std::string& target, std::string* error) {
   return true;
 }
 
+bool OutputFile::openStandardOutput(std::string* error) {
+  // Image bytes on a terminal are of no use and leave it in disorder.
+  if (isatty(STDOUT_FILENO)) {
+    *error = "standard output is a terminal: redirect it or name an output file";
+    return false;
+  }
+  stream_ = stdout;
+  target_.assign(1, '-');
+  return true;
+}
+
 bool OutputFile::commit(std::string* error) {
   if (!stream_) {
     *error = "no output file open";
     return false;
+  }
+  if (stream_ == stdout) {
+    stream_ = nullptr;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+      *error = std::string("cannot write to standard output: ") + std::strerror(errno);
+      return false;
+    }
+    return true;
   }
   bool written = std::fflush(stream_) == 0 && !std::ferror(stream_);
   int savedErrno = errno;
@@ -72,6 +94,11 @@ bool OutputFile::commit(std::string* error) {
 }
 
 void OutputFile::discard() {
+  if (stream_ == stdout) {
+    // What went out cannot be taken back; the rest is not sent.
+    stream_ = nullptr;
+    return;
+  }
   if (stream_) std::fclose(stream_);
   stream_ = nullptr;
   if (!temporary_.empty()) {

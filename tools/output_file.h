@@ -1,6 +1,9 @@
 // An output file that appears only when it is whole: written to a temporary
 // file beside the target and renamed over it on commit. A file that is not
 // committed is removed, so a failure never leaves a half-written output.
+// The target "-" is standard output (refused when it is a terminal); what a
+// writer sends there before a failure cannot be taken back, so writers
+// there start only once the image is whole.
 #pragma once
 
 #include <cstdio>
@@ -25,6 +28,7 @@ class OutputFile {
 
  private:
   void discard();
+  bool openStandardOutput(std::string* error);
 
   std::string target_;
   std::string temporary_;

@@ -124,7 +124,7 @@ TEST_F(Decode, Usage) {
       {"decode art.mac out.gif", 2, "cannot tell the format of 'out.gif'"},
       {"decode art.mac bare.pntg x.pbm", 2, "several inputs need -o DIR"},
       {"decode --format tiff art.mac", 2, "unknown format 'tiff'"},
-      {"decode --format png art.mac out.pbm", 2, "does not match"},
+      {"decode --format png art.mac out.pbm", 2, "is named as a PBM image, but this writes PNG images"},
       {"decode -o", 2, "needs a value"},
       {"decode -j 0 -o out art.mac", 2, "--jobs takes a number"},
       {"decode --jobs x -o out art.mac", 2, "--jobs takes a number"},
