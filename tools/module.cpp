@@ -8,6 +8,9 @@
 #include <climits>
 #include <cstdio>
 
+#include "pntg/bitmap_desc.h"
+#include "tools/host_io.h"
+
 namespace pntgtool {
 namespace {
 
@@ -50,6 +53,20 @@ const Module* loadModule() {
     return nullptr;
   }
   return &module;
+}
+
+int32_t loadThroughModule(const Module& module, const std::string& path, RowCallback callback, void* userData,
+                          BitmapDesc* bitmap) {
+  bmpInit(bitmap, 0, 0, 0);
+  bitmap->bitsPerPixel = 1;  // the depth the rows are stored at; the loader sets the rest
+  HostSettings settings = hostSettings();
+  LoadParams params{};
+  params.fileName = path.c_str();
+  params.bitmap = bitmap;
+  params.rowCallback = callback;
+  params.userData = userData;
+  params.settings = &settings;
+  return module.load(&params);
 }
 
 }  // namespace pntgtool

@@ -33,7 +33,7 @@ int reportUsage(const std::string& command, const std::string& message) {
 }
 
 void Outcome::report(const std::string& file) const {
-  if (ok) return;
+  if (ok && !salvaged) return;
   if (status) reportStatus(file, message, *status);
   else reportError(file, message);
 }
