@@ -260,6 +260,16 @@ extern "C" int32_t runListsCheck(const BitmapDesc* desc, const void* lists, int3
   return SUCCESS;
 }
 
+extern "C" uint32_t runListMaxRuns(const BitmapDesc* desc) {
+  // Packed rows encode to at most one run a pixel plus the empty first run;
+  // blank rows wider than RUN_MAX export as pieces, fewer than that.
+  uint32_t most = width(desc) + 1;
+  const RunStore* store = storeOf(desc);
+  if (!(desc->flags & BMP_COMPRESSED) || !store) return most;
+  for (int32_t y = 0; y < desc->height; ++y) most = std::max(most, store->rows[y].count);
+  return most;
+}
+
 extern "C" int32_t rowToRuns(BitmapDesc* desc, void* rowBuffer, void* lists, int32_t row, int32_t start,
                              int32_t pixels) {
   if (start < 0 || start >= desc->width) return ERR_INV_PARAM;

@@ -5,7 +5,7 @@
 // no multiplication or division per row or pixel. Each source row is read
 // and scaled at most once: a growing image writes the scaled row to several
 // target rows, a shrinking one never reads the rows it skips.
-#include "pntg/context.h"
+#include "ops/resize_steps.h"
 #include "pntg/heap.h"
 #include "pntg/resize.h"
 #include "pntg/row_access.h"
@@ -13,54 +13,8 @@
 
 namespace {
 
-// The stepping state of one direction.
-struct Axis {
-  int32_t step;
-  int32_t remainder;
-  int32_t growing;
-  int32_t accumulator = 0;
-
-  Axis(int32_t source, int32_t target)
-      : step(source / target), remainder(source % target), growing(target >= source) {
-    // Growing or equal with no remainder: the size stays, so every position
-    // maps to itself through one carry per step.
-    if (growing && remainder == 0) {
-      step = 0;
-      remainder = target;
-    }
-  }
-};
-
-// Progress over the target rows: 0 first, exactly 100 last; once per row up
-// to 100 rows, once per whole percent above.
-class Progress {
- public:
-  explicit Progress(int32_t rows)
-      : callback_(ctxGetStatusCallback(&userData_)), rows_(rows), whole_(100 / rows), part_(100 % rows) {}
-
-  int32_t start() { return callback_ ? callback_(0, userData_) : SUCCESS; }
-
-  int32_t rowDone() {
-    percent_ += whole_;
-    accumulator_ += part_;
-    bool report = whole_ != 0;
-    if (accumulator_ >= rows_) {
-      accumulator_ -= rows_;
-      percent_ += 1;
-      report = true;
-    }
-    return callback_ && report ? callback_(percent_, userData_) : SUCCESS;
-  }
-
- private:
-  void* userData_ = nullptr;
-  StatusCallback callback_;
-  int32_t rows_;
-  int32_t whole_;
-  int32_t part_;
-  int32_t percent_ = 0;
-  int32_t accumulator_ = 0;
-};
+using pntg::Axis;
+using pntg::Progress;
 
 int32_t scaleRows(BitmapDesc* source, BitmapDesc* target, uint8_t* sourceRow, uint8_t* targetRow) {
   Axis columns(source->width, target->width);
@@ -97,8 +51,7 @@ int32_t scaleRows(BitmapDesc* source, BitmapDesc* target, uint8_t* sourceRow, ui
 extern "C" int32_t resizeNearest(BitmapDesc* source, BitmapDesc* target, uint32_t flags) {
   if (!source || !target || !(source->flags & BMP_ALLOCATED) || !(target->flags & BMP_ALLOCATED))
     return ERR_INV_BITMAP;
-  // The favour-black shrink is not part of this library yet.
-  if (flags & RESIZE_FAVOR_BLACK) return ERR_INV_PARAM;
+  if (flags & RESIZE_FAVOR_BLACK) return resizeFavorBlack(source, target);
 
   pntg::HeapBuffer sourceRow(static_cast<uint32_t>(source->bytesPerLine));
   if (!sourceRow) return ERR_NOMEM;

@@ -1,5 +1,7 @@
 #include "tools/batch.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -13,8 +15,18 @@ namespace pntgtool {
 namespace fs = std::filesystem;
 
 namespace {
+
 constexpr unsigned kMaxDefaultJobs = 8;
+
+// The processors this process may run on (its affinity mask), which may be
+// fewer than the machine has.
+unsigned usableProcessors() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+  return std::max(1u, std::thread::hardware_concurrency());
 }
+
+}  // namespace
 
 bool planBatch(const std::string& folder, const std::vector<std::string>& inputs, const std::string& extension,
                std::vector<BatchFile>* files) {
@@ -29,7 +41,8 @@ bool planBatch(const std::string& folder, const std::vector<std::string>& inputs
   for (const std::string& input : inputs) {
     BatchFile file;
     file.input = input;
-    file.target = (fs::path(folder) / fs::path(input).filename().replace_extension(extension)).string();
+    const fs::path name = input == "-" ? fs::path("stdin") : fs::path(input).filename();
+    file.target = (fs::path(folder) / fs::path(name).replace_extension(extension)).string();
     if (!targets.insert(file.target).second) {
       file.outcome = Outcome::failed("its output " + file.target + " is already written for an earlier input");
       file.settled = true;
@@ -47,14 +60,33 @@ unsigned parseJobCount(const std::string& value) {
 }
 
 unsigned defaultJobCount(size_t files) {
-  unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  unsigned cores = usableProcessors();
   return static_cast<unsigned>(std::max<size_t>(1, std::min<size_t>({files, cores, kMaxDefaultJobs})));
 }
 
-int runBatch(std::vector<BatchFile>* files, unsigned jobs, const std::function<Outcome(const BatchFile&)>& convert,
+Option jobsOption(unsigned* jobs) {
+  return {"jobs", 'j', "N",
+          "with -o, convert N files at a time (default: one a processor, at most " +
+              std::to_string(kMaxDefaultJobs) + ")",
+          [jobs](const std::string& value) {
+            *jobs = parseJobCount(value);
+            return *jobs ? std::string() : "--jobs takes a number from 1 to " + std::to_string(kMaxJobs);
+          }};
+}
+
+Option outputDirOption(std::string* folder, const std::string& naming) {
+  return {"output-dir", 'o', "DIR", "write one file per input into DIR (made when missing), " + naming,
+          [folder](const std::string& value) {
+            *folder = value;
+            return std::string(value.empty() ? "option '--output-dir' needs a folder" : "");
+          }};
+}
+
+int runBatch(std::vector<BatchFile>* files, unsigned jobs, Progress* progress,
+             const std::function<Outcome(const BatchFile&)>& convert,
              const std::function<bool(const BatchFile&)>& alone) {
   std::vector<BatchFile>& f = *files;
-  bool allGood = true;
+  int worst = 0;
   runOrderedJobs(
       f.size(), jobs,
       [&](size_t i) {
@@ -69,9 +101,11 @@ int runBatch(std::vector<BatchFile>* files, unsigned jobs, const std::function<O
       },
       [&](size_t i) {
         f[i].outcome.report(f[i].input);
-        allGood = allGood && f[i].outcome.ok;
+        if (progress) progress->fileDone(f[i].input);
+        int status = f[i].outcome.exitStatus();
+        if (status == 1 || worst == 0) worst = status;
       });
-  return allGood ? 0 : 1;
+  return worst;
 }
 
 }  // namespace pntgtool

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/options.h"
+#include "tools/progress.h"
 #include "tools/report.h"
 
 namespace pntgtool {
@@ -22,7 +24,8 @@ struct BatchFile {
 };
 
 // Makes the folder when missing (reporting it and returning false when that
-// cannot be done) and names each input's output after it, with `extension`.
+// cannot be done) and names each input's output after it, with `extension`
+// (standard input, "-", as "stdin").
 // A later input whose output an earlier one already takes is settled with a
 // failure: the first is kept.
 bool planBatch(const std::string& folder, const std::vector<std::string>& inputs, const std::string& extension,
@@ -31,17 +34,25 @@ bool planBatch(const std::string& folder, const std::vector<std::string>& inputs
 // The value of -j: a number from 1 to kMaxJobs, or 0 when it is not one.
 unsigned parseJobCount(const std::string& value);
 
-// Files converted at once unless told otherwise: one a processor, at most
-// 8, enough to hide the file system's waits and few enough that the images in
-// flight fit in memory.
+// The -j, --jobs N option of a batch command, setting *jobs.
+Option jobsOption(unsigned* jobs);
+// The -o, --output-dir DIR option of a batch command, setting *folder;
+// `naming` tells how outputs are named in it.
+Option outputDirOption(std::string* folder, const std::string& naming);
+
+// Files converted at once unless told otherwise: one a processor the process
+// may run on (its affinity mask), at most 8, enough to hide the file
+// system's waits and few enough that the images in flight fit in memory.
 unsigned defaultJobCount(size_t files);
 
 // Converts every file not settled yet with convert(file), up to `jobs` at a
 // time; a file for which alone(file) is true (when given) runs while no
 // other does. Each outcome is reported as soon as it and those of the files
-// before it are known, so messages come in the order given. 0 when every
-// file went well, else 1.
-int runBatch(std::vector<BatchFile>* files, unsigned jobs, const std::function<Outcome(const BatchFile&)>& convert,
+// before it are known, so messages come in the order given, and counted
+// on `progress`. 0 when every file went well, 1 when any failed, else
+// kExitSalvaged when any was salvaged.
+int runBatch(std::vector<BatchFile>* files, unsigned jobs, Progress* progress,
+             const std::function<Outcome(const BatchFile&)>& convert,
              const std::function<bool(const BatchFile&)>& alone = nullptr);
 
 }  // namespace pntgtool

@@ -12,38 +12,21 @@
 #include "pntg/filter_api.h"
 #include "pntg/os_palette.h"
 #include "pntg/palette.h"
+#include "pntg/status.h"
 #include "tools/batch.h"
 #include "tools/commands.h"
-#include "tools/host_io.h"
+#include "tools/file_kinds.h"
 #include "tools/image_write.h"
 #include "tools/module.h"
 #include "tools/output_file.h"
+#include "tools/progress.h"
 #include "tools/report.h"
+#include "tools/salvage.h"
 
 namespace pntgtool {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr char kHelpFormat[] =
-    "usage: pntg decode [--format FORMAT] IN.mac [OUT]\n"
-    "       pntg decode -o DIR [--format FORMAT] IN.mac...\n"
-    "\n"
-    "Decodes MacPaint images (bare or behind a MacBinary header) to image files.\n"
-    "\n"
-    "  OUT            the output file; its extension chooses the format (.png or\n"
-    "                 .pbm), and '-' writes PBM to standard output. Without OUT\n"
-    "                 the image goes beside IN with the extension of FORMAT.\n"
-    "  -o DIR         write one file per input into DIR (made when missing),\n"
-    "                 named after the input with the extension of FORMAT\n"
-    "  -j, --jobs N   with -o, decode N files at a time (default: one a core, at\n"
-    "                 most 8)\n"
-    "  --format FORMAT  %s; png (1-bit greyscale PNG) by default, pbm is raw PBM\n"
-    "  --help         show this help\n"
-    "\n"
-    "A file that fails is reported on standard error and leaves no output behind;\n"
-    "the other files are still decoded.\n"
-    "Exit status: 0 when every file was decoded, 1 when any failed, 2 on bad usage.\n";
 
 // What the row callback stores into.
 struct RowSink {
@@ -73,37 +56,33 @@ void applyPalette(Image& image, OsHandle palette) {
   }
 }
 
-// The loader's failure in words.
-std::string loadFailure(int32_t status, int32_t rowsStored) {
-  switch (status) {
-    case 0:
-      return "corrupt image data: row " + std::to_string(rowsStored) + " packs to more than 576 pixels";
-    case ERR_FILE_FORMAT: return "not a MacPaint file";
-    case ERR_FILE_READ: return "truncated or unreadable MacPaint file";
-    case ERR_FILE_OPEN: return "cannot open";
-    case ERR_NOMEM: return "out of memory";
-    default: return "cannot be decoded";
+// The module refused the file: with `salvage`, what the file's data holds
+// goes into *image; otherwise the refusal is reported, with what --salvage
+// would recover.
+Outcome refused(int32_t status, int32_t rowsDelivered, const std::string& path, bool salvage, Image* image) {
+  std::vector<uint8_t> bytes;
+  std::string error;
+  bool damagedData = status == 0 || status == ERR_FILE_READ;
+  Salvage recovered;
+  if (damagedData && readMacPaintBytes(path, &bytes, &error)) recovered = salvageBytes(bytes);
+  if (salvage && recovered.macPaint && recovered.rows.bytesRecovered > 0) {
+    *image = std::move(recovered.image);
+    return Outcome::recovered(salvageWarning(recovered));
   }
+  std::string message = loadRefusal(status, rowsDelivered, damagedData ? &recovered : nullptr);
+  // The loader's 0 (a row past 72 bytes) has no name: the message names it.
+  return statusName(status) ? Outcome::failed(message, status) : Outcome::failed(message);
 }
 
 // Decodes one file into *image.
-Outcome decodeFile(const Module& module, const std::string& path, Image* image) {
+Outcome decodeFile(const Module& module, const std::string& path, bool salvage, Image* image) {
   BitmapDesc bitmap;
-  bmpInit(&bitmap, 0, 0, 0);
-  bitmap.bitsPerPixel = 1;  // the depth the rows are stored at; the loader sets the rest
   RowSink sink;
-  HostSettings settings = hostSettings();
-  LoadParams params{};
-  params.fileName = path.c_str();
-  params.bitmap = &bitmap;
-  params.rowCallback = storeRow;
-  params.userData = &sink;
-  params.settings = &settings;
-  int32_t status = module.load(&params);
+  int32_t status = loadThroughModule(module, path, storeRow, &sink, &bitmap);
   OsHandle palette = bitmap.hPalette;
   if (status == SUCCESS && sink.rowsStored == bitmap.height) applyPalette(sink.image, palette);
   if (palette) osDeleteObject(palette);
-  if (status != SUCCESS) return Outcome::failed(loadFailure(status, sink.rowsStored), status);
+  if (status != SUCCESS) return refused(status, sink.rowsStored, path, salvage, image);
   if (sink.rowsStored != bitmap.height) {
     return Outcome::failed("the module delivered " + std::to_string(sink.rowsStored) + " of " +
                            std::to_string(bitmap.height) + " rows");
@@ -112,71 +91,69 @@ Outcome decodeFile(const Module& module, const std::string& path, Image* image) 
   return Outcome();
 }
 
-Outcome writeOutput(const Image& image, const std::string& target, ImageFormat format) {
+Outcome writeOutput(const Image& image, const std::string& target, ImageFormat format, const WriteOptions& write) {
   std::string error;
-  if (target == "-") {
-    if (!writeImage(stdout, image, format, &error) || std::fflush(stdout) != 0) {
-      return Outcome::failed("cannot write to standard output: " + error);
-    }
-    return Outcome();
-  }
   OutputFile out;
-  if (!out.open(target, &error) || !writeImage(out.stream(), image, format, &error) || !out.commit(&error)) {
+  if (!out.open(target, &error) || !writeImage(out.stream(), image, format, &error, write) || !out.commit(&error)) {
     return Outcome::failed(error);
   }
   return Outcome();
 }
 
-Outcome convertFile(const Module& module, const std::string& input, const std::string& target,
-                                   ImageFormat format) {
+struct Options {
+  std::string outputDir;
+  const ImageFormatInfo* format = nullptr;
+  WriteOptions write;
+  unsigned jobs = 0;  // 0: the batch default
+  ProgressMode progress = ProgressMode::Auto;
+  bool salvage = false;
+  std::vector<std::string> files;
+};
+
+CommandLine commandLine(Options* o) {
+  CommandLine line{"decode",
+                   {"[OPTIONS] IN [OUT]", "[OPTIONS] -o DIR IN..."},
+                   "Decodes MacPaint images (bare or behind a MacBinary header, recognised by their content) to "
+                   "image files. IN '-' is standard input.\n"
+                   "\n"
+                   "OUT is the output file; its extension chooses the format (" +
+                       formatExtensions() +
+                       "), and '-' is standard output (PBM unless --format says otherwise). Without OUT the "
+                       "image goes beside IN with the extension of the format; from standard input, to "
+                       "standard output."};
+  line.options = {
+      outputDirOption(&o->outputDir, "named after the input with the extension of the format"),
+      jobsOption(&o->jobs),
+      formatOption(&o->format, "; png (1-bit greyscale PNG) by default, pbm is raw PBM"),
+      pngLevelOption(&o->write.pngLevel),
+      {"salvage", 0, nullptr,
+       "decode files the module refuses as far as their data goes: rows packed as one stream across row ends, "
+       "and files cut short (the missing rows come out white); a warning says how many rows were recovered",
+       [o](const std::string&) {
+         o->salvage = true;
+         return std::string();
+       }},
+  };
+  addProgressOptions(&line.options, &o->progress);
+  line.notes =
+      "A file that fails is reported on standard error and leaves no output behind; the other files are "
+      "still decoded.\n"
+      "Exit status: 0 when every file was decoded, 1 when any failed, 2 on bad usage, 3 when nothing failed "
+      "but a file was salvaged.";
+  return line;
+}
+
+Outcome convertFile(const Module& module, const Options& options, const std::string& input,
+                    const std::string& target, ImageFormat format) {
   // The target is compared with the input by identity, so that no other
   // name of the input (./IN, a link, -o into its own folder) overwrites it.
   std::string problem = inputProblem(input, target);
   if (!problem.empty()) return Outcome::failed(problem);
   Image image;
-  Outcome decoded = decodeFile(module, input, &image);
-  return decoded.ok ? writeOutput(image, target, format) : decoded;
-}
-
-struct Options {
-  std::string outputDir;
-  const ImageFormatInfo* format = nullptr;
-  unsigned jobs = 0;  // 0: the batch default
-  std::vector<std::string> files;
-};
-
-// Parses the arguments; 0 to go on, otherwise the exit status.
-int parseOptions(const Args& args, Options* options) {
-  bool onlyFiles = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (onlyFiles || a == "-" || a.empty() || a[0] != '-') {
-      options->files.push_back(a);
-    } else if (a == "--") {
-      onlyFiles = true;
-    } else if (a == "--help" || a == "-h") {
-      std::printf(kHelpFormat, formatNames().c_str());
-      return -1;
-    } else if (a == "-o" || a == "--output-dir" || a == "--format" || a == "-j" || a == "--jobs") {
-      if (i + 1 == args.size()) return reportUsage("decode", "option '" + a + "' needs a value");
-      const std::string& value = args[++i];
-      if (a == "-j" || a == "--jobs") {
-        options->jobs = parseJobCount(value);
-        if (options->jobs == 0) {
-          return reportUsage("decode", "--jobs takes a number from 1 to " + std::to_string(kMaxJobs));
-        }
-      } else if (a == "--format") {
-        options->format = formatByName(value);
-        if (!options->format) return reportUsage("decode", "unknown format '" + value + "' (" + formatNames() + ")");
-      } else {
-        options->outputDir = value;
-      }
-    } else {
-      return reportUsage("decode", "unknown option '" + a + "'");
-    }
-  }
-  if (options->files.empty()) return reportUsage("decode", "no input file given");
-  return 0;
+  Outcome decoded = decodeFile(module, input, options.salvage, &image);
+  if (!decoded.ok) return decoded;
+  Outcome written = writeOutput(image, target, format, options.write);
+  return written.ok ? decoded : written;
 }
 
 const ImageFormatInfo& defaultFormat() { return *formatByName("png"); }
@@ -188,8 +165,9 @@ int decodeToDirectory(const Module& module, const Options& options) {
   // Files are decoded side by side: the module serves every thread with a
   // context of its own.
   unsigned jobs = options.jobs ? options.jobs : defaultJobCount(files.size());
-  return runBatch(&files, jobs,
-                  [&](const BatchFile& f) { return convertFile(module, f.input, f.target, format.format); });
+  Progress progress(options.progress, files.size());
+  return runBatch(&files, jobs, &progress,
+                  [&](const BatchFile& f) { return convertFile(module, options, f.input, f.target, format.format); });
 }
 
 int decodeOne(const Module& module, const Options& options) {
@@ -198,31 +176,29 @@ int decodeOne(const Module& module, const Options& options) {
   const ImageFormatInfo* format = options.format;
   if (options.files.size() == 2) {
     target = options.files[1];
-    const ImageFormatInfo* named = target == "-" ? formatByName("pbm") : formatByExtension(target);
-    if (!named) {
+    if (!format) format = target == "-" ? formatByName("pbm") : formatByExtension(target);
+    if (!format) {
       return reportUsage("decode", "cannot tell the format of '" + target + "' from its extension (" +
-                                       formatNames() + ")");
+                                       formatExtensions() + "); give --format");
     }
-    if (format && format != named) {
-      return reportUsage("decode", "--format " + std::string(format->name) + " does not match '" + target + "'");
-    }
-    format = named;
+    const std::string problem = outputNameProblem(target, format->name);
+    if (!problem.empty()) return reportUsage("decode", problem);
   } else {
     if (!format) format = &defaultFormat();
-    target = fs::path(input).replace_extension(format->extension).string();
+    target = input == "-" ? "-" : fs::path(input).replace_extension(format->extension).string();
   }
-  if (target == input) return reportUsage("decode", "the output would replace the input '" + input + "'");
-  Outcome outcome = guarded([&] { return convertFile(module, input, target, format->format); });
+  if (target == input && input != "-") return reportUsage("decode", "the output would replace the input '" + input + "'");
+  Outcome outcome = guarded([&] { return convertFile(module, options, input, target, format->format); });
   outcome.report(input);
-  return outcome.ok ? 0 : 1;
+  return outcome.exitStatus();
 }
 
 }  // namespace
 
 int cmdDecode(const Args& args) {
   Options options;
-  int status = parseOptions(args, &options);
-  if (status != 0) return status < 0 ? 0 : status;
+  if (auto exit = parseCommandLine(commandLine(&options), args, &options.files)) return *exit;
+  if (options.files.empty()) return reportUsage("decode", "no input file given");
   if (options.outputDir.empty() && options.files.size() > 2) {
     return reportUsage("decode", "several inputs need -o DIR");
   }

@@ -10,6 +10,7 @@
 #include <exception>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "pntg/convert.h"
@@ -17,10 +18,12 @@
 #include "pntg/os_palette.h"
 #include "tools/commands.h"
 #include "tools/dither_method.h"
+#include "tools/file_kinds.h"
 #include "tools/image_palette.h"
 #include "tools/image_read.h"
 #include "tools/ordered_jobs.h"
 #include "tools/output_file.h"
+#include "tools/progress.h"
 #include "tools/report.h"
 #include "tools/row_dither.h"
 
@@ -29,40 +32,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kHelp[] =
-    "usage: pntg dither [--colors N | --palette FILE] [--method METHOD]\n"
-    "                   [--format FORMAT] [--progress] IN OUT\n"
-    "\n"
-    "Maps an image (PBM, PGM, PPM or PNG) to a palette of at most 256 colours,\n"
-    "dithering, and writes it as an indexed PNG or a netpbm image.\n"
-    "\n"
-    "  OUT              the output file; its extension chooses the format\n"
-    "  --colors N       map to the built-in palette of N colours (2 by default):\n"
-    "                     2    black and white\n"
-    "                     4    black, two greys, white\n"
-    "                     8    black, white and the six pure colours\n"
-    "                     16   the sixteen standard colours, dark and bright\n"
-    "                     256  8 reds x 8 greens x 4 blues\n"
-    "  --palette FILE   map to the colours of the image FILE (at most 256)\n"
-    "  --method METHOD  floyd by default:\n"
-    "%s"
-    "  --format FORMAT  %s instead of OUT's extension: png is an\n"
-    "                   indexed PNG; pbm, pgm and ppm hold black and white, grey\n"
-    "                   and any colours; pnm is the smallest of the three\n"
-    "  --progress       show the progress on standard error\n"
-    "  --help           show this help\n"
-    "\n"
-    "The output is written beside its target and renamed over it only when it is\n"
-    "whole, so a failure never destroys an existing file.\n"
-    "Exit status: 0 on success, 1 when the image could not be dithered, 2 on bad\n"
-    "usage.\n";
-
 struct Options {
   int32_t colors = 0;  // 0: --palette, or 2 when neither is given
   std::string paletteFile;
   int32_t method = DITHER_FLOYD;
   const ImageFormatInfo* format = nullptr;
-  bool progress = false;
+  ProgressMode progress = ProgressMode::Auto;
+  int pngLevel = kPngFast;
   std::vector<std::string> files;
 };
 
@@ -230,7 +206,7 @@ bool ditherFile(const Options& options, const std::string& input, const std::str
   out.palette = colors;
   out.pixels.resize(size_t(out.stride) * size_t(out.height));
 
-  const ImageFormatInfo* format = options.format ? options.format : formatByExtension(target);
+  const ImageFormatInfo* format = options.format;
   OutputFile file;
   if (!file.open(target, &error)) {
     reportError(target, error);
@@ -240,6 +216,7 @@ bool ditherFile(const Options& options, const std::string& input, const std::str
   // rows it has finished.
   RowsDone done;
   int32_t failedRow = -1;
+  Progress progress(options.progress, 1);
   std::thread worker = startOrRun([&] {
     int shown = -1;
     for (int32_t y = 0; y < image.height && !done.stopped(); ++y) {
@@ -256,8 +233,8 @@ bool ditherFile(const Options& options, const std::string& input, const std::str
       }
       done.finish(y + 1);
       const int percent = int(int64_t(y + 1) * 100 / image.height);
-      if (options.progress && percent != shown) {
-        std::fprintf(stderr, "\rpntg: dithering %3d%%%s", percent, percent == 100 ? "\n" : "");
+      if (percent != shown) {
+        progress.update(input, percent);
         shown = percent;
       }
     }
@@ -265,7 +242,7 @@ bool ditherFile(const Options& options, const std::string& input, const std::str
   JoinOnExit workerJoined{worker, &done};
   WriteOptions write;
   write.waitForRow = [&](int32_t y) { done.waitFor(y); };
-  write.pngLevel = 3;
+  write.pngLevel = options.pngLevel;
   const bool written = writeImage(file.stream(), out, format->format, &error, write);
   if (!written) done.stop();
   joinIfRunning(worker);
@@ -286,62 +263,70 @@ bool ditherFile(const Options& options, const std::string& input, const std::str
   return true;
 }
 
-// Parses the arguments; 0 to go on, -1 after --help, otherwise the exit status.
-int parseOptions(const Args& args, Options* options) {
-  bool onlyFiles = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    // The value of an option, or null when the arguments end.
-    auto value = [&]() -> const std::string* { return i + 1 == args.size() ? nullptr : &args[++i]; };
-    if (onlyFiles || a.empty() || a[0] != '-') {
-      options->files.push_back(a);
-    } else if (a == "--") {
-      onlyFiles = true;
-    } else if (a == "--help" || a == "-h") {
-      std::printf(kHelp, ditherMethodHelp(21).c_str(), formatNames().c_str());
-      return -1;
-    } else if (a == "--colors" || a == "--colours") {
-      const std::string* v = value();
-      if (!v) return reportUsage("dither", "option '" + a + "' needs a count (2, 4, 8, 16 or 256)");
-      if (*v != "2" && *v != "4" && *v != "8" && *v != "16" && *v != "256")
-        return reportUsage("dither", "--colors takes 2, 4, 8, 16 or 256, not '" + *v + "'");
-      options->colors = std::stoi(*v);
-    } else if (a == "--palette") {
-      const std::string* v = value();
-      if (!v) return reportUsage("dither", "option '--palette' needs an image file");
-      options->paletteFile = *v;
-    } else if (a == "--method") {
-      const std::string* v = value();
-      if (!v) return reportUsage("dither", "option '--method' needs a method (" + ditherMethodNames() + ")");
-      options->method = ditherMethodByName(*v);
-      if (options->method < 0)
-        return reportUsage("dither", "unknown method '" + *v + "' (" + ditherMethodNames() + ")");
-    } else if (a == "--format") {
-      const std::string* v = value();
-      if (!v) return reportUsage("dither", "option '--format' needs a format (" + formatNames() + ")");
-      options->format = formatByName(*v);
-      if (!options->format) return reportUsage("dither", "unknown format '" + *v + "' (" + formatNames() + ")");
-    } else if (a == "--progress") {
-      options->progress = true;
-    } else {
-      return reportUsage("dither", "unknown option '" + a + "'");
-    }
-  }
-  if (options->colors != 0 && !options->paletteFile.empty())
-    return reportUsage("dither", "give either --colors or --palette, not both");
+CommandLine commandLine(Options* o) {
+  CommandLine line{"dither",
+                   {"[OPTIONS] IN OUT"},
+                   "Maps an image to a palette of at most 256 colours, dithering, and writes it as an indexed "
+                   "PNG or a netpbm image. IN is recognised by its content: " + readableFormats() + ". OUT's extension chooses the format (" + formatExtensions() +
+                       "); '-' is standard input or output (give --format for standard output)."};
+  constexpr int kPaletteGroup = 1;
+  line.options = {
+      {"colors", 0, "N",
+       "map to the built-in palette of N colours (2 by default):\n"
+       "  2    black and white\n"
+       "  4    black, two greys, white\n"
+       "  8    black, white and the six pure colours\n"
+       "  16   the sixteen standard colours, dark and bright\n"
+       "  256  8 reds x 8 greens x 4 blues",
+       [o](const std::string& v) {
+         if (v != "2" && v != "4" && v != "8" && v != "16" && v != "256")
+           return "--colors takes 2, 4, 8, 16 or 256, not '" + v + "'";
+         o->colors = std::stoi(v);
+         return std::string();
+       },
+       kPaletteGroup},
+      {"palette", 0, "FILE", "map to the colours of the image FILE (at most 256)",
+       [o](const std::string& v) {
+         o->paletteFile = v;
+         return std::string();
+       },
+       kPaletteGroup},
+      {"method", 0, "METHOD", "floyd by default:\n" + ditherMethodHelp(2),
+       [o](const std::string& v) {
+         o->method = ditherMethodByName(v);
+         return o->method < 0 ? "unknown method '" + v + "' (" + ditherMethodNames() + ")" : std::string();
+       }},
+      formatOption(&o->format,
+                   " instead of OUT's extension: png is an indexed PNG; pbm, pgm and ppm hold black and white, "
+                   "grey and any colours; pnm is the smallest of the three"),
+      pngLevelOption(&o->pngLevel),
+  };
+  addProgressOptions(&line.options, &o->progress);
+  line.notes =
+      "The output is written beside its target and renamed over it only when it is whole, so a failure never "
+      "destroys an existing file.\n"
+      "Exit status: 0 on success, 1 when the image could not be dithered, 2 on bad usage.";
+  return line;
+}
+
+// Parses the arguments; empty to go on, else the exit status.
+std::optional<int> parseOptions(const Args& args, Options* options) {
+  if (auto exit = parseCommandLine(commandLine(options), args, &options->files)) return exit;
   if (options->files.size() != 2) return reportUsage("dither", "give one input and one output file");
-  if (!options->format && !formatByExtension(options->files[1]))
-    return reportUsage("dither", "cannot tell the format of '" + options->files[1] + "'; use --format (" +
-                                     formatNames() + ")");
-  return 0;
+  const std::string& target = options->files[1];
+  if (!options->format) options->format = target == "-" ? nullptr : formatByExtension(target);
+  if (!options->format)
+    return reportUsage("dither", "cannot tell the format of '" + target + "'; give --format (" + formatNames() + ")");
+  const std::string problem = outputNameProblem(target, options->format->name);
+  if (!problem.empty()) return reportUsage("dither", problem);
+  return std::nullopt;
 }
 
 }  // namespace
 
 int cmdDither(const Args& args) {
   Options options;
-  const int status = parseOptions(args, &options);
-  if (status != 0) return status < 0 ? 0 : status;
+  if (auto exit = parseOptions(args, &options)) return *exit;
   try {
     return ditherFile(options, options.files[0], options.files[1]) ? 0 : 1;
   } catch (...) {

@@ -6,6 +6,7 @@
 // callbacks turn each row the module asks for into black and white.
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 
 #include "pntg/context.h"
 #include "pntg/dither.h"
@@ -16,68 +17,46 @@
 #include "tools/image_bitmap.h"
 #include "tools/image_read.h"
 #include "tools/macpaint_save.h"
+#include "tools/file_kinds.h"
 #include "tools/module.h"
+#include "tools/options.h"
 #include "tools/page_layout.h"
+#include "tools/progress.h"
 #include "tools/report.h"
+#include "tools/resize_method.h"
 
 namespace pntgtool {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kHelp[] =
-    "usage: pntg encode [LAYOUT] [--dither METHOD] [--progress] IN [OUT]\n"
-    "       pntg encode -o DIR [-j N] [LAYOUT] [--dither METHOD] [--progress] IN...\n"
-    "\n"
-    "Encodes PBM, PGM, PPM (plain or raw, up to 16 bits a sample) and PNG images\n"
-    "(any colour type and bit depth; transparency is composed on white) as\n"
-    "MacPaint files of 576 x 720 pixels, black and white, dithered once the\n"
-    "image is on the page.\n"
-    "\n"
-    "  OUT          the output file; without it, IN with the extension .mac\n"
-    "  -o DIR       write one file per input into DIR (made when missing), named\n"
-    "               after the input with the extension .mac\n"
-    "  --dither METHOD  how grey and colour become black and white; floyd by\n"
-    "               default, none for black-and-white input (a pixel is then\n"
-    "               black when its luminance is below half):\n"
-    "%s"
-    "layout (a 1-bit 576 x 720 image is always saved as it is):\n"
-    "  --fit        scale to fit inside the page keeping the aspect ratio,\n"
-    "               centred on white (the default)\n"
-    "  --stretch    stretch to the whole page\n"
-    "  --center     no scaling: centre on white, cutting what does not fit\n"
-    "other options:\n"
-    "  -j, --jobs N encode N files at a time with -o (default: one a processor,\n"
-    "               at most 8); images above 32 MB are encoded one at a time\n"
-    "  --progress   show the progress of scaling on standard error (one file at\n"
-    "               a time)\n"
-    "  --help       show this help\n"
-    "\n"
-    "Each file is written beside its target and renamed over it only when it is\n"
-    "whole, so a failure never destroys an existing file; the other inputs are\n"
-    "still encoded.\n"
-    "Exit status: 0 when every file was encoded, 1 when any failed, 2 on bad usage.\n";
-
 constexpr char kExtension[] = ".mac";
 
 struct Options {
   PageLayout layout = PageLayout::Fit;
+  ResizeMethod resize = ResizeMethod::Auto;
   int32_t ditherMethod = -1;  // -1: by the kind of image
-  bool progress = false;
+  ProgressMode progress = ProgressMode::Auto;
   unsigned jobs = 0;  // 0: the batch default
   std::string outputDir;
   std::vector<std::string> files;
 };
 
-// Progress of the scaling, on one line of standard error per file.
-int32_t PNTG_CDECL showProgress(int32_t percent, void* file) {
-  std::fprintf(stderr, "\rpntg: %s: scaling %3d%%%s", static_cast<const std::string*>(file)->c_str(), percent,
-               percent == 100 ? "\n" : "");
+// Progress of the scaling of the one file encoded.
+struct ScalingProgress {
+  Progress* progress;
+  const std::string* file;
+};
+int32_t PNTG_CDECL showProgress(int32_t percent, void* state) {
+  auto* p = static_cast<ScalingProgress*>(state);
+  p->progress->update(*p->file, percent);
   return 1;
 }
 
 // Encodes one file.
-Outcome encodeFile(const Module& module, const Options& options, const std::string& input, const std::string& target) {
+// `progress`, when given, shows the scaling.
+Outcome encodeFile(const Module& module, const Options& options, const std::string& input, const std::string& target,
+                   Progress* progress) {
   Image image;
   std::string error;
   if (!readInputImage(input, target, &image, &error)) return Outcome::failed(error);
@@ -89,8 +68,9 @@ Outcome encodeFile(const Module& module, const Options& options, const std::stri
                                                                 : DITHER_FLOYD;
   image = Image();  // the bitmap holds the pixels now
   bool asIs = false;
-  if (options.progress) ctxSetStatusCallback(showProgress, const_cast<std::string*>(&input));
-  r = layOutPage(&bitmap, options.layout, &asIs);
+  ScalingProgress scaling{progress, &input};
+  if (progress && progress->shown()) ctxSetStatusCallback(showProgress, &scaling);
+  r = layOutPage(&bitmap, options.layout, options.resize, &asIs);
   ctxSetStatusCallback(nullptr, nullptr);
   if (r != SUCCESS) {
     bmpFree(&bitmap);
@@ -105,59 +85,83 @@ Outcome encodeFile(const Module& module, const Options& options, const std::stri
 // large ones never need memory at the same time.
 constexpr uint64_t kSharedBytes = 32u << 20;
 
-// Parses the arguments; 0 to go on, -1 after --help, otherwise the exit status.
-int parseOptions(const Args& args, Options* options) {
-  bool onlyFiles = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (onlyFiles || a.empty() || a[0] != '-') {
-      options->files.push_back(a);
-    } else if (a == "--") {
-      onlyFiles = true;
-    } else if (a == "--help" || a == "-h") {
-      std::printf(kHelp, ditherMethodHelp(17).c_str());
-      return -1;
-    } else if (a == "--fit") {
-      options->layout = PageLayout::Fit;
-    } else if (a == "--stretch") {
-      options->layout = PageLayout::Stretch;
-    } else if (a == "--center" || a == "--centre") {
-      options->layout = PageLayout::Center;
-    } else if (a == "--dither") {
-      if (i + 1 == args.size()) return reportUsage("encode", "option '--dither' needs a method (" + ditherMethodNames() + ")");
-      options->ditherMethod = ditherMethodByName(args[++i]);
-      if (options->ditherMethod < 0)
-        return reportUsage("encode", "unknown dither method '" + args[i] + "' (" + ditherMethodNames() + ")");
-    } else if (a == "--progress") {
-      options->progress = true;
-    } else if (a == "-o" || a == "--output-dir") {
-      if (i + 1 == args.size()) return reportUsage("encode", "option '" + a + "' needs a folder");
-      options->outputDir = args[++i];
-    } else if (a == "-j" || a == "--jobs") {
-      options->jobs = parseJobCount(i + 1 < args.size() ? args[++i] : "");
-      if (options->jobs == 0) {
-        return reportUsage("encode", "option '" + a + "' needs a number from 1 to " + std::to_string(kMaxJobs));
-      }
-    } else {
-      return reportUsage("encode", "unknown option '" + a + "'");
-    }
-  }
+CommandLine commandLine(Options* o) {
+  CommandLine line{"encode",
+                   {"[OPTIONS] IN [OUT]", "[OPTIONS] -o DIR IN..."},
+                   "Encodes images as MacPaint files of 576 x 720 pixels, black and white, "
+                   "dithered once the image is on the page. Inputs are recognised by their content: " +
+                       readableFormats() + "; transparency is composed on white. IN or OUT '-' is standard input or output.\n"
+                       "\n"
+                       "OUT is the output file; without it, IN with the extension .mac. An OUT named like an "
+                       "image the tool reads (b.png) is refused: to encode several files, give -o DIR."};
+  auto set = [](auto* field, auto value) {
+    return [field, value](const std::string&) {
+      *field = value;
+      return std::string();
+    };
+  };
+  constexpr int kLayoutGroup = 1;
+  line.options = {
+      outputDirOption(&o->outputDir, "named after the input with the extension .mac"),
+      jobsOption(&o->jobs),
+      {"dither", 0, "METHOD",
+       "how grey and colour become black and white; floyd by default, none for black-and-white input "
+       "(a pixel is then black when its luminance is below half):\n" +
+           ditherMethodHelp(2),
+       [o](const std::string& v) {
+         o->ditherMethod = ditherMethodByName(v);
+         return o->ditherMethod < 0 ? "unknown dither method '" + v + "' (" + ditherMethodNames() + ")"
+                                    : std::string();
+       }},
+      {nullptr, 0, nullptr, "layout (a 1-bit 576 x 720 image is always saved as it is):"},
+      {"fit", 0, nullptr, "scale to fit inside the page keeping the aspect ratio, centred on white (the default)",
+       set(&o->layout, PageLayout::Fit), kLayoutGroup},
+      {"stretch", 0, nullptr, "stretch to the whole page", set(&o->layout, PageLayout::Stretch), kLayoutGroup},
+      {"center", 0, nullptr, "no scaling: centre on white, cutting what does not fit",
+       set(&o->layout, PageLayout::Center), kLayoutGroup},
+      {"resize", 0, "METHOD",
+       "how --fit and --stretch scale the image; auto by default. favor-black applies to black-and-white "
+       "input, other input is scaled by nearest neighbour:\n" +
+           resizeMethodHelp(2),
+       [o](const std::string& v) {
+         std::optional<ResizeMethod> method = resizeMethodByName(v);
+         if (!method) return "unknown resize method '" + v + "' (" + resizeMethodNames() + ")";
+         o->resize = *method;
+         return std::string();
+       }},
+      {nullptr, 0, nullptr, "progress:"},
+  };
+  addProgressOptions(&line.options, &o->progress);
+  line.notes =
+      "Each file is written beside its target and renamed over it only when it is whole, so a failure never "
+      "destroys an existing file; the other inputs are still encoded. Images above 32 MB are encoded one at a "
+      "time.\n"
+      "Exit status: 0 when every file was encoded, 1 when any failed, 2 on bad usage.";
+  return line;
+}
+
+// Parses the arguments; empty to go on, else the exit status.
+std::optional<int> parseOptions(const Args& args, Options* options) {
+  if (auto exit = parseCommandLine(commandLine(options), args, &options->files)) return exit;
   if (options->files.empty()) return reportUsage("encode", "no input file given");
-  // Progress lines of several files at once would run into each other.
-  if (options->progress) options->jobs = 1;
   if (options->jobs == 0) options->jobs = defaultJobCount(options->files.size());
   if (options->outputDir.empty() && options->files.size() > 2)
     return reportUsage("encode", "several inputs need -o DIR");
-  return 0;
+  if (options->outputDir.empty() && options->files.size() == 2) {
+    const std::string problem = outputNameProblem(options->files[1], "macpaint");
+    if (!problem.empty()) return reportUsage("encode", problem + "; to encode several files, give -o DIR");
+  }
+  return std::nullopt;
 }
 
 int encodeToDirectory(const Module& module, const Options& options) {
   std::vector<BatchFile> files;
   if (!planBatch(options.outputDir, options.files, kExtension, &files)) return 1;
   // The module's entry points may be called from several threads at once.
+  Progress progress(options.progress, files.size());
   return runBatch(
-      &files, options.jobs,
-      [&](const BatchFile& f) { return encodeFile(module, options, f.input, f.target); },
+      &files, options.jobs, &progress,
+      [&](const BatchFile& f) { return encodeFile(module, options, f.input, f.target, nullptr); },
       [](const BatchFile& f) { return imageBytes(f.input) > kSharedBytes; });
 }
 
@@ -165,15 +169,17 @@ int encodeToDirectory(const Module& module, const Options& options) {
 
 int cmdEncode(const Args& args) {
   Options options;
-  int status = parseOptions(args, &options);
-  if (status != 0) return status < 0 ? 0 : status;
+  if (auto exit = parseOptions(args, &options)) return *exit;
   const Module* module = loadModule();
   if (!module) return 1;
   if (!options.outputDir.empty()) return encodeToDirectory(*module, options);
   const std::string& input = options.files[0];
+  // Standard input goes to standard output unless told otherwise.
   std::string target = options.files.size() == 2 ? options.files[1]
+                       : input == "-"            ? "-"
                                                  : fs::path(input).replace_extension(kExtension).string();
-  Outcome outcome = guarded([&] { return encodeFile(*module, options, input, target); });
+  Progress progress(options.progress, 1);
+  Outcome outcome = guarded([&] { return encodeFile(*module, options, input, target, &progress); });
   outcome.report(input);
   return outcome.ok ? 0 : 1;
 }

@@ -2,12 +2,9 @@
 // returns the exit status: 0 success, 1 a file failed, 2 bad usage.
 #pragma once
 
-#include <string>
-#include <vector>
+#include "tools/options.h"
 
 namespace pntgtool {
-
-using Args = std::vector<std::string>;
 
 int cmdInfo(const Args& args);
 int cmdDecode(const Args& args);

@@ -1,6 +1,6 @@
 // The tool's own file functions, handed to the module in HostSettings so
 // that every file access of a call runs through the host (a real
-// redirection). Handles are small positive numbers of this table.
+// redirection). Handles are the system's file descriptors.
 #pragma once
 
 #include <string>
@@ -8,6 +8,8 @@
 #include "pntg/filter_api.h"
 
 namespace pntgtool {
+
+// The name "-" opened for reading is standard input.
 
 // HostSettings carrying the tool's I/O functions and the usual defaults
 // (dithering method 7, 150 x 150 resolution).

@@ -570,6 +570,7 @@ bool readImageStream(std::FILE* file, Image* image, std::string* error, const Ro
 }
 
 bool readImage(const std::string& path, Image* image, std::string* error, const RowListener* listener) {
+  if (path == "-") return readImageStream(stdin, image, error, listener);
   InputFile file(path);
   if (!file.file) {
     *error = std::string("cannot open: ") + std::strerror(errno);

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/options.h"
+
 namespace pntgtool {
 
 enum class PixelLayout {
@@ -58,6 +60,22 @@ const ImageFormatInfo* formatByName(const std::string& name);
 const ImageFormatInfo* formatByExtension(const std::string& path);
 // "png|pbm|...": the names for messages and help texts.
 std::string formatNames();
+// ".png, .pbm, ...": the extensions for help texts.
+std::string formatExtensions();
+
+// The --format FORMAT option, setting *format; the help is the names
+// followed by `help`.
+Option formatOption(const ImageFormatInfo** format, const std::string& help);
+
+// PNG compression chosen for speed: zlib level 1, run-length only for 1-bit
+// rows, rows unfiltered. Files come out within a few per cent of level 6 in
+// a third to a fifth of its time.
+constexpr int kPngFast = -1;
+
+// The value of --png-level: 0 to 9, or -2 when it is not one.
+int parsePngLevel(const std::string& value);
+// The --png-level N option, setting *level.
+Option pngLevelOption(int* level);
 
 // How an image is written.
 struct WriteOptions {
@@ -65,9 +83,8 @@ struct WriteOptions {
   // order); it returns once that row is there, so rows can still be being
   // made while the image is written. Empty: every row is there.
   std::function<void(int32_t row)> waitForRow;
-  // zlib level of PNG (0..9, -1 its default). Dithered rows look like noise
-  // to zlib: 3 packs them as tightly as the default, in half the time.
-  int pngLevel = -1;
+  // zlib level of PNG, 0 to 9, or kPngFast.
+  int pngLevel = kPngFast;
 };
 
 // Writes the image to an open stream; false with a message in *error when

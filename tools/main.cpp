@@ -1,4 +1,6 @@
 // pntg: a command-line host of the MacPaint filter module.
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -18,7 +20,7 @@ struct Command {
 constexpr Command kCommands[] = {
     {"info", pntgtool::cmdInfo, "describe MacPaint files"},
     {"decode", pntgtool::cmdDecode, "decode MacPaint files to PNG or PBM"},
-    {"encode", pntgtool::cmdEncode, "encode PBM, PGM, PPM and PNG images as MacPaint files"},
+    {"encode", pntgtool::cmdEncode, "encode images (PNG, JPEG, GIF, TIFF, WebP, BMP, netpbm) as MacPaint files"},
     {"dither", pntgtool::cmdDither, "map an image to a palette of at most 256 colours, dithering"},
 };
 
@@ -35,16 +37,34 @@ void printUsage(std::FILE* out) {
                "options:\n"
                "  --module PATH  load the filter module from PATH (default: libpntg.so\n"
                "                 beside the pntg executable)\n"
-               "  --help         show this help; 'pntg COMMAND --help' describes a command\n");
+               "  --help         show this help; 'pntg COMMAND --help' describes a command\n"
+               "  --version      show the version of pntg\n");
+}
+
+// The buffers of one file (zlib's state, the module's file buffer, rows) are
+// freed and asked for again for the next file. Left to its defaults the
+// allocator maps and unmaps the larger ones and trims the heap after each
+// file, a system call and page faults every time; with these it keeps them
+// for the next file. Images of many megabytes still get a mapping of their
+// own, returned to the system when they are freed.
+void keepFileBuffers() {
+  constexpr int kMapAbove = 4 << 20;
+  constexpr int kTrimAbove = 32 << 20;
+  mallopt(M_MMAP_THRESHOLD, kMapAbove);
+  mallopt(M_TRIM_THRESHOLD, kTrimAbove);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  keepFileBuffers();
   pntgtool::Args args(argv + 1, argv + argc);
   if (args.size() >= 2 && args[0] == "--module") {
     pntgtool::setModulePath(args[1]);
     args.erase(args.begin(), args.begin() + 2);
+  } else if (!args.empty() && args[0].rfind("--module=", 0) == 0) {
+    pntgtool::setModulePath(args[0].substr(9));
+    args.erase(args.begin());
   }
   if (args.empty()) {
     printUsage(stderr);
@@ -52,6 +72,10 @@ int main(int argc, char** argv) {
   }
   if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
     printUsage(stdout);
+    return 0;
+  }
+  if (args[0] == "--version") {
+    std::printf("%s\n", pntgtool::versionText().c_str());
     return 0;
   }
   for (const Command& c : kCommands) {

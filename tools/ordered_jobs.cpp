@@ -12,6 +12,14 @@ namespace pntgtool {
 
 void runOrderedJobs(size_t count, unsigned threads, const std::function<void(size_t)>& run,
                     const std::function<bool(size_t)>& alone, const std::function<void(size_t)>& finished) {
+  if (threads <= 1 || count <= 1) {
+    // Nothing runs beside the job: it runs here, without a hand-over.
+    for (size_t i = 0; i < count; ++i) {
+      run(i);
+      finished(i);
+    }
+    return;
+  }
   std::mutex mutex;
   std::condition_variable doneChanged;
   std::vector<bool> done(count, false);

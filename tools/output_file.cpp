@@ -13,7 +13,6 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
-#include <random>
 
 #include "tools/batch.h"
 
@@ -112,10 +111,18 @@ std::string cannotCreate(const std::string& target, int error) {
 
 }  // namespace
 
+std::FILE* standardOutput() {
+  static char buffer[kBufferBytes];
+  static const bool buffered = std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer) == 0;
+  (void)buffered;
+  return stdout;
+}
+
 OutputFile::~OutputFile() { discard(); }
 
 bool OutputFile::open(const std::string& target, std::string* error) {
   discard();
+  if (target == "-") return openStandardOutput(error);
   std::string resolved = followLinks(target, error);
   if (resolved.empty()) return false;
   struct stat st {};
@@ -148,14 +155,16 @@ bool OutputFile::openTemporary(const std::string& target, mode_t keptMode, std::
   fs::path dir = path.parent_path().empty() ? fs::path(".") : path.parent_path();
   // A hidden name beside the target, so that the rename stays on one file
   // system: the target's name when it fits, else a short one. O_EXCL refuses
-  // a name that is taken, so a few tries find a free one.
-  thread_local std::minstd_rand random(std::random_device{}());
+  // a name that is taken, so a few tries find a free one. The process number
+  // and a count keep the names of this process apart from those of others
+  // without asking the system for random numbers.
+  static std::atomic<unsigned> serial{0};
   const std::string base = path.filename().string();
   int fd = -1;
   std::string candidate;
   for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(random()));
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, ".%d-%u.tmp", static_cast<int>(getpid()), serial++);
     std::string name = "." + base + suffix;
     if (name.size() > kMaxNameBytes) name = std::string(".pntg") + suffix;
     candidate = (dir / name).string();
@@ -183,6 +192,17 @@ bool OutputFile::openTemporary(const std::string& target, mode_t keptMode, std::
   return true;
 }
 
+bool OutputFile::openStandardOutput(std::string* error) {
+  // Image bytes on a terminal are of no use and leave it in disorder.
+  if (isatty(STDOUT_FILENO)) {
+    *error = "standard output is a terminal: redirect it or name an output file";
+    return false;
+  }
+  stream_ = standardOutput();
+  target_.assign(1, '-');
+  return true;
+}
+
 void OutputFile::useStream(std::FILE* stream) {
   stream_ = stream;
   // A buffer that holds a whole MacPaint-sized image: one write a file.
@@ -194,6 +214,14 @@ bool OutputFile::commit(std::string* error) {
   if (!stream_) {
     *error = "no output file open";
     return false;
+  }
+  if (stream_ == stdout) {
+    stream_ = nullptr;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+      *error = std::string("cannot write to standard output: ") + std::strerror(errno);
+      return false;
+    }
+    return true;
   }
   bool written = std::fflush(stream_) == 0 && !std::ferror(stream_);
   int savedErrno = errno;
@@ -219,6 +247,11 @@ bool OutputFile::commit(std::string* error) {
 }
 
 void OutputFile::discard() {
+  if (stream_ == stdout) {
+    // What went out cannot be taken back; the rest is not sent.
+    stream_ = nullptr;
+    return;
+  }
   if (stream_) std::fclose(stream_);
   stream_ = nullptr;
   if (!temporary_.empty()) {

@@ -5,6 +5,9 @@
 // is written in place; anything else is refused. A file that is not
 // committed is removed, also when the tool is stopped by SIGINT, SIGTERM,
 // SIGHUP or SIGXFSZ, so a failure never leaves a half-written output.
+// The target "-" is standard output (refused when it is a terminal); what a
+// writer sends there before a failure cannot be taken back, so writers
+// there start only once the image is whole.
 #pragma once
 
 #include <sys/types.h>
@@ -14,6 +17,10 @@
 #include <vector>
 
 namespace pntgtool {
+
+// Standard output with a buffer that holds a whole MacPaint-sized image, so
+// that an image written to a pipe goes in one write, not one every 4 KB.
+std::FILE* standardOutput();
 
 class OutputFile {
  public:
@@ -33,6 +40,7 @@ class OutputFile {
   bool openTemporary(const std::string& target, mode_t keptMode, std::string* error);
   void useStream(std::FILE* stream);
   void discard();
+  bool openStandardOutput(std::string* error);
 
   std::string target_;     // what the written file becomes (a link's target)
   std::string temporary_;  // empty when writing in place

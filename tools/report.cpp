@@ -1,16 +1,20 @@
 // The tool's messages.
 #include "tools/report.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <new>
 #include <stdexcept>
 
 #include "pntg/status.h"
+#include "tools/progress.h"
 
 namespace pntgtool {
 
 void reportStatus(const std::string& file, const std::string& message, int32_t status) {
+  clearProgressLine();
   const char* name = statusName(status);
   if (name) {
     std::fprintf(stderr, "pntg: %s: %s (%s)\n", file.c_str(), message.c_str(), name);
@@ -20,35 +24,37 @@ void reportStatus(const std::string& file, const std::string& message, int32_t s
 }
 
 void reportError(const std::string& file, const std::string& message) {
+  clearProgressLine();
   std::fprintf(stderr, "pntg: %s: %s\n", file.c_str(), message.c_str());
 }
 
 int reportUsage(const std::string& command, const std::string& message) {
+  clearProgressLine();
   std::fprintf(stderr, "pntg %s: %s\nTry 'pntg %s --help'.\n", command.c_str(), message.c_str(),
                command.c_str());
   return 2;
 }
 
 void Outcome::report(const std::string& file) const {
-  if (ok) return;
+  if (ok && !salvaged) return;
   if (status) reportStatus(file, message, *status);
   else reportError(file, message);
 }
 
+// One stat call answers all three questions.
 std::string inputProblem(const std::string& path) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  fs::file_status st = fs::status(path, ec);
-  if (!fs::exists(st)) return "no such file";
-  if (fs::is_directory(st)) return "is a directory";
-  if (fs::is_regular_file(st) && fs::file_size(path, ec) == 0 && !ec) return "empty file";
+  if (path == "-") return "";  // standard input
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return "no such file";
+  if (S_ISDIR(st.st_mode)) return "is a directory";
+  if (S_ISREG(st.st_mode) && st.st_size == 0) return "empty file";
   return "";
 }
 
 std::string inputProblem(const std::string& path, const std::string& target) {
   std::string problem = inputProblem(path);
   std::error_code ec;
-  if (problem.empty() && std::filesystem::equivalent(path, target, ec)) {
+  if (problem.empty() && path != "-" && std::filesystem::equivalent(path, target, ec)) {
     problem = "the output " + target + " would overwrite the input";
   }
   return problem;

@@ -37,6 +37,13 @@ class HeapBuffer {
   HeapBuffer(const HeapBuffer&) = delete;
   HeapBuffer& operator=(const HeapBuffer&) = delete;
   HeapBuffer(HeapBuffer&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
+  HeapBuffer& operator=(HeapBuffer&& o) noexcept {
+    if (this != &o) {
+      heapFree(p_);
+      p_ = std::exchange(o.p_, nullptr);
+    }
+    return *this;
+  }
   template <typename T = void>
   T* get() const { return static_cast<T*>(p_); }
   explicit operator bool() const { return p_ != nullptr; }

@@ -105,6 +105,12 @@ int32_t runExport(BitmapDesc* desc, void* lists, RowEntry* entry, int32_t rows);
  * runs adding up to the width; else SUCCESS. */
 int32_t runListsCheck(const BitmapDesc* desc, const void* lists, int32_t rows);
 
+/* The most runs a RunList of one of this 1-bit bitmap's rows can hold as
+ * bmpGetRunRows returns it: width + 1 for rows made from packed pixels, and
+ * for a compressed bitmap at least the longest row stored, since a row put
+ * as a run list comes back as it was given (zero-length runs included). */
+uint32_t runListMaxRuns(const BitmapDesc* desc);
+
 /* Turns packed pixels of a bitmap in any storage into RunLists: `pixels`
  * pixels from pixel `start` of `row` on, continuing at pixel 0 of the next
  * rows, one list per row. rowBuffer holds bytesPerLine bytes. The pixel

@@ -181,7 +181,7 @@ TEST(ResizeNearest, RefusalsAndTheSameSize) {
     int32_t want;
   } cases[] = {
       {4, 4, 0, SUCCESS},      {0, 4, 0, ERR_INV_PARAM},  {4, 0, 0, ERR_INV_PARAM}, {-3, 8, 0, ERR_INV_PARAM},
-      {8, 8, 2, ERR_INV_PARAM}, {8, 8, 4, ERR_INV_PARAM}, {2, 2, 4, ERR_INV_PARAM},
+      {0, 4, 2, ERR_INV_PARAM}, {4, -1, 4, ERR_INV_PARAM}, {4, 4, 4, SUCCESS},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(bmpResize(&d, c.width, c.height, c.flags), c.want) << c.width << " x " << c.height << " flags " << c.flags;
@@ -207,17 +207,36 @@ BitmapDesc oneBit(const ColorEntry (&palette)[2]) {
 TEST(ResizeNearest, FavourBlackOnlyForGreyOneBitBitmaps) {
   const ColorEntry grey[2] = {{255, 255, 255, 0}, {0, 0, 0, 0}};
   const ColorEntry redBlue[2] = {{0, 0, 255, 0}, {255, 0, 0, 0}};
-  // A grey palette keeps favour-black, which this library does not provide.
+  // One black pixel (value 1 under the falling ramp) that nearest
+  // neighbour does not sample: favour-black keeps it.
+  auto blackAtOne = [](BitmapDesc* d) {
+    std::vector<uint8_t> row(size_t(d->bytesPerLine));
+    row[0] = 0x40;
+    bmpPutRow(d, row.data(), 1, d->bytesPerLine);
+  };
+  auto firstByte = [](BitmapDesc* d) { return pixel(d, 0, 0) & 0xFF; };  // row 0's first byte
+  // A grey palette keeps favour-black, also when resampling is asked for too.
   BitmapDesc g = oneBit(grey);
-  EXPECT_EQ(bmpResize(&g, 8, 2, RESIZE_FAVOR_BLACK | RESIZE_RESAMPLE), ERR_INV_PARAM);
+  blackAtOne(&g);
+  EXPECT_EQ(bmpResize(&g, 8, 2, RESIZE_FAVOR_BLACK | RESIZE_RESAMPLE), SUCCESS);
+  EXPECT_EQ(firstByte(&g), 0x80);
   // A red and blue palette drops it: nearest neighbour without flags.
   BitmapDesc c = oneBit(redBlue);
+  blackAtOne(&c);
   OsHandle palette = c.hPalette;
   EXPECT_EQ(bmpResize(&c, 8, 2, RESIZE_FAVOR_BLACK), SUCCESS);
   EXPECT_EQ(c.width, 8);
+  EXPECT_EQ(firstByte(&c), 0x00);
   EXPECT_EQ(c.hPalette, palette);  // the palette passes to the resized bitmap
+  // With resampling as well, flag 2 remains: the pixel pair is averaged
+  // and dithered back to the palette.
+  BitmapDesc both = oneBit(redBlue);
+  blackAtOne(&both);
+  EXPECT_EQ(bmpResize(&both, 8, 2, RESIZE_FAVOR_BLACK | RESIZE_RESAMPLE), SUCCESS);
+  EXPECT_EQ(both.width, 8);
   bmpFree(&g);
   bmpFree(&c);
+  bmpFree(&both);
 }
 
 TEST(ResizeNearest, DifferentRowOrdersAndAFailingWrite) {

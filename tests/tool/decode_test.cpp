@@ -72,8 +72,11 @@ TEST_F(Decode, DefaultIsPngBesideTheInput) {
   // IHDR: 576 x 720, bit depth 1, colour type 0 (grey).
   EXPECT_EQ(png.substr(16, 10), std::string("\0\0\x02\x40\0\0\x02\xd0\x01\x00", 10));
   if (std::system("command -v pngtopnm >/dev/null 2>&1") == 0) {
-    run = pntg(dir, "decode art.mac again.png && pngtopnm again.png");
-    EXPECT_TRUE(run.out == pbmOf(image)) << "the PNG holds other pixels";
+    // The fast default and every zlib level hold the same pixels.
+    for (const char* level : {"", "--png-level 0 ", "--png-level 9 "}) {
+      run = pntg(dir, std::string("decode ") + level + "art.mac again.png && pngtopnm again.png");
+      EXPECT_TRUE(run.out == pbmOf(image)) << level << "the PNG holds other pixels";
+    }
   }
 }
 
@@ -121,10 +124,11 @@ TEST_F(Decode, Usage) {
       {"decode art.mac out.gif", 2, "cannot tell the format of 'out.gif'"},
       {"decode art.mac bare.pntg x.pbm", 2, "several inputs need -o DIR"},
       {"decode --format tiff art.mac", 2, "unknown format 'tiff'"},
-      {"decode --format png art.mac out.pbm", 2, "does not match"},
+      {"decode --format png art.mac out.pbm", 2, "is named as a PBM image, but this writes PNG images"},
       {"decode -o", 2, "needs a value"},
       {"decode -j 0 -o out art.mac", 2, "--jobs takes a number"},
       {"decode --jobs x -o out art.mac", 2, "--jobs takes a number"},
+      {"decode --png-level 10 art.mac", 2, "--png-level takes a number from 0 to 9"},
       {"decode --help", 0, ""},
   };
   for (const Case& c : cases) {

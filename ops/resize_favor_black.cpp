@@ -1,0 +1,299 @@
+// resizeFavorBlack: the resize of 1-bit bitmaps that keeps thin black detail.
+//
+// Each target pixel covers a block of source pixels: the columns
+// floor(j * sw / tw) up to floor((j + 1) * sw / tw) when the width shrinks
+// (the one column floor(j * sw / tw) when it grows), and the rows from the
+// target row's source row up to the next target row's. It counts the black
+// pixels of its block and turns black when the count reaches a threshold far
+// below half the block, so a one-pixel line through a 4 x 4 block (4 of 16)
+// still shows.
+//
+// All work is on run lists: a shrinking row visits only its black runs and
+// the target columns they cover; a growing row walks the target columns once
+// beside the runs. A source row is fetched only for the target row that
+// first maps to it; target rows that map to the same source row write the
+// finished run list again.
+#include <algorithm>
+#include <cstring>
+
+#include "ops/resize_steps.h"
+#include "pntg/heap.h"
+#include "pntg/palette.h"
+#include "pntg/resize.h"
+#include "pntg/row_access.h"
+#include "pntg/run_store.h"
+#include "pntg/storage.h"
+
+namespace {
+
+using pntg::Axis;
+using pntg::HeapBuffer;
+using pntg::Progress;
+
+constexpr uint32_t kUint32Max = 0xFFFFFFFFu;
+
+// The black count at which a target pixel turns black, from s, the integer
+// square root of the block's area (saturated at 32 bits): 1 up to s = 2,
+// s - 1 for s = 3 and 4, s above.
+uint32_t blackThreshold(uint32_t blockWidth, uint32_t blockHeight) {
+  uint64_t area = uint64_t{blockWidth} * blockHeight;
+  uint32_t s = intSqrt(area > kUint32Max ? kUint32Max : static_cast<uint32_t>(area));
+  if (s <= 2) return 1;
+  if (s <= 4) return s - 1;
+  return s;
+}
+
+class FavorBlack {
+ public:
+  FavorBlack(BitmapDesc* source, BitmapDesc* target)
+      : source_(source),
+        target_(target),
+        columns_(source->width, target->width),
+        rows_(source->height, target->height),
+        sourceWidth_(static_cast<uint32_t>(source->width)),
+        targetWidth_(static_cast<uint32_t>(target->width)),
+        blockWidth_(static_cast<uint32_t>(std::max(columns_.step, 1))),
+        blockHeight_(std::max(rows_.step, 1)),
+        threshold_(blackThreshold(blockWidth_, static_cast<uint32_t>(blockHeight_))),
+        // A falling grey ramp (entry 0 white) makes value 1 black; every
+        // other palette value 0. The target shares the source's palette.
+        blackValue_(bmpIsGray(source) == 2 ? 1 : 0) {}
+
+  // The five working buffers; false when one cannot be had.
+  bool allocate() {
+    // Sized for the longest list the source can return (its compressed rows
+    // come back as they were stored) and never below 2 x width + 8 bytes.
+    uint64_t sourceRuns = std::max<uint64_t>(uint64_t{sourceWidth_} + 2, runListMaxRuns(source_));
+    uint64_t listBytes = RUN_LIST_BYTES(0) + 2 * sourceRuns;
+    if (listBytes > kUint32Max) return false;
+    // Runs of at most RUN_MAX joined by empty runs: a target row of w pixels
+    // needs at most w + 1 runs (each piece of a long run stands for more
+    // than the two empty runs that join it).
+    uint64_t targetListBytes = RUN_LIST_BYTES(0) + 2 * (uint64_t{targetWidth_} + 1);
+    if (targetListBytes > kUint32Max || uint64_t{targetWidth_} * 4 > kUint32Max) return false;
+    // bmpGetRunRows reads packed rows of the source through this buffer.
+    packedRow_ = HeapBuffer(static_cast<uint32_t>(source_->bytesPerLine));
+    sourceList_ = HeapBuffer(static_cast<uint32_t>(listBytes));
+    counters_ = HeapBuffer(targetWidth_ * 4);
+    targetList_ = HeapBuffer(static_cast<uint32_t>(targetListBytes));
+    targetRow_ = HeapBuffer(static_cast<uint32_t>(target_->bytesPerLine));
+    return packedRow_ && sourceList_ && counters_ && targetList_ && targetRow_;
+  }
+
+  // Every target row in order; the last callback result, SUCCESS without a
+  // callback, or the status of the first failing run-list transfer.
+  int32_t run() {
+    const int32_t targetHeight = target_->height;
+    Progress progress(targetHeight);
+    int32_t r = progress.start();
+    int32_t y = 0;
+    int32_t lastBuilt = -1;
+    for (int32_t i = 0; r == SUCCESS && i < targetHeight; ++i) {
+      if (y > lastBuilt) {
+        // The target row that alone maps to its source row (the next one
+        // already maps further) also takes the row after it.
+        bool extraRow = int64_t{rows_.accumulator} + rows_.remainder >= targetHeight;
+        r = buildRow(y, blockHeight_ + (extraRow ? 1 : 0));
+        if (r < SUCCESS) return r;
+        lastBuilt = y;
+      }
+      y += rows_.step;
+      rows_.accumulator += rows_.remainder;
+      if (rows_.accumulator >= targetHeight) {
+        rows_.accumulator -= targetHeight;
+        y += 1;
+      }
+      int32_t row = target_->orientation == 2 ? targetHeight - 1 - i : i;
+      r = bmpPutRunRows(target_, targetRow_.get(), targetList_.get(), row, 1);
+      if (r < SUCCESS) return r;
+      r = progress.rowDone();
+    }
+    return r;
+  }
+
+ private:
+  // Counts `rows` source rows from `first` on (the last source row standing
+  // in for any beyond it) and turns the counts into the target run list.
+  int32_t buildRow(int32_t first, int32_t rows) {
+    const int32_t lastRow = source_->height - 1;
+    auto* counters = counters_.get<uint32_t>();
+    std::memset(counters, 0, targetWidth_ * 4);
+    // Counts cannot wrap unless a block holds more than 2^32 pixels; then
+    // they are held at the threshold after each row, which decides the same.
+    bool mayWrap = uint64_t{blockWidth_ + 1} * static_cast<uint32_t>(rows) > kUint32Max;
+    auto* list = sourceList_.get<RunList>();
+    int32_t fetched = -1;
+    for (int32_t k = 0, f = std::min(first, lastRow); k < rows; ++k, f = std::min(f + 1, lastRow)) {
+      if (f != fetched) {
+        int32_t index = source_->orientation == 2 ? lastRow - f : f;
+        int32_t status = bmpGetRunRows(source_, packedRow_.get(), list, index, 1);
+        if (status < SUCCESS) return status;
+        fetched = f;
+      }
+      uint32_t count = list->count > 0 ? static_cast<uint32_t>(list->count) : 0;
+      if (targetWidth_ < sourceWidth_) {
+        countShrinking(runListRuns(list), count);
+      } else {
+        countGrowing(runListRuns(list), count);
+      }
+      if (mayWrap) {
+        for (uint32_t j = 0; j < targetWidth_; ++j) counters[j] = std::min(counters[j], threshold_);
+      }
+    }
+    buildTargetList();
+    return SUCCESS;
+  }
+
+  // The first run (value 0) is black when value 0 is black.
+  bool firstRunBlack() const { return blackValue_ == 0; }
+
+  // Shrinking: only black runs are visited, each adding its pixels to the
+  // columns it covers. Runs past the source width (a damaged list) are cut.
+  void countShrinking(const uint16_t* runs, uint32_t count) {
+    uint32_t i = 0;
+    uint64_t x = 0;
+    if (!firstRunBlack()) {
+      if (count == 0) return;
+      x = runs[0];
+      i = 1;
+    }
+    for (; i < count && x < sourceWidth_; i += 2) {
+      uint32_t length = static_cast<uint32_t>(std::min<uint64_t>(runs[i], sourceWidth_ - x));
+      if (length > 0) addBlack(static_cast<uint32_t>(x), length);
+      x += runs[i];
+      if (i + 1 < count) x += runs[i + 1];  // the white run after it
+    }
+  }
+
+  // Adds a black stretch of `length` pixels from pixel x to the counters.
+  // Column j spans floor(j * sw / tw) to floor((j + 1) * sw / tw): block
+  // width pixels, and one more on each carry of the column accumulator.
+  void addBlack(uint32_t x, uint32_t length) {
+    auto* counters = counters_.get<uint32_t>();
+    const uint64_t sw = sourceWidth_, tw = targetWidth_;
+    uint32_t j = static_cast<uint32_t>((x * tw + tw - 1) / sw);
+    uint32_t m = static_cast<uint32_t>((j + 1) * sw / tw - x);  // pixels left in column j
+    if (length <= m) {
+      counters[j] += length;
+      return;
+    }
+    counters[j] += m;
+    uint32_t rest = length - m;
+    const uint32_t remainder = static_cast<uint32_t>(columns_.remainder);
+    uint32_t accumulator = static_cast<uint32_t>((j + 1) * uint64_t{remainder} % tw);
+    // The stretch ends within the row, so it never reaches past column tw - 1.
+    uint32_t k = j + 1;
+    for (; rest > blockWidth_; ++k) {
+      counters[k] += blockWidth_;
+      rest -= blockWidth_;
+      accumulator += remainder;
+      if (accumulator >= targetWidth_) {
+        accumulator -= targetWidth_;
+        counters[k] += 1;
+        rest -= 1;
+      }
+    }
+    if (rest > 0) counters[k] += rest;
+  }
+
+  // Growing (or the same width): target column j samples source pixel
+  // floor(j * sw / tw), one pixel of the current run consumed on each carry.
+  // Columns beyond the end of a short (damaged) list stay white.
+  void countGrowing(const uint16_t* runs, uint32_t count) {
+    if (count == 0) return;
+    auto* counters = counters_.get<uint32_t>();
+    const uint32_t remainder = static_cast<uint32_t>(columns_.remainder);
+    uint32_t i = 0;
+    uint32_t left = runs[0];
+    bool black = firstRunBlack();
+    uint32_t accumulator = 0;
+    for (uint32_t j = 0; j < targetWidth_; ++j) {
+      while (left == 0) {  // empty runs only flip the colour
+        if (++i == count) return;
+        left = runs[i];
+        black = !black;
+      }
+      if (black) ++counters[j];
+      accumulator += remainder;
+      if (accumulator >= targetWidth_) {
+        accumulator -= targetWidth_;
+        --left;
+      }
+    }
+  }
+
+  // The target run list from the counters: a column is black when its count
+  // reaches the threshold. The first run has value 0 (empty when the first
+  // column has value 1); a run reaching RUN_MAX goes on after an empty run of
+  // the other value.
+  void buildTargetList() {
+    const auto* counters = counters_.get<uint32_t>();
+    auto* list = targetList_.get<RunList>();
+    uint16_t* runs = runListRuns(list);
+    const uint32_t white = 1u - blackValue_;
+    uint32_t n = 0;
+    uint32_t value = 0;
+    runs[0] = 0;
+    for (uint32_t j = 0; j < targetWidth_; ++j) {
+      uint32_t v = counters[j] >= threshold_ ? blackValue_ : white;
+      if (v != value) {
+        runs[++n] = 0;
+        value = v;
+      } else if (runs[n] == RUN_MAX) {
+        runs[++n] = 0;
+        runs[++n] = 0;
+      }
+      ++runs[n];
+    }
+    list->count = static_cast<int32_t>(n + 1);
+  }
+
+  BitmapDesc* source_;
+  BitmapDesc* target_;
+  Axis columns_;
+  Axis rows_;
+  uint32_t sourceWidth_;
+  uint32_t targetWidth_;
+  uint32_t blockWidth_;
+  int32_t blockHeight_;
+  uint32_t threshold_;
+  uint32_t blackValue_;
+  HeapBuffer packedRow_;
+  HeapBuffer sourceList_;
+  HeapBuffer counters_;
+  HeapBuffer targetList_;
+  HeapBuffer targetRow_;
+};
+
+bool oneBitWithRows(const BitmapDesc* d) {
+  return d && (d->flags & BMP_ALLOCATED) && d->bitsPerPixel == 1 && d->width >= 1 && d->height >= 1;
+}
+
+}  // namespace
+
+extern "C" uint32_t intSqrt(uint32_t a) {
+  if (a == 0) return 0;
+  if (a < 4) return 1;
+  // Newton's step on r and a / r, which lie either side of the root: their
+  // mean moves r until the two differ by at most one; the smaller is the floor.
+  uint32_t r = a / 2;
+  uint32_t half;
+  do {
+    uint32_t c = a / r;
+    half = (r > c ? r - c : c - r) / 2;
+    r = std::min(r, c) + half;
+  } while (half != 0);
+  return r;
+}
+
+extern "C" int32_t resizeFavorBlack(BitmapDesc* source, BitmapDesc* target) {
+  if (!oneBitWithRows(source) || !oneBitWithRows(target)) return ERR_INV_BITMAP;
+  FavorBlack resize(source, target);
+  if (!resize.allocate()) return ERR_NOMEM;
+  uint32_t sourceEarlier = bmpLock(source);
+  uint32_t targetEarlier = bmpLock(target);
+  int32_t r = resize.run();
+  bmpUnlock(source, sourceEarlier);
+  bmpUnlock(target, targetEarlier);
+  return r;
+}

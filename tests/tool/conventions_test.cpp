@@ -1,0 +1,226 @@
+// What every pntg command shares: the option syntax, --help and --version,
+// standard input and output as "-", output names that cannot be mistaken
+// for an input image, and progress only where a person sees it.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/macpaint_builder.h"
+#include "support/samples.h"
+#include "support/tool_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using pntgtest::runPntg;
+using pntgtest::shellQuote;
+using pntgtest::ToolRun;
+
+const char* const kCommands[] = {"info", "decode", "encode", "dither"};
+
+std::string contents(const fs::path& path) {
+  const std::vector<uint8_t> b = pntgtest::readFile(path);
+  return std::string(b.begin(), b.end());
+}
+
+// A 16 x 8 PBM: black left half.
+std::vector<uint8_t> smallPbm() {
+  std::string text = "P4\n16 8\n";
+  for (int y = 0; y < 8; ++y) text += std::string("\xff\x00", 2);
+  return {text.begin(), text.end()};
+}
+
+// Runs a shell command line in the folder, $PNTG being the tool; its exit
+// status.
+int shell(const pntgtest::ScratchDir& dir, const std::string& line) {
+  const std::string command = "cd " + shellQuote(dir.path().string()) + " && PNTG=" + shellQuote(PNTG_TOOL_PATH) +
+                              " && " + line + " 2>/dev/null";
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class Conventions : public testing::Test {
+ protected:
+  void SetUp() override {
+    pntgtest::writeFile(dir.file("a.pbm"), smallPbm());
+    pntgtest::writeFile(dir.file("b.pbm"), smallPbm());
+    pntgtest::writeFile(dir.file("art.mac"), pntgtest::macpaintFile(pntgtest::lineArtImage()));
+  }
+  ToolRun pntg(const std::string& arguments) const { return runPntg(dir, arguments); }
+  pntgtest::ScratchDir dir;
+};
+
+TEST_F(Conventions, HelpNamesEveryOptionWithinEightyColumns) {
+  for (const char* command : kCommands) {
+    ToolRun run = pntg(std::string(command) + " --help");
+    EXPECT_EQ(run.exit, 0) << command;
+    EXPECT_NE(run.out.find(std::string("usage: pntg ") + command), std::string::npos) << command;
+    for (const char* option : {"--help", "--version"})
+      EXPECT_NE(run.out.find(option), std::string::npos) << command << " --help lacks " << option;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);)
+      EXPECT_LE(line.size(), 80u) << command << ": " << line;
+    // -h is the same text.
+    EXPECT_EQ(pntg(std::string(command) + " -h").out, run.out) << command;
+  }
+  for (const char* command : {"encode", "dither"}) {
+    const std::string help = pntg(std::string(command) + " --help").out;
+    for (const char* extension : {"png", "pbm", "pgm", "ppm"})
+      EXPECT_NE(help.find(extension), std::string::npos) << command << " --help lacks " << extension;
+  }
+}
+
+TEST_F(Conventions, VersionEverywhere) {
+  for (const std::string arguments : {"--version", "encode --version", "decode --version", "info --version"}) {
+    ToolRun run = pntg(arguments);
+    EXPECT_EQ(run.exit, 0) << arguments;
+    EXPECT_EQ(run.out.rfind("pntg ", 0), 0u) << arguments << ": " << run.out;
+  }
+}
+
+TEST_F(Conventions, OptionSyntax) {
+  struct Case {
+    const char* arguments;
+    int exit;
+    const char* message;  // on standard error
+  };
+  const Case cases[] = {
+      {"encode --dither=none a.pbm a.mac", 0, ""},
+      {"encode --dither none a.pbm a.mac", 0, ""},
+      {"encode -oout a.pbm", 0, ""},
+      {"encode -o=out a.pbm", 0, ""},  // a short option's value is what follows it: the folder "=out"
+      {"encode --output-dir=out2 a.pbm b.pbm", 0, ""},
+      {"encode --fit --stretch a.pbm", 2, "options '--fit' and '--stretch' cannot be given together"},
+      {"encode --fit --fit a.pbm a.mac", 0, ""},
+      {"encode --progress --quiet a.pbm", 2, "cannot be given together"},
+      {"encode --dither=bogus a.pbm", 2, "unknown dither method 'bogus'"},
+      {"encode --dither", 2, "option '--dither' needs a value (METHOD)"},
+      {"encode --fit=yes a.pbm", 2, "option '--fit' takes no value"},
+      {"encode --help=x", 2, "option '--help' takes no value"},
+      {"encode --bogus a.pbm", 2, "unknown option '--bogus'"},
+      {"encode -Z a.pbm", 2, "unknown option '-Z'"},
+      {"info -- -x.mac", 1, "-x.mac: no such file"},
+      {"decode --jobs=0 -o out art.mac", 2, "--jobs takes a number"},
+  };
+  for (const Case& c : cases) {
+    ToolRun run = pntg(c.arguments);
+    EXPECT_EQ(run.exit, c.exit) << c.arguments << ": " << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << c.arguments << ": " << run.err;
+  }
+  EXPECT_TRUE(fs::exists(dir.file("out/a.mac")));
+  EXPECT_TRUE(fs::exists(dir.file("=out/a.mac")));
+  EXPECT_TRUE(fs::exists(dir.file("out2/b.mac")));
+  // After "--" a name that starts with a dash is a file.
+  fs::copy_file(dir.file("a.pbm"), dir.file("-dash.pbm"));
+  ToolRun run = pntg("encode -- -dash.pbm");
+  EXPECT_EQ(run.exit, 0) << run.err;
+  EXPECT_TRUE(fs::exists(dir.file("-dash.mac")));
+}
+
+// An output named like an image the tool reads is never overwritten with
+// another kind of file: the mistake of a shell glob that matched two images.
+TEST_F(Conventions, OutputNamedAsAnotherKindIsRefused) {
+  const char* const images[] = {"png", "pbm", "pgm", "ppm", "pnm", "pam", "jpg", "jpeg",
+                                "gif", "tif", "tiff", "webp", "bmp", "PNG"};
+  for (const char* extension : images) {
+    const std::string out = std::string("b.") + extension;
+    pntgtest::writeFile(dir.file(out), {'k', 'e', 'e', 'p'});
+    ToolRun run = pntg("encode a.pbm " + out);
+    EXPECT_EQ(run.exit, 2) << out;
+    EXPECT_NE(run.err.find("-o DIR"), std::string::npos) << out << ": " << run.err;
+    EXPECT_EQ(contents(dir.file(out)), "keep") << out;
+  }
+  // The same rule for decode and dither: an output named as MacPaint or as
+  // another image format than the one written.
+  struct Case {
+    const char* arguments;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"decode art.mac copy.mac", "cannot tell the format of 'copy.mac'"},
+      {"decode --format png art.mac copy.mac", "'copy.mac' is named as a MacPaint file, but this writes PNG images"},
+      {"decode --format pbm art.mac out.png", "named as a PNG image, but this writes PBM images"},
+      {"dither --format png a.pbm out.ppm", "named as a PPM image, but this writes PNG images"},
+  };
+  for (const Case& c : cases) {
+    ToolRun run = pntg(c.arguments);
+    EXPECT_EQ(run.exit, 2) << c.arguments;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << c.arguments << ": " << run.err;
+  }
+  // Names that say nothing of their kind, and .pnm for any netpbm image, are fine.
+  EXPECT_EQ(pntg("encode a.pbm picture").exit, 0);
+  EXPECT_EQ(pntg("decode --format pbm art.mac art.pnm").exit, 0);
+}
+
+TEST_F(Conventions, StandardInputAndOutput) {
+  // decode: MacPaint in on standard input, PBM or PNG out on standard output.
+  ToolRun pbm = pntg("decode - - <art.mac");
+  EXPECT_EQ(pbm.exit, 0) << pbm.err;
+  const std::vector<uint8_t> image = pntgtest::lineArtImage();
+  EXPECT_EQ(pbm.out, "P4\n576 720\n" + std::string(image.begin(), image.end()));
+  ToolRun png = pntg("decode --format png - <art.mac");
+  EXPECT_EQ(png.exit, 0) << png.err;
+  EXPECT_EQ(png.out.substr(1, 3), "PNG");
+  // info on standard input.
+  ToolRun info = pntg("info - <art.mac");
+  EXPECT_EQ(info.exit, 0) << info.err;
+  EXPECT_NE(info.out.find("-: MacPaint image, 576 x 720"), std::string::npos) << info.out;
+  // encode: an image piped in, the MacPaint file piped out, and decoded back.
+  EXPECT_EQ(shell(dir, "$PNTG encode - - <a.pbm >piped.mac"), 0);
+  EXPECT_EQ(pntg("encode a.pbm file.mac").exit, 0);
+  const std::string piped = contents(dir.file("piped.mac")), file = contents(dir.file("file.mac"));
+  ASSERT_EQ(piped.size(), file.size());
+  EXPECT_EQ(piped.substr(128), file.substr(128)) << "the same image data whichever way it came";
+  EXPECT_EQ(shell(dir, "$PNTG encode - - <a.pbm | $PNTG decode - - >chain.pbm"), 0);
+  EXPECT_EQ(contents(dir.file("chain.pbm")).size(), 11 + 72u * 720);
+  // dither: standard output needs --format; -o DIR names standard input "stdin".
+  EXPECT_EQ(pntg("dither a.pbm - <a.pbm").exit, 2);
+  ToolRun dithered = pntg("dither --format pbm - - <a.pbm");
+  EXPECT_EQ(dithered.exit, 0) << dithered.err;
+  EXPECT_EQ(dithered.out.substr(0, 8), "P4\n16 8\n");
+  EXPECT_EQ(pntg("encode -o dir - <a.pbm").exit, 0);
+  EXPECT_TRUE(fs::exists(dir.file("dir/stdin.mac")));
+  // Empty standard input is a failure, not an empty image.
+  ToolRun empty = pntg("encode - - </dev/null");
+  EXPECT_EQ(empty.exit, 1);
+  EXPECT_NE(empty.err.find("pntg: -: "), std::string::npos) << empty.err;
+}
+
+// Runs a shell command line under a pseudo-terminal (util-linux script):
+// what the terminal showed, standard error included.
+std::string underTerminal(const pntgtest::ScratchDir& dir, const std::string& command) {
+  const std::string typescript = dir.file(".typescript");
+  const std::string line = "cd " + shellQuote(dir.path().string()) + " && script -qfec " + shellQuote(command) +
+                           " " + shellQuote(typescript) + " >/dev/null 2>&1";
+  if (std::system(line.c_str()) != 0) return "";
+  const std::string shown = contents(typescript);
+  fs::remove(typescript);
+  return shown;
+}
+
+TEST_F(Conventions, ProgressOnlyOnATerminal) {
+  if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "script (util-linux) is missing";
+  const std::string tool = shellQuote(PNTG_TOOL_PATH);
+  // A batch on a terminal: one line redrawn in place, with the count.
+  const std::string shown = underTerminal(dir, tool + " encode -j 1 -o out a.pbm b.pbm");
+  EXPECT_NE(shown.find("2/2"), std::string::npos) << shown;
+  EXPECT_NE(shown.find('\r'), std::string::npos) << shown;
+  EXPECT_NE(shown.find('#'), std::string::npos) << shown;
+  // --quiet: nothing.
+  EXPECT_EQ(underTerminal(dir, tool + " encode --quiet -o out a.pbm b.pbm").find("2/2"), std::string::npos);
+  // Into a file: nothing by default; whole lines with --progress, never "\r".
+  ToolRun plain = pntg("encode -o out a.pbm b.pbm");
+  EXPECT_EQ(plain.err, "");
+  ToolRun forced = pntg("encode --progress -o out a.pbm b.pbm");
+  EXPECT_EQ(forced.exit, 0);
+  EXPECT_NE(forced.err.find("2/2 b.pbm\n"), std::string::npos) << forced.err;
+  EXPECT_EQ(forced.err.find('\r'), std::string::npos) << forced.err;
+  ToolRun decoded = pntg("decode --progress -o png art.mac");
+  EXPECT_NE(decoded.err.find("art.mac"), std::string::npos) << decoded.err;
+}
+
+}  // namespace

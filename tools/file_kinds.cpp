@@ -1,0 +1,67 @@
+#include "tools/file_kinds.h"
+
+#include <cctype>
+#include <filesystem>
+#include <sstream>
+
+namespace pntgtool {
+namespace {
+
+constexpr FileKind kKinds[] = {
+    {"png", "PNG", "PNG image", "png", true},
+    {"jpeg", "JPEG", "JPEG image", "jpg jpeg jpe jfif", false},
+    {"gif", "GIF", "GIF image", "gif", false},
+    {"tiff", "TIFF", "TIFF image", "tif tiff", false},
+    {"webp", "WebP", "WebP image", "webp", false},
+    {"bmp", "BMP", "BMP image", "bmp dib", false},
+    {"pbm", "PBM", "PBM image", "pbm", true},
+    {"pgm", "PGM", "PGM image", "pgm", true},
+    {"ppm", "PPM", "PPM image", "ppm", true},
+    {"pnm", "PNM", "netpbm image", "pnm", true},
+    {"pam", "PAM", "PAM image", "pam", false},
+    {"macpaint", "MacPaint", "MacPaint file", "mac pntg pnt macp", false},
+};
+
+bool hasExtension(const FileKind& kind, const std::string& extension) {
+  std::istringstream names(kind.extensions);
+  for (std::string name; names >> name;)
+    if (name == extension) return true;
+  return false;
+}
+
+}  // namespace
+
+const FileKind* kindByExtension(const std::string& path) {
+  std::string extension = std::filesystem::path(path).extension().string();
+  if (extension.size() < 2) return nullptr;
+  extension.erase(0, 1);
+  for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
+  for (const FileKind& kind : kKinds)
+    if (hasExtension(kind, extension)) return &kind;
+  return nullptr;
+}
+
+std::string readableFormats() {
+  std::string labels, extensions;
+  for (const FileKind& kind : kKinds) {
+    if (!kind.read) continue;
+    labels += (labels.empty() ? "" : ", ") + std::string(kind.label);
+    std::istringstream names(kind.extensions);
+    for (std::string name; names >> name;) extensions += (extensions.empty() ? "" : ", ") + name;
+  }
+  return labels + " (extensions " + extensions + ")";
+}
+
+std::string outputNameProblem(const std::string& target, const std::string& written) {
+  const FileKind* named = kindByExtension(target);
+  if (!named || named->name == written) return "";
+  // .pnm stands for whichever of PBM, PGM and PPM fits the image.
+  if (named->name == std::string("pnm") && (written == "pbm" || written == "pgm" || written == "ppm")) return "";
+  const FileKind* kind = nullptr;
+  for (const FileKind& k : kKinds)
+    if (k.name == written) kind = &k;
+  return "the output '" + target + "' is named as a " + named->title + ", but this writes " +
+         (kind ? std::string(kind->title) : written) + "s";
+}
+
+}  // namespace pntgtool

@@ -1,0 +1,33 @@
+// The kinds of file the tool reads or writes, by the extensions they go by,
+// and the one rule for output names: an output whose extension names one
+// kind of file must not be written as another (`pntg encode a.png b.png`
+// must not turn b.png into a MacPaint file).
+//
+// The tool recognises inputs by their content, never by these extensions;
+// extensions only choose an output format and catch mistaken output names.
+#pragma once
+
+#include <string>
+
+namespace pntgtool {
+
+struct FileKind {
+  const char* name;        // "png", "jpeg", "macpaint"
+  const char* label;       // "PNG", "JPEG", "MacPaint"
+  const char* title;       // "PNG image", "MacPaint file"
+  const char* extensions;  // space-separated, without dots: "jpg jpeg"
+  bool read;               // an input of encode and dither
+};
+
+// The kind a path's extension (case-insensitive) names, or null.
+const FileKind* kindByExtension(const std::string& path);
+
+// "PNG, PBM, ... (extensions png, pbm, ...)": the image files the tool
+// reads, for help texts.
+std::string readableFormats();
+
+// Why `target` must not be written as a file of kind `written` ("macpaint",
+// "png", "pbm", ...): its extension names another kind. "" when it may.
+std::string outputNameProblem(const std::string& target, const std::string& written);
+
+}  // namespace pntgtool

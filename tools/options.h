@@ -1,0 +1,59 @@
+// The command line of a command, from one table of its options.
+//
+// Each command describes its options once: names, the value's name, the help
+// text and what the option does. From that table the parser takes
+//   --name VALUE and --name=VALUE, -x VALUE and -xVALUE, switches (--name),
+//   "--" to end the options, "-" as a file (standard input or output),
+//   options of one exclusive group refused together (--fit --stretch),
+// and --help prints usage, description, every option of the table and the
+// closing notes. --help and --version are part of every command.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pntgtool {
+
+using Args = std::vector<std::string>;
+
+struct Option {
+  const char* name = nullptr;   // long name without dashes; null: a heading of the help
+  char letter = 0;              // short name, or 0
+  const char* value = nullptr;  // the value's name in the help ("DIR"); null for a switch
+  std::string help;             // what it does; wrapped to the help's width, '\n' kept
+  // Takes the value ("" for a switch); returns why it is refused, or "".
+  std::function<std::string(const std::string& value)> apply = nullptr;
+  int group = 0;  // options sharing a non-zero group exclude each other
+};
+
+struct CommandLine {
+  const char* command;              // "encode"
+  std::vector<std::string> usage;   // forms after "pntg COMMAND "
+  std::string about;                // the paragraphs before the options
+  std::vector<Option> options = {};
+  std::string notes = {};           // the paragraphs after the options
+};
+
+// Parses `args` against the table, applying each option as it comes and
+// putting the other arguments into *operands. Empty when the command is to go
+// on; otherwise the exit status (0 after --help or --version, 2 after a usage
+// message on standard error).
+std::optional<int> parseCommandLine(const CommandLine& line, const Args& args, std::vector<std::string>* operands);
+
+// The help text of a command as --help prints it.
+std::string helpText(const CommandLine& line);
+
+// "pntg 1.0.0": the tool's name and version, as --version prints it.
+std::string versionText();
+
+// Text wrapped to `width` columns, each line indented by `indent` spaces but
+// the first, which starts where the caller's text ends (`column`). Newlines in
+// the text are kept.
+std::string wrapText(const std::string& text, size_t indent, size_t column, size_t width);
+
+// The width of every help text.
+constexpr size_t kHelpWidth = 79;
+
+}  // namespace pntgtool
