@@ -17,6 +17,7 @@
 #include "tools/file_kinds.h"
 #include "tools/host_io.h"
 #include "tools/image_write.h"
+#include "tools/macpaint_load.h"
 #include "tools/module.h"
 #include "tools/output_file.h"
 #include "tools/progress.h"
@@ -184,6 +185,10 @@ int decodeOne(const Module& module, const Options& options) {
 }
 
 }  // namespace
+
+Outcome decodeMacPaint(const Module& module, const std::string& path, Image* image) {
+  return decodeFile(module, path, image);
+}
 
 int cmdDecode(const Args& args) {
   Options options;
