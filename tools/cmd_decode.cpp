@@ -195,7 +195,7 @@ int decodeOne(const Module& module, const Options& options) {
 }  // namespace
 
 Outcome decodeMacPaint(const Module& module, const std::string& path, Image* image) {
-  return decodeFile(module, path, image);
+  return decodeFile(module, path, false, image);
 }
 
 int cmdDecode(const Args& args) {
