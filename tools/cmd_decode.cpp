@@ -77,12 +77,7 @@ Outcome decodeFile(const Module& module, const std::string& path, Image* image) 
   bitmap.bitsPerPixel = 1;  // the depth the rows are stored at; the loader sets the rest
   RowSink sink;
   HostSettings settings = hostSettings();
-  LoadParams params{};
-  params.fileName = path.c_str();
-  params.bitmap = &bitmap;
-  params.rowCallback = storeRow;
-  params.userData = &sink;
-  params.settings = &settings;
+  LoadParams params = loadParamsFor(path.c_str(), &bitmap, storeRow, &sink, &settings);
   int32_t status = module.load(&params);
   OsHandle palette = bitmap.hPalette;
   if (status == SUCCESS && sink.rowsStored == bitmap.height) applyPalette(sink.image, palette);

@@ -47,10 +47,7 @@ bool describe(const Module& module, const std::string& path) {
   }
   HostSettings settings = hostSettings();
   FileInfo info{};
-  InfoParams params{};
-  params.hFile = file;
-  params.fileInfo = &info;
-  params.settings = &settings;
+  InfoParams params = infoParamsFor(file, &info, &settings);
   int32_t status = module.info(&params);
   hostClose(file);
   if (status != SUCCESS) {

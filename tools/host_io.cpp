@@ -1,6 +1,7 @@
 // The tool's I/O functions over C stdio streams.
 #include "tools/host_io.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -55,8 +56,12 @@ int32_t PNTG_CDECL hostOpen(const char* name, uint32_t flags, uint32_t, void*) {
   std::FILE* stream = standardInput ? openStandardInput() : std::fopen(name, streamMode(flags));
   if (!stream) return -1;
   std::lock_guard<std::mutex> guard(tableMutex);
-  table.push_back({stream, name});
-  return static_cast<int32_t>(table.size());
+  // A closed handle's entry is used again, so that a long batch keeps the
+  // table as small as the files open at once.
+  auto slot = std::find_if(table.begin(), table.end(), [](const OpenFile& f) { return !f.stream; });
+  if (slot == table.end()) slot = table.insert(table.end(), OpenFile{});
+  *slot = OpenFile{stream, name};
+  return static_cast<int32_t>(slot - table.begin()) + 1;
 }
 
 int32_t PNTG_CDECL hostRead(int32_t handle, void* buffer, uint32_t count, void*) {

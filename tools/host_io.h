@@ -1,6 +1,7 @@
 // The tool's own file functions, handed to the module in HostSettings so
 // that every file access of a call runs through the host (a real
-// redirection). Handles are small positive numbers of this table.
+// redirection). Handles are small positive numbers; the number of a closed
+// handle is given to the next file opened.
 #pragma once
 
 #include <string>

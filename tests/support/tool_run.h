@@ -19,4 +19,7 @@ ToolRun runPntg(const ScratchDir& dir, const std::string& arguments);
 // A file name quoted for the shell.
 std::string shellQuote(const std::string& s);
 
+// Whether a program of that name is on PATH (a peer tool, for cross-checks).
+bool commandExists(const std::string& name);
+
 }  // namespace pntgtest
