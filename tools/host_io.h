@@ -1,7 +1,6 @@
 // The tool's own file functions, handed to the module in HostSettings so
 // that every file access of a call runs through the host (a real
-// redirection). Handles are small positive numbers; the number of a closed
-// handle is given to the next file opened.
+// redirection). Handles are the system's file descriptors.
 #pragma once
 
 #include <string>

@@ -197,6 +197,62 @@ TEST(Encode, PageLayouts) {
   }
 }
 
+// A 1152 x 1440 PBM (a page at twice MacPaint's resolution) of 40
+// horizontal lines one pixel thick, all on odd rows, and a vertical one on
+// an odd column: halving it by nearest neighbour samples only even rows
+// and columns.
+void writeThinLines(const std::string& path) {
+  std::string text = "P4\n1152 1440\n";
+  Bytes raw(text.begin(), text.end());
+  for (int y = 0; y < 1440; ++y) {
+    bool line = y % 36 == 17;
+    for (int x0 = 0; x0 < 1152; x0 += 8) raw.push_back(line ? 0xFF : x0 == 296 ? 0x40 : 0x00);
+  }
+  pntgtest::writeFile(path, raw);
+}
+
+// The rows of a decoded page that are black all across, and the columns.
+std::pair<int, int> fullLines(const std::vector<bool>& page) {
+  int rows = 0, columns = 0;
+  for (int y = 0; y < 720; ++y) {
+    bool all = true;
+    for (int x = 0; x < 576 && all; ++x) all = page[size_t(y * 576 + x)];
+    rows += all;
+  }
+  for (int x = 0; x < 576; ++x) {
+    bool all = true;
+    for (int y = 0; y < 720 && all; ++y) all = page[size_t(y * 576 + x)];
+    columns += all;
+  }
+  return {rows, columns};
+}
+
+TEST(Encode, ThinLinesSurviveShrinkingToThePage) {
+  ScratchDir dir;
+  std::string in = dir.file("lines.pbm");
+  writeThinLines(in);
+  const struct {
+    const char* options;
+    std::pair<int, int> want;  // lines across and down
+  } cases[] = {
+      {"", {40, 1}},
+      {"--resize auto", {40, 1}},
+      {"--resize favor-black", {40, 1}},
+      {"--stretch", {40, 1}},
+      {"--resize nearest", {0, 0}},
+      {"--stretch --resize nearest", {0, 0}},
+  };
+  for (const auto& c : cases) {
+    std::string out = dir.file("lines.mac");
+    std::string args = "encode ";
+    args += c.options;
+    ASSERT_EQ(runPntg(dir, args + " " + quote(in) + " " + quote(out)).exit, 0) << c.options;
+    std::vector<bool> page = decoded(dir, out);
+    ASSERT_EQ(page.size(), size_t(576 * 720)) << c.options;
+    EXPECT_EQ(fullLines(page), c.want) << c.options;
+  }
+}
+
 TEST(Encode, OutputNamesAndFolders) {
   ScratchDir dir;
   writeBands(dir.file("a.pbm"), 4, 1);
@@ -225,7 +281,8 @@ TEST(Encode, ABatchOnSeveralThreadsReportsInInputOrder) {
     } else {
       writeBands(name, 4, 1);
     }
-    inputs += " " + quote(name);
+    inputs += ' ';
+    inputs += quote(name);
   }
   ToolRun run = runPntg(dir, "encode -j 4 -o " + quote(dir.file("out")) + inputs);
   EXPECT_EQ(run.exit, 1);
@@ -285,6 +342,8 @@ TEST(Encode, Usage) {
   EXPECT_EQ(runPntg(dir, "encode a.pbm b.pbm c.pbm").exit, 2);
   EXPECT_EQ(runPntg(dir, "encode -o").exit, 2);
   EXPECT_EQ(runPntg(dir, "encode -j 0 -o out a.pbm").exit, 2);
+  EXPECT_EQ(runPntg(dir, "encode --resize a.pbm").exit, 2);
+  EXPECT_EQ(runPntg(dir, "encode --resize bicubic a.pbm").exit, 2);
   ToolRun help = runPntg(dir, "encode --help");
   EXPECT_EQ(help.exit, 0);
   EXPECT_NE(help.out.find("usage: pntg encode"), std::string::npos);
