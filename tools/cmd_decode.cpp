@@ -16,9 +16,10 @@
 #include "tools/batch.h"
 #include "tools/commands.h"
 #include "tools/file_kinds.h"
+#include "tools/image_file.h"
 #include "tools/image_write.h"
+#include "tools/macpaint_load.h"
 #include "tools/module.h"
-#include "tools/output_file.h"
 #include "tools/progress.h"
 #include "tools/report.h"
 #include "tools/salvage.h"
@@ -91,15 +92,6 @@ Outcome decodeFile(const Module& module, const std::string& path, bool salvage, 
   return Outcome();
 }
 
-Outcome writeOutput(const Image& image, const std::string& target, ImageFormat format, const WriteOptions& write) {
-  std::string error;
-  OutputFile out;
-  if (!out.open(target, &error) || !writeImage(out.stream(), image, format, &error, write) || !out.commit(&error)) {
-    return Outcome::failed(error);
-  }
-  return Outcome();
-}
-
 struct Options {
   std::string outputDir;
   const ImageFormatInfo* format = nullptr;
@@ -152,7 +144,7 @@ Outcome convertFile(const Module& module, const Options& options, const std::str
   Image image;
   Outcome decoded = decodeFile(module, input, options.salvage, &image);
   if (!decoded.ok) return decoded;
-  Outcome written = writeOutput(image, target, format, options.write);
+  Outcome written = writeImageFile(image, target, format, options.write);
   return written.ok ? decoded : written;
 }
 
@@ -194,6 +186,10 @@ int decodeOne(const Module& module, const Options& options) {
 }
 
 }  // namespace
+
+Outcome decodeMacPaint(const Module& module, const std::string& path, Image* image) {
+  return decodeFile(module, path, false, image);
+}
 
 int cmdDecode(const Args& args) {
   Options options;
