@@ -106,6 +106,17 @@ int32_t ResizeFrame::convertIn(void* row, int32_t width) const {
 
 void ResizeFrame::resampleRow(const void* source, void* working) const {
   const uint32_t count = static_cast<uint32_t>(targetWidth_);
+  if (rows_ == RowMethod::Spline && columnsGrow_) {
+    if (format_.sampleBits == 8)
+      splineRow8(0, columnStep_, 0, columnRemainder_, 0, static_cast<const uint8_t*>(source), sourceWidth_,
+                 targetWidth_, sourceWidth_, targetWidth_, 1, static_cast<uint8_t*>(working), static_cast<float*>(splineScratch_[0]),
+                 static_cast<float*>(splineScratch_[1]), kernelChannels_);
+    else
+      splineRow16(0, columnStep_, 0, columnRemainder_, 0, static_cast<const uint16_t*>(source), sourceWidth_,
+                  targetWidth_, sourceWidth_, targetWidth_, 1, static_cast<uint16_t*>(working),
+                  static_cast<float*>(splineScratch_[0]), static_cast<float*>(splineScratch_[1]), kernelChannels_);
+    return;
+  }
   if (format_.sampleBits == 8)
     resampleRow8(0, columnStep_, 0, columnRemainder_, static_cast<const uint8_t*>(source),
                  static_cast<uint8_t*>(working), count, sourceWidth_, targetWidth_, columnsGrow_, kernelChannels_);
@@ -164,6 +175,7 @@ struct Resources {
   std::array<HeapBuffer, 3> words;
   std::array<HeapBuffer, 2> floats;
   std::array<HeapBuffer, 1> sums;
+  std::array<HeapBuffer, 2> splineScratch;
   BitmapDesc* target = nullptr;  // holds storage once made
   bool ditherState = false;
   bool succeeded = false;
@@ -221,6 +233,13 @@ int32_t runResize(BitmapDesc* bitmap, int32_t width, int32_t height, const Resiz
       !obtain(res.words, f.words_, plan.wordArrays, f.samples_, 4, false) ||
       !obtain(res.floats, f.floats_, plan.floatArrays, f.samples_, 4, false) ||
       !obtain(res.sums, &f.sums_, plan.sumBytes ? 1 : 0, f.samples_, static_cast<uint32_t>(plan.sumBytes), false))
+    return ERR_NOMEM;
+  // The horizontal spline's solution, one float a source sample.
+  const bool splineColumns = method.rows == RowMethod::Spline && f.columnsGrow_ && width != bitmap->width;
+  const int64_t sourceSamples = int64_t{bitmap->width} * f.kernelChannels_;
+  if (splineColumns && (sourceSamples > INT32_MAX ||
+                        !obtain(res.splineScratch, f.splineScratch_, 2,
+                                static_cast<int32_t>(sourceSamples), 4, false)))
     return ERR_NOMEM;
 
   Palette palette = paletteOf(*bitmap);

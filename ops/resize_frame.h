@@ -93,7 +93,7 @@ class ResizeFrame {
   void* words_[3] = {};
   void* floats_[2] = {};
   void* sums_ = nullptr;
-  float* splineScratch_[2] = {};
+  void* splineScratch_[2] = {};  // floats
   const ColorEntry* palette_ = nullptr;
   int32_t emitted_ = 0;
   Progress* progress_ = nullptr;

@@ -98,6 +98,24 @@ void resampleRow16(int32_t startPixel, int32_t step, int32_t accumulator, int32_
                    const uint16_t* sourceRow, uint16_t* targetRow, uint32_t count, int32_t sourceWidth,
                    int32_t targetWidth, int32_t growing, int32_t channels);
 
+/* One working row brought to a new width by resizeInterpolate's horizontal
+ * pass. Growing clear: resampleRow's shrinking average (startPixel, step,
+ * accumulator, remainder, targetWidth as there). Growing set: a natural
+ * cubic spline through the sourceCount pixels from startPixel, evaluated
+ * every sourceWidth / targetWidth pixels (a 32-bit float step, the first
+ * pixel followed by floor(0.5 / step) copies), step, accumulator and
+ * remainder unused. Either way targetCount pixels are written from pixel
+ * startOffset of the target row. The scratch arrays hold one float a
+ * source sample (sourceCount x channels). */
+void splineRow8(int32_t startPixel, int32_t step, int32_t accumulator, int32_t remainder, int32_t startOffset,
+                const uint8_t* sourceRow, int32_t sourceWidth, int32_t targetWidth, int32_t sourceCount,
+                int32_t targetCount, int32_t growing, uint8_t* targetRow, float* scratch1, float* scratch2,
+                int32_t channels);
+void splineRow16(int32_t startPixel, int32_t step, int32_t accumulator, int32_t remainder, int32_t startOffset,
+                 const uint16_t* sourceRow, int32_t sourceWidth, int32_t targetWidth, int32_t sourceCount,
+                 int32_t targetCount, int32_t growing, uint16_t* targetRow, float* scratch1, float* scratch2,
+                 int32_t channels);
+
 PNTG_EXTERN_C_END
 
 #endif

@@ -184,48 +184,10 @@ TEST(ResizeResample, ProgressAndAStopThatLeavesTheBitmapAsItWas) {
   ctxSetStatusCallback(nullptr, nullptr);
 }
 
-int32_t PNTG_CDECL countRows(int32_t, void* rows) {
-  ++*static_cast<int32_t*>(rows);
-  return 1;
-}
-
-// Steps an allocation failure through every allocation of a resize; each
-// must give ERR_NOMEM (or the storage's refusal) and leave the bitmap as it
-// was. Returns how many failures came after rows had been written.
-int32_t failEveryAllocation(const BitmapKind& kind, int32_t width, int32_t height, int32_t toWidth,
-                            int32_t toHeight, uint32_t allocMode = ALLOC_AUTO) {
-  int32_t lateFailures = 0;
-  for (int32_t nth = 1;; ++nth) {
-    BitmapDesc d = randomBitmap(kind, width, height, 5, allocMode);
-    BitmapDesc before = d;
-    std::vector<uint8_t> pixels = contents(&d);
-    int32_t rows = 0;
-    ctxSetStatusCallback(countRows, &rows);
-    heapFailNth(nth, 1);
-    int32_t r = resizeResample(&d, toWidth, toHeight);
-    heapFailNth(0, 0);
-    ctxSetStatusCallback(nullptr, nullptr);
-    if (r == SUCCESS) {
-      EXPECT_EQ(d.width, toWidth);
-      bmpFree(&d);
-      return lateFailures;
-    }
-    EXPECT_EQ(r, ERR_NOMEM) << kind.name << ", allocation " << nth;
-    EXPECT_TRUE(sameDescriptor(d, before)) << kind.name << ", allocation " << nth;
-    EXPECT_EQ(contents(&d), pixels) << kind.name << ", allocation " << nth;
-    lateFailures += rows > 1;
-    bmpFree(&d);
-    if (nth > 400) {
-      ADD_FAILURE() << "no end to allocations";
-      return lateFailures;
-    }
-  }
-}
-
 TEST(ResizeResample, EveryAllocationFailureLeavesTheBitmapAsItWas) {
   for (const BitmapKind& kind : {kEveryWorkingFormat[1], kEveryWorkingFormat[6], kEveryWorkingFormat[9]}) {
-    failEveryAllocation(kind, 9, 7, 20, 15);
-    failEveryAllocation(kind, 9, 7, 4, 3);
+    failEveryAllocation(resizeResample, kind, 9, 7, 20, 15);
+    failEveryAllocation(resizeResample, kind, 9, 7, 4, 3);
   }
 }
 
@@ -234,7 +196,7 @@ TEST(ResizeResample, AFailingRowWriteStopsTheResize) {
   // 1-bit target grows while rows are written, and a refused growth is a
   // failed row write.
   const BitmapKind bw{"1-bit", 1, 0, BitmapKind::BlackWhite};
-  EXPECT_GT(failEveryAllocation(bw, 1500, 12, 6000, 300, ALLOC_COMPRESSED | ALLOC_AUTO), 0);
+  EXPECT_GT(failEveryAllocation(resizeResample, bw, 1500, 12, 6000, 300, ALLOC_COMPRESSED | ALLOC_AUTO), 0);
 }
 
 TEST(ResizeResample, AFailingRowReadOrStorageLeavesTheBitmapAsItWas) {

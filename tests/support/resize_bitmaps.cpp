@@ -1,6 +1,11 @@
 #include "support/resize_bitmaps.h"
 
+#include <gtest/gtest.h>
+
 #include <cstring>
+
+#include "pntg/context.h"
+#include "pntg/heap.h"
 
 #include "pntg/row_access.h"
 #include "pntg/storage.h"
@@ -83,6 +88,43 @@ bool sameDescriptor(BitmapDesc a, BitmapDesc b) {
   a.cachedRow = b.cachedRow = 0;
   a.cachedRowOffset = b.cachedRowOffset = 0;
   return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+namespace {
+int32_t PNTG_CDECL countRows(int32_t, void* rows) {
+  ++*static_cast<int32_t*>(rows);
+  return 1;
+}
+}  // namespace
+
+int32_t failEveryAllocation(ResizeFunction resize, const BitmapKind& kind, int32_t width, int32_t height,
+                            int32_t toWidth, int32_t toHeight, uint32_t allocMode) {
+  int32_t lateFailures = 0;
+  for (int32_t nth = 1;; ++nth) {
+    BitmapDesc d = randomBitmap(kind, width, height, 5, allocMode);
+    BitmapDesc before = d;
+    std::vector<uint8_t> pixels = contents(&d);
+    int32_t rows = 0;
+    ctxSetStatusCallback(countRows, &rows);
+    heapFailNth(nth, 1);
+    int32_t r = resize(&d, toWidth, toHeight);
+    heapFailNth(0, 0);
+    ctxSetStatusCallback(nullptr, nullptr);
+    if (r == SUCCESS) {
+      EXPECT_EQ(d.width, toWidth);
+      bmpFree(&d);
+      return lateFailures;
+    }
+    EXPECT_EQ(r, ERR_NOMEM) << kind.name << ", allocation " << nth;
+    EXPECT_TRUE(sameDescriptor(d, before)) << kind.name << ", allocation " << nth;
+    EXPECT_EQ(contents(&d), pixels) << kind.name << ", allocation " << nth;
+    lateFailures += rows > 1;
+    bmpFree(&d);
+    if (nth > 400) {
+      ADD_FAILURE() << "no end to allocations";
+      return lateFailures;
+    }
+  }
 }
 
 }  // namespace pntgtest

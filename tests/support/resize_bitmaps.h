@@ -39,4 +39,13 @@ std::vector<uint8_t> contents(BitmapDesc* bitmap);
 // The descriptor as the caller sees it: every field but the row cache.
 bool sameDescriptor(BitmapDesc a, BitmapDesc b);
 
+using ResizeFunction = int32_t (*)(BitmapDesc* bitmap, int32_t width, int32_t height);
+
+// Steps an allocation failure through every allocation of a resize from
+// width x height to toWidth x toHeight; each must give ERR_NOMEM and leave
+// the bitmap as it was (gtest failures otherwise). Returns how many of the
+// failures came after rows had been written.
+int32_t failEveryAllocation(ResizeFunction resize, const BitmapKind& kind, int32_t width, int32_t height,
+                            int32_t toWidth, int32_t toHeight, uint32_t allocMode = 1);
+
 }  // namespace pntgtest
