@@ -106,7 +106,7 @@ void loadLoop(benchmark::State& state, const std::vector<uint8_t>& image) {
   std::vector<uint8_t> stored(image.size());
   LoadParams params = loadParamsFor("bench.mac", nullptr, storeRow, stored.data(), &settings);
   double yardstick = memcpySeconds();
-  double plain = plainSeconds(bytes, image);
+  double plain = plainSeconds(*files.get("bench.mac"), image);
   if (plain < 0) state.SkipWithError("the plain decoder is wrong");
 
   auto start = Clock::now();
