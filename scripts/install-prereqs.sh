@@ -3,7 +3,8 @@
 # the i386 architecture with a multilib compiler and i386 GoogleTest, Google
 # Benchmark and libpng; clang with its runtime for libFuzzer; netpbm,
 # ImageMagick, GraphicsMagick and Pillow as independent peers for the
-# cross-checks and benchmarks; headless Chromium for the gallery test. Does nothing when everything is present.
+# cross-checks and benchmarks; headless Chromium for the gallery test.
+# Does nothing when everything is present.
 set -euo pipefail
 
 packages=(
