@@ -9,7 +9,7 @@
 // the next row, which starts at the byte after the row's last packet. Some
 // writers broke that rule and packed the whole image as one stream, so a
 // stream decoder sits beside the row decoder for recovering such files.
-#include "pntg/packbits.h"
+#include "codec/packbits_decoders.h"
 
 #include <emmintrin.h>
 
@@ -26,6 +26,7 @@ constexpr uint8_t kFirstRepeat = 128;
 // runs from one register of the repeated byte, literals by 16-byte loads.
 constexpr uint32_t kChunk = 16;
 static_assert(PACKBITS_OUTPUT_SLACK >= kChunk - 1);
+static_assert(fastInputBytes(1) == 2 + kChunk, "the fast decoder's input bound counts whole 16-byte loads");
 
 inline __m128i load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 inline void store16(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
@@ -36,16 +37,11 @@ inline void fillRun(uint8_t* out, uint8_t value, uint32_t n) {
   for (uint32_t i = 0; i < n; i += kChunk) store16(out + i, run);
 }
 
-// Every packet yields at least one byte for at most two bytes of input, so
-// before a packet of a row starts, at most 2 x (bytes filled) input bytes
-// were used; the packet reads its control byte and at most room + 15 bytes
-// after it. Input of 2 x rowBytes + 16 bytes thus holds every byte a row can
-// make the fast decoder read, whatever the packets say.
-constexpr uint32_t fastInputBytes(uint32_t rowBytes) { return 2 * rowBytes + kChunk; }
+}  // namespace
 
-// The row decoder for input that holds fastInputBytes: no input bounds
-// checks, and the first 16 bytes of every packet, run or literal, written by
-// one store chosen without a branch; longer packets go on in 16-byte steps.
+// No input bounds checks, and the first 16 bytes of every packet, run or
+// literal, written by one store chosen without a branch; longer packets go
+// on in 16-byte steps.
 PackBitsResult decodeRowFast(const uint8_t* input, uint8_t* output, uint32_t rowBytes) {
   const uint8_t* in = input;
   uint32_t filled = 0;
@@ -65,6 +61,8 @@ PackBitsResult decodeRowFast(const uint8_t* input, uint8_t* output, uint32_t row
   }
   return {PACKBITS_COMPLETE, static_cast<uint32_t>(in - input), filled, 0};
 }
+
+namespace {
 
 // The decoder near the end of the input, and for streams: every read
 // checked. A row refuses a packet that would pass its end; a stream cuts the
@@ -116,13 +114,17 @@ PackBitsResult decodeChecked(const uint8_t* input, uint32_t available, uint8_t* 
 
 }  // namespace
 
+PackBitsResult decodeRowChecked(const uint8_t* input, uint32_t available, uint8_t* output, uint32_t rowBytes) {
+  return decodeChecked<false>(input, available, output, rowBytes, rowBytes);
+}
+
 }  // namespace pntg::packbits
 
 extern "C" PackBitsResult packbitsDecodeRow(const uint8_t* input, uint32_t available, uint8_t* output,
                                             uint32_t rowBytes) {
   using namespace pntg::packbits;
   if (available >= fastInputBytes(rowBytes)) return decodeRowFast(input, output, rowBytes);
-  return decodeChecked<false>(input, available, output, rowBytes, rowBytes);
+  return decodeRowChecked(input, available, output, rowBytes);
 }
 
 extern "C" PackBitsResult packbitsDecodeStream(const uint8_t* input, uint32_t available, uint8_t* output,

@@ -1,4 +1,4 @@
-#include "tools/dither_method.h"
+#include "dither_method.h"
 
 #include "pntg/dither.h"
 

@@ -1,5 +1,5 @@
 // Readers of netpbm and PNG images.
-#include "tools/image_read.h"
+#include "image_read.h"
 
 #include <png.h>
 
@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "tools/png_errors.h"
-#include "tools/report.h"
+#include "png_errors.h"
+#include "report.h"
 
 namespace pntgtool {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "pntg/bitmap_desc.h"
-#include "tools/module.h"
+#include "module.h"
 
 namespace pntgtool {
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "tools/commands.h"
-#include "tools/module.h"
+#include "commands.h"
+#include "module.h"
 
 namespace {
 

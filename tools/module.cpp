@@ -1,6 +1,6 @@
 // Loads libpntg.so with dlopen and looks up its entry points, as an imaging
 // application would.
-#include "tools/module.h"
+#include "module.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include <cstdio>
 
 #include "pntg/bitmap_desc.h"
-#include "tools/host_io.h"
+#include "host_io.h"
 
 namespace pntgtool {
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "pntg/bitmap_desc.h"
-#include "tools/row_dither.h"
+#include "row_dither.h"
 
 namespace pntgtool {
 

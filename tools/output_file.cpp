@@ -1,5 +1,5 @@
 // Outputs written beside their target and renamed into place.
-#include "tools/output_file.h"
+#include "output_file.h"
 
 #include <unistd.h>
 

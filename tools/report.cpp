@@ -1,12 +1,12 @@
 // The tool's messages.
-#include "tools/report.h"
+#include "report.h"
 
 #include <sys/stat.h>
 
 #include <cstdio>
 
 #include "pntg/status.h"
-#include "tools/progress.h"
+#include "progress.h"
 
 namespace pntgtool {
 

@@ -1,4 +1,4 @@
-#include "tools/row_dither.h"
+#include "row_dither.h"
 
 #include <algorithm>
 #include <cstring>
