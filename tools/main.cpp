@@ -7,6 +7,7 @@
 
 #include "commands.h"
 #include "module.h"
+#include "report.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ constexpr Command kCommands[] = {
     {"decode", pntgtool::cmdDecode, "decode MacPaint files to PNG or PBM"},
     {"encode", pntgtool::cmdEncode, "encode images (PNG, JPEG, GIF, TIFF, WebP, BMP, netpbm) as MacPaint files"},
     {"dither", pntgtool::cmdDither, "map an image to a palette of at most 256 colours, dithering"},
+    {"show", pntgtool::cmdShow, "draw MacPaint files and other images in the terminal"},
     {"patterns", pntgtool::cmdPatterns, "draw the 38 fill patterns of a MacPaint file"},
 };
 
@@ -79,7 +81,15 @@ int main(int argc, char** argv) {
     return 0;
   }
   for (const Command& c : kCommands) {
-    if (args[0] == c.name) return c.run(pntgtool::Args(args.begin() + 1, args.end()));
+    if (args[0] != c.name) continue;
+    // A command handles the failures of its files; what escapes it still
+    // ends the tool with a message, never an abort.
+    try {
+      return c.run(pntgtool::Args(args.begin() + 1, args.end()));
+    } catch (...) {
+      pntgtool::thrownOutcome().report(c.name);
+      return 1;
+    }
   }
   std::fprintf(stderr, "pntg: unknown command '%s' (see pntg --help)\n", args[0].c_str());
   return 2;
