@@ -9,60 +9,21 @@
 // the next row, which starts at the byte after the row's last packet. Some
 // writers broke that rule and packed the whole image as one stream, so a
 // stream decoder sits beside the row decoder for recovering such files.
-#include "codec/packbits_decoders.h"
-
-#include <emmintrin.h>
+#include "pntg/packbits.h"
 
 #include <cstring>
+
+#include "codec/packbits_fast.h"
 
 namespace pntg::packbits {
 
 namespace {
-
-constexpr uint32_t kRepeatBase = 257;
-constexpr uint8_t kFirstRepeat = 128;
-
-// Packets are written in 16-byte SSE2 stores (the build targets SSE2):
-// runs from one register of the repeated byte, literals by 16-byte loads.
-constexpr uint32_t kChunk = 16;
-static_assert(PACKBITS_OUTPUT_SLACK >= kChunk - 1);
-static_assert(fastInputBytes(1) == 2 + kChunk, "the fast decoder's input bound counts whole 16-byte loads");
-
-inline __m128i load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-inline void store16(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 
 // Writes n (1..) copies of value; may write up to 15 bytes past n.
 inline void fillRun(uint8_t* out, uint8_t value, uint32_t n) {
   __m128i run = _mm_set1_epi8(static_cast<char>(value));
   for (uint32_t i = 0; i < n; i += kChunk) store16(out + i, run);
 }
-
-}  // namespace
-
-// No input bounds checks, and the first 16 bytes of every packet, run or
-// literal, written by one store chosen without a branch; longer packets go
-// on in 16-byte steps.
-PackBitsResult decodeRowFast(const uint8_t* input, uint8_t* output, uint32_t rowBytes) {
-  const uint8_t* in = input;
-  uint32_t filled = 0;
-  while (filled < rowBytes) {
-    uint32_t control = in[0];
-    bool repeat = control >= kFirstRepeat;
-    uint32_t n = repeat ? kRepeatBase - control : control + 1;
-    if (n > rowBytes - filled) return {PACKBITS_OVERSHOOT, 0, filled, 0};
-    __m128i literal = load16(in + 1);
-    __m128i run = _mm_set1_epi8(static_cast<char>(in[1]));
-    __m128i useRun = _mm_set1_epi8(repeat ? -1 : 0);
-    uint8_t* out = output + filled;
-    store16(out, _mm_or_si128(_mm_and_si128(useRun, run), _mm_andnot_si128(useRun, literal)));
-    for (uint32_t i = kChunk; i < n; i += kChunk) store16(out + i, repeat ? run : load16(in + 1 + i));
-    in += repeat ? 2 : n + 1;
-    filled += n;
-  }
-  return {PACKBITS_COMPLETE, static_cast<uint32_t>(in - input), filled, 0};
-}
-
-namespace {
 
 // The decoder near the end of the input, and for streams: every read
 // checked. A row refuses a packet that would pass its end; a stream cuts the
