@@ -60,6 +60,11 @@ Outcome encodeFile(const Module& module, const Options& options, const std::stri
   Image image;
   std::string error;
   if (!readInputImage(input, target, &image, &error)) return Outcome::failed(error);
+  // Smoothing a palette image would blend indexes and dither them back to
+  // the palette before the page is dithered again: its colours go to the
+  // bitmap instead.
+  const bool smooths = options.resize != ResizeMethod::Nearest && options.resize != ResizeMethod::FavorBlack;
+  if (smooths && options.layout != PageLayout::Center) expandIndexed(&image);
   BitmapDesc bitmap;
   int32_t r = bitmapFromImage(image, &bitmap);
   if (r != SUCCESS) return Outcome::failed("cannot hold the image in memory", r);
@@ -120,8 +125,7 @@ CommandLine commandLine(Options* o) {
       {"center", 0, nullptr, "no scaling: centre on white, cutting what does not fit",
        set(&o->layout, PageLayout::Center), kLayoutGroup},
       {"resize", 0, "METHOD",
-       "how --fit and --stretch scale the image; auto by default. favor-black applies to black-and-white "
-       "input, other input is scaled by nearest neighbour:\n" +
+       "how --fit and --stretch scale the image, before it is dithered; auto by default:\n" +
            resizeMethodHelp(2),
        [o](const std::string& v) {
          std::optional<ResizeMethod> method = resizeMethodByName(v);

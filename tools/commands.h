@@ -11,5 +11,6 @@ int cmdDecode(const Args& args);
 int cmdEncode(const Args& args);
 int cmdDither(const Args& args);
 int cmdPatterns(const Args& args);
+int cmdResize(const Args& args);
 
 }  // namespace pntgtool
