@@ -42,16 +42,6 @@ struct Options {
   std::vector<std::string> files;
 };
 
-// Progress of the scaling of the one file encoded.
-struct ScalingProgress {
-  Progress* progress;
-  const std::string* file;
-};
-int32_t PNTG_CDECL showProgress(int32_t percent, void* state) {
-  auto* p = static_cast<ScalingProgress*>(state);
-  p->progress->update(*p->file, percent);
-  return 1;
-}
 
 // Encodes one file.
 // `progress`, when given, shows the scaling.
@@ -73,10 +63,10 @@ Outcome encodeFile(const Module& module, const Options& options, const std::stri
                                                                 : DITHER_FLOYD;
   image = Image();  // the bitmap holds the pixels now
   bool asIs = false;
-  ScalingProgress scaling{progress, &input};
-  if (progress && progress->shown()) ctxSetStatusCallback(showProgress, &scaling);
-  r = layOutPage(&bitmap, options.layout, options.resize, &asIs);
-  ctxSetStatusCallback(nullptr, nullptr);
+  {
+    LibraryProgress scaling(progress, input);
+    r = layOutPage(&bitmap, options.layout, options.resize, &asIs);
+  }
   if (r != SUCCESS) {
     bmpFree(&bitmap);
     return Outcome::failed("cannot lay the image out on the page", r);

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <optional>
 
-#include "pntg/context.h"
 #include "pntg/resize.h"
 #include "pntg/storage.h"
 #include "tools/batch.h"
@@ -72,16 +71,6 @@ bool targetSize(const SizeRequest& r, int32_t width, int32_t height, int32_t* to
   return true;
 }
 
-// Progress of the one file resized.
-struct ResizeProgress {
-  Progress* progress;
-  const std::string* file;
-};
-int32_t PNTG_CDECL showProgress(int32_t percent, void* state) {
-  auto* p = static_cast<ResizeProgress*>(state);
-  p->progress->update(*p->file, percent);
-  return 1;
-}
 
 // What a failed resize means to the person who asked for it.
 Outcome resizeFailure(int32_t status, int32_t width, int32_t height) {
@@ -104,10 +93,10 @@ Outcome resizeFile(const Options& options, const std::string& input, const std::
   if (r != SUCCESS) return Outcome::failed("cannot hold the image in memory", r);
   image = Image();  // the bitmap holds the pixels now
 
-  ResizeProgress shown{progress, &input};
-  if (progress && progress->shown()) ctxSetStatusCallback(showProgress, &shown);
-  r = bmpResize(&bitmap, width, height, resizeFlags(options.method, &bitmap, width, height));
-  ctxSetStatusCallback(nullptr, nullptr);
+  {
+    LibraryProgress shown(progress, input);
+    r = bmpResize(&bitmap, width, height, resizeFlags(options.method, &bitmap, width, height));
+  }
   if (r != SUCCESS) {
     bmpFree(&bitmap);
     return resizeFailure(r, width, height);
