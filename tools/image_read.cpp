@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
+#include "tools/input_bytes.h"
 #include "tools/png_errors.h"
 #include "tools/report.h"
 
@@ -32,13 +34,20 @@ bool sizeProblem(uint64_t width, uint64_t height, uint32_t bytesPerPixelTimes8, 
   return false;
 }
 
-Image blankImage(int32_t width, int32_t height, PixelLayout layout, uint32_t bytesPerPixel) {
+// An image's size and layout, without pixels yet.
+Image imageShape(int32_t width, int32_t height, PixelLayout layout, uint32_t bytesPerPixel) {
   Image image;
   image.width = width;
   image.height = height;
   image.layout = layout;
   image.stride = layout == PixelLayout::Bilevel ? (static_cast<uint32_t>(width) + 7) / 8
                                                 : static_cast<uint32_t>(width) * bytesPerPixel;
+  return image;
+}
+
+// An image with every pixel 0.
+Image blankImage(int32_t width, int32_t height, PixelLayout layout, uint32_t bytesPerPixel) {
+  Image image = imageShape(width, height, layout, bytesPerPixel);
   image.pixels.assign(size_t(image.stride) * size_t(height), 0);
   return image;
 }
@@ -55,15 +64,15 @@ Image blankImage(int32_t width, int32_t height, PixelLayout layout, uint32_t byt
 
 class PnmParser {
  public:
-  explicit PnmParser(const std::vector<uint8_t>& bytes) : bytes_(bytes) {}
+  explicit PnmParser(InputBytes& in) : in_(in) {}
 
   // A decimal number after white space and comments; false at a non-digit.
   bool number(uint64_t* value) {
     skipSpace();
-    if (at_ >= bytes_.size() || !std::isdigit(bytes_[at_])) return false;
+    if (!std::isdigit(in_.peek())) return false;
     uint64_t v = 0;
-    while (at_ < bytes_.size() && std::isdigit(bytes_[at_])) {
-      v = v * 10 + (bytes_[at_++] - '0');
+    while (std::isdigit(in_.peek())) {
+      v = v * 10 + uint64_t(in_.get() - '0');
       if (v > UINT32_MAX) return false;
     }
     *value = v;
@@ -72,67 +81,82 @@ class PnmParser {
   // A plain PBM digit: '0' or '1', with or without space around it.
   bool bit(int* value) {
     skipSpace();
-    if (at_ >= bytes_.size() || (bytes_[at_] != '0' && bytes_[at_] != '1')) return false;
-    *value = bytes_[at_++] - '0';
+    int c = in_.peek();
+    if (c != '0' && c != '1') return false;
+    *value = in_.get() - '0';
     return true;
   }
-  // The single white-space byte that ends a raw header.
+  // The single white-space byte that ends a raw header, or, as netpbm reads
+  // it, a comment right after the last number, up to and with its line end.
   bool endOfHeader() {
-    if (at_ >= bytes_.size() || !std::isspace(bytes_[at_])) return false;
-    ++at_;
+    int c = in_.peek();
+    if (c == '#') {
+      while ((c = in_.get()) >= 0 && c != '\n' && c != '\r') {
+      }
+      return c >= 0;
+    }
+    if (c < 0 || !std::isspace(c)) return false;
+    in_.get();
     return true;
   }
-  bool rawSample(bool wide, uint32_t* value) {
-    if (at_ + (wide ? 2 : 1) > bytes_.size()) return false;
-    *value = wide ? uint32_t{bytes_[at_]} << 8 | bytes_[at_ + 1] : bytes_[at_];
-    at_ += wide ? 2 : 1;
-    return true;
-  }
-  const uint8_t* rawBytes(size_t count) {
-    if (at_ + count > bytes_.size()) return nullptr;
-    const uint8_t* p = bytes_.data() + at_;
-    at_ += count;
-    return p;
-  }
+  InputBytes& input() { return in_; }
 
  private:
   void skipSpace() {
-    while (at_ < bytes_.size()) {
-      if (bytes_[at_] == '#') {
-        while (at_ < bytes_.size() && bytes_[at_] != '\n' && bytes_[at_] != '\r') ++at_;
-      } else if (std::isspace(bytes_[at_])) {
-        ++at_;
+    for (int c; (c = in_.peek()) >= 0;) {
+      if (c == '#') {
+        while ((c = in_.peek()) >= 0 && c != '\n' && c != '\r') in_.get();
+      } else if (std::isspace(c)) {
+        in_.get();
       } else {
         break;
       }
     }
   }
 
-  const std::vector<uint8_t>& bytes_;
-  size_t at_ = 2;  // after the magic
+  InputBytes& in_;
 };
 
+// A plain image's rows are decoded into a buffer that grows as they arrive,
+// unless the file is known to be long enough for them: a plain sample takes
+// at least `minBytes` bytes.
+bool plainDataCanBeThere(InputBytes& in, uint64_t samples, uint64_t minBytes) {
+  std::optional<uint64_t> left = in.bytesLeft();
+  return !left || *left >= samples * minBytes - (minBytes - 1);
+}
+
+// Sizes the pixels for rows 0 to y; all rows at once when the data is known
+// to be there.
+uint8_t* plainRow(Image* image, int32_t y, bool reserved) {
+  if (reserved && y == 0) image->pixels.reserve(size_t(image->stride) * size_t(image->height));
+  image->pixels.resize(size_t(image->stride) * size_t(y + 1));
+  return image->pixels.data() + size_t(y) * image->stride;
+}
+
 bool readPbm(PnmParser& in, bool raw, int32_t width, int32_t height, Image* image, std::string* error) {
-  *image = blankImage(width, height, PixelLayout::Bilevel, 0);
+  *image = imageShape(width, height, PixelLayout::Bilevel, 0);
   if (raw && !in.endOfHeader()) {
     *error = "damaged PBM header";
     return false;
   }
   if (raw) {
-    // Raw rows are whole bytes, as the image keeps them: one copy, then the
-    // bits past the width cleared.
-    const uint8_t* bits = in.rawBytes(image->pixels.size());
-    if (!bits) {
+    // Raw rows are whole bytes, as the image keeps them: read as they are,
+    // then the bits past the width cleared.
+    if (!in.input().readAppending(size_t(image->stride) * size_t(height), &image->pixels)) {
       *error = "truncated PBM data";
       return false;
     }
-    std::memcpy(image->pixels.data(), bits, image->pixels.size());
     for (int32_t y = 0; y < height && width % 8; ++y)
       image->pixels[size_t(y) * image->stride + image->stride - 1] &= static_cast<uint8_t>(0xFF << (8 - width % 8));
     return true;
   }
+  bool reserved = in.input().bytesLeft().has_value();
+  if (!plainDataCanBeThere(in.input(), uint64_t(width) * uint64_t(height), 1)) {
+    *error = "truncated or damaged PBM data";
+    return false;
+  }
   for (int32_t y = 0; y < height; ++y) {
-    uint8_t* row = image->pixels.data() + size_t(y) * image->stride;
+    uint8_t* row = plainRow(image, y, reserved);
     for (int32_t x = 0; x < width; ++x) {
       int bit;
       if (!in.bit(&bit)) {
@@ -150,28 +174,51 @@ bool readPbm(PnmParser& in, bool raw, int32_t width, int32_t height, Image* imag
 bool readGrayOrColor(PnmParser& in, bool raw, bool color, int32_t width, int32_t height, uint32_t maxValue,
                      Image* image, std::string* error) {
   const char* kind = color ? "PPM" : "PGM";
+  const std::string damaged = std::string("truncated or damaged ") + kind + " data";
   bool wide = maxValue > 255;
   PixelLayout layout = wide ? PixelLayout::Rgb48 : color ? PixelLayout::Rgb24 : PixelLayout::Gray8;
   uint32_t outBytes = wide ? 6 : color ? 3 : 1;
   if (sizeProblem(uint64_t(width), uint64_t(height), outBytes * 8, error)) return false;
-  *image = blankImage(width, height, layout, outBytes);
+  *image = imageShape(width, height, layout, outBytes);
   if (raw && !in.endOfHeader()) {
     *error = std::string("damaged ") + kind + " header";
     return false;
   }
-  uint32_t top = wide ? 65535 : 255;
-  int channels = color ? 3 : 1;
+  const int channels = color ? 3 : 1;
+  const uint64_t samples = uint64_t(width) * uint64_t(height) * uint64_t(channels);
+  std::vector<uint8_t> data;
+  if (raw) {
+    if (!in.input().readAppending(size_t(samples) * (wide ? 2 : 1), &data)) {
+      *error = damaged;
+      return false;
+    }
+    // 8-bit samples that use the whole range are the image's pixels as they stand.
+    if (maxValue == 255) {
+      image->pixels = std::move(data);
+      return true;
+    }
+  } else if (!plainDataCanBeThere(in.input(), samples, 2)) {
+    *error = damaged;
+    return false;
+  }
+  const bool reserved = raw || in.input().bytesLeft().has_value();
+  const uint32_t top = wide ? 65535 : 255;
+  const uint8_t* rawSample = data.data();
   for (int32_t y = 0; y < height; ++y) {
-    uint8_t* out = image->pixels.data() + size_t(y) * image->stride;
+    uint8_t* out = plainRow(image, y, reserved);
     for (int32_t x = 0; x < width; ++x) {
       uint32_t sample[3];
       for (int c = 0; c < channels; ++c) {
-        uint64_t plain = 0;
-        bool ok = raw ? in.rawSample(wide, &sample[c]) : in.number(&plain);
-        if (!raw) sample[c] = static_cast<uint32_t>(plain);
-        if (!ok) {
-          *error = std::string("truncated or damaged ") + kind + " data";
-          return false;
+        if (raw) {
+          sample[c] = wide ? uint32_t{rawSample[0]} << 8 | rawSample[1] : rawSample[0];
+          rawSample += wide ? 2 : 1;
+        } else {
+          uint64_t plain = 0;
+          if (!in.number(&plain)) {
+            *error = damaged;
+            return false;
+          }
+          sample[c] = static_cast<uint32_t>(plain);
         }
         if (sample[c] > maxValue) {
           *error = std::string("a sample exceeds the largest value in ") + kind + " data";
@@ -192,12 +239,19 @@ bool readGrayOrColor(PnmParser& in, bool raw, bool color, int32_t width, int32_t
   return true;
 }
 
-bool readPnm(const std::vector<uint8_t>& bytes, Image* image, std::string* error) {
-  char kind = static_cast<char>(bytes[1]);
+// The header's numbers: width, height and, but for PBM, the largest value.
+bool pnmHeader(PnmParser& in, char kind, uint64_t* width, uint64_t* height, uint64_t* maxValue) {
+  bool pbm = kind == '1' || kind == '4';
+  *maxValue = 1;
+  return in.number(width) && in.number(height) && (pbm || in.number(maxValue));
+}
+
+bool readPnm(InputBytes& bytes, Image* image, std::string* error) {
+  bytes.get();
+  char kind = static_cast<char>(bytes.get());
   PnmParser in(bytes);
   uint64_t width = 0, height = 0, maxValue = 1;
-  bool pbm = kind == '1' || kind == '4';
-  if (!in.number(&width) || !in.number(&height) || (!pbm && !in.number(&maxValue))) {
+  if (!pnmHeader(in, kind, &width, &height, &maxValue)) {
     *error = "damaged netpbm header";
     return false;
   }
@@ -208,7 +262,7 @@ bool readPnm(const std::vector<uint8_t>& bytes, Image* image, std::string* error
   if (sizeProblem(width, height, 1, error)) return false;
   bool raw = kind >= '4';
   int32_t w = static_cast<int32_t>(width), h = static_cast<int32_t>(height);
-  if (pbm) return readPbm(in, raw, w, h, image, error);
+  if (kind == '1' || kind == '4') return readPbm(in, raw, w, h, image, error);
   return readGrayOrColor(in, raw, kind == '3' || kind == '6', w, h, static_cast<uint32_t>(maxValue), image, error);
 }
 
@@ -230,15 +284,9 @@ struct PngReader {
 };
 
 
-struct PngSource {
-  const std::vector<uint8_t>* bytes;
-  size_t at;
-};
 void PNGCBAPI pngRead(png_structp png, png_bytep out, png_size_t count) {
-  auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
-  if (source->at + count > source->bytes->size()) png_error(png, "truncated PNG data");
-  std::memcpy(out, source->bytes->data() + source->at, count);
-  source->at += count;
+  auto* in = static_cast<InputBytes*>(png_get_io_ptr(png));
+  if (in->read(out, count) != count) png_error(png, in->failed() ? "read failed" : "truncated PNG data");
 }
 
 // A sample composed on white: alpha 0 is white, alpha `top` the sample.
@@ -252,6 +300,8 @@ struct PngRows {
   int bitDepth = 0, colorType = 0;
   size_t rowBytes = 0;
   std::vector<uint8_t> data;
+  std::vector<png_bytep> pointers;  // into data, for interlaced images
+  std::string refusal;              // why an image that is not damaged is not read
   std::vector<png_color> palette;
   std::vector<uint8_t> paletteAlpha;
   bool hasTransparentColor = false;
@@ -275,16 +325,26 @@ bool isDirect(const PngRows& rows) {
 // wakes for every row.
 constexpr int32_t kRowsPerAnnouncement = 16;
 
-// Everything that can longjmp lives here, working only on heap objects.
-bool decodePng(PngReader* r, PngSource* source, PngRows* rows, Image* image, const RowListener* listener) {
+// The most a deflate stream expands: 258 bytes from 2 bits, a little over
+// 1032 to 1. A file of known length with less compressed data than its rows
+// need at that ratio is cut short, and is refused before its rows are made.
+constexpr uint64_t kMaxDeflateRatio = 1033;
+
+// Everything that can longjmp lives here. libpng's long jump skips the
+// destructors of this frame's objects, so it holds none: what outlives a
+// jump is in *r, *rows and *image, which the caller owns.
+bool decodePng(PngReader* r, InputBytes* in, PngRows* rows, Image* image, const RowListener* listener) {
   if (setjmp(r->errors.jump)) return false;
-  png_set_read_fn(r->png, source, pngRead);
+  png_set_read_fn(r->png, in, pngRead);
   png_read_info(r->png, r->info);
   png_uint_32 width, height;
   int bitDepth, colorType, interlace;
   png_get_IHDR(r->png, r->info, &width, &height, &bitDepth, &colorType, &interlace, nullptr, nullptr);
-  std::string sizeError;
-  if (sizeProblem(width, height, 64, &sizeError)) png_error(r->png, sizeError.c_str());
+  if (sizeProblem(width, height, 64, &rows->refusal)) png_error(r->png, "too large");
+  std::optional<uint64_t> left = in->bytesLeft();
+  if (left && *left * kMaxDeflateRatio < uint64_t{height} * (png_get_rowbytes(r->png, r->info) + 1)) {
+    png_error(r->png, "the file is too short for its image");
+  }
   rows->width = static_cast<int32_t>(width);
   rows->height = static_cast<int32_t>(height);
   rows->bitDepth = bitDepth;
@@ -311,7 +371,9 @@ bool decodePng(PngReader* r, PngSource* source, PngRows* rows, Image* image, con
   if (interlace != PNG_INTERLACE_NONE) png_set_interlace_handling(r->png);
   png_read_update_info(r->png, r->info);
   rows->rowBytes = png_get_rowbytes(r->png, r->info);
-  rows->direct = isDirect(*rows) && interlace == PNG_INTERLACE_NONE;
+  // Rows go straight into an image whose buffer must not move once begun,
+  // so only when the file is known to hold them.
+  rows->direct = isDirect(*rows) && interlace == PNG_INTERLACE_NONE && left;
   if (rows->direct) {
     image->width = rows->width;
     image->height = rows->height;
@@ -324,13 +386,22 @@ bool decodePng(PngReader* r, PngSource* source, PngRows* rows, Image* image, con
       int32_t done = static_cast<int32_t>(y + 1);
       if (listener && (done % kRowsPerAnnouncement == 0 || done == rows->height)) listener->rowsRead(done);
     }
+  } else if (interlace == PNG_INTERLACE_NONE) {
+    // Rows are kept as they arrive, all at once only when the file is known
+    // to hold them.
+    if (left) rows->data.reserve(rows->rowBytes * height);
+    for (png_uint_32 y = 0; y < height; ++y) {
+      rows->data.resize(rows->rowBytes * (y + 1));
+      png_read_row(r->png, rows->data.data() + rows->rowBytes * y, nullptr);
+    }
   } else {
     rows->data.assign(rows->rowBytes * height, 0);
-    std::vector<png_bytep> pointers(height);
-    for (png_uint_32 y = 0; y < height; ++y) pointers[y] = rows->data.data() + rows->rowBytes * y;
-    png_read_image(r->png, pointers.data());
+    rows->pointers.resize(height);
+    for (png_uint_32 y = 0; y < height; ++y) rows->pointers[y] = rows->data.data() + rows->rowBytes * y;
+    png_read_image(r->png, rows->pointers.data());
   }
-  png_read_end(r->png, nullptr);
+  // The image is whole: what follows its last row (ancillary chunks, the
+  // end chunk) is not read, so an input that goes on after it costs nothing.
   return true;
 }
 
@@ -411,7 +482,7 @@ void pngImage(PngRows& rows, Image* image) {
   }
 }
 
-bool readPng(const std::vector<uint8_t>& bytes, Image* image, std::string* error, const RowListener* listener) {
+bool readPng(InputBytes& in, Image* image, std::string* error, const RowListener* listener) {
   auto reader = std::make_unique<PngReader>();
   reader->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reader->errors, pngError, pngWarning);
   reader->info = reader->png ? png_create_info_struct(reader->png) : nullptr;
@@ -419,10 +490,9 @@ bool readPng(const std::vector<uint8_t>& bytes, Image* image, std::string* error
     *error = "out of memory";
     return false;
   }
-  auto source = std::make_unique<PngSource>(PngSource{&bytes, 0});
   auto rows = std::make_unique<PngRows>();
-  if (!decodePng(reader.get(), source.get(), rows.get(), image, listener)) {
-    *error = "damaged PNG: " + reader->errors.message;
+  if (!decodePng(reader.get(), &in, rows.get(), image, listener)) {
+    *error = !rows->refusal.empty() ? rows->refusal : "damaged PNG: " + reader->errors.message;
     return false;
   }
   // Rows read straight into the image were announced as they came.
@@ -433,85 +503,86 @@ bool readPng(const std::vector<uint8_t>& bytes, Image* image, std::string* error
   return true;
 }
 
-bool isPnm(const std::vector<uint8_t>& b) { return b.size() >= 2 && b[0] == 'P' && b[1] >= '1' && b[1] <= '6'; }
-bool isPng(const std::vector<uint8_t>& b) { return b.size() >= 8 && png_sig_cmp(b.data(), 0, 8) == 0; }
-
-// Reads up to `count` bytes from the start of a file.
-std::vector<uint8_t> fileStart(const std::string& path, size_t count) {
-  std::vector<uint8_t> bytes(count);
-  std::FILE* in = std::fopen(path.c_str(), "rb");
-  if (!in) return {};
-  bytes.resize(std::fread(bytes.data(), 1, count, in));
-  std::fclose(in);
-  return bytes;
-}
+bool isPnm(const uint8_t* b, size_t n) { return n >= 2 && b[0] == 'P' && b[1] >= '1' && b[1] <= '6'; }
+bool isPng(const uint8_t* b, size_t n) { return n >= 8 && png_sig_cmp(b, 0, 8) == 0; }
 
 uint32_t bigEndian32(const uint8_t* p) { return uint32_t{p[0]} << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
+
+// A file opened for reading, closed with its holder.
+struct InputFile {
+  std::FILE* file;
+  explicit InputFile(const std::string& path) : file(std::fopen(path.c_str(), "rb")) {}
+  ~InputFile() {
+    if (file) std::fclose(file);
+  }
+};
 
 }  // namespace
 
 uint64_t imageBytes(const std::string& path) {
+  InputFile file(path);
+  if (!file.file) return 0;
+  InputBytes in(file.file);
   // The header of a PNG is its IHDR chunk at byte 8: width, height, bit
-  // depth, colour type; a netpbm header ends within its first few hundred bytes.
-  std::vector<uint8_t> bytes = fileStart(path, 4096);
-  if (isPng(bytes) && bytes.size() >= 26) {
-    uint64_t pixels = uint64_t{bigEndian32(&bytes[16])} * bigEndian32(&bytes[20]);
-    bool color = bytes[25] & PNG_COLOR_MASK_COLOR && bytes[25] != PNG_COLOR_TYPE_PALETTE;
-    return pixels * (bytes[24] == 16 ? 6 : color ? 3 : 1);
+  // depth, colour type.
+  size_t n = 0;
+  const uint8_t* b = in.look(26, &n);
+  if (isPng(b, n) && n >= 26) {
+    uint64_t pixels = uint64_t{bigEndian32(&b[16])} * bigEndian32(&b[20]);
+    bool color = b[25] & PNG_COLOR_MASK_COLOR && b[25] != PNG_COLOR_TYPE_PALETTE;
+    return pixels * (b[24] == 16 ? 6 : color ? 3 : 1);
   }
-  if (!isPnm(bytes)) return 0;
-  PnmParser in(bytes);
+  if (!isPnm(b, n)) return 0;
+  char kind = static_cast<char>(b[1]);
+  in.get();
+  in.get();
+  PnmParser header(in);
   uint64_t width = 0, height = 0, maxValue = 1;
-  bool pbm = bytes[1] == '1' || bytes[1] == '4';
-  if (!in.number(&width) || !in.number(&height) || (!pbm && !in.number(&maxValue))) return 0;
-  bool color = bytes[1] == '3' || bytes[1] == '6';
+  if (!pnmHeader(header, kind, &width, &height, &maxValue)) return 0;
+  bool color = kind == '3' || kind == '6';
   return width * height * (maxValue > 255 ? 6 : color ? 3 : 1);
 }
 
-bool readImage(const std::string& path, Image* image, std::string* error, const RowListener* listener) {
-  const bool standardInput = path == "-";
-  std::FILE* in = standardInput ? stdin : std::fopen(path.c_str(), "rb");
-  if (!in) {
-    *error = std::string("cannot open: ") + std::strerror(errno);
-    return false;
-  }
-  // Read in steps that double, so a file of any size costs few copies.
-  std::vector<uint8_t> bytes(1 << 16);
-  size_t filled = 0;
-  for (size_t n; (n = std::fread(bytes.data() + filled, 1, bytes.size() - filled, in)) > 0;) {
-    filled += n;
-    if (filled == bytes.size()) bytes.resize(bytes.size() * 2);
-  }
-  bytes.resize(filled);
-  bool failed = std::ferror(in);
-  if (!standardInput) std::fclose(in);
-  if (failed) {
+bool readImageStream(std::FILE* file, Image* image, std::string* error, const RowListener* listener) {
+  InputBytes in(file);
+  size_t n = 0;
+  const uint8_t* start = in.look(8, &n);
+  if (in.failed()) {
     *error = "read failed";
     return false;
   }
-  if (bytes.empty()) {
+  if (n == 0) {
     *error = "empty file";
     return false;
   }
-  if (isPng(bytes)) return readPng(bytes, image, error, listener);
-  if (isPnm(bytes)) {
-    if (!readPnm(bytes, image, error)) return false;
-    if (listener) announceWhole(*image, *listener);
-    return true;
+  bool read;
+  if (isPng(start, n)) {
+    read = readPng(in, image, error, listener);
+  } else if (isPnm(start, n)) {
+    read = readPnm(in, image, error);
+    if (read && listener) announceWhole(*image, *listener);
+  } else {
+    *error = "not a PBM, PGM, PPM or PNG image";
+    return false;
   }
-  *error = "not a PBM, PGM, PPM or PNG image";
-  return false;
+  if (!read && in.failed()) *error = "read failed";
+  return read;
+}
+
+bool readImage(const std::string& path, Image* image, std::string* error, const RowListener* listener) {
+  if (path == "-") return readImageStream(stdin, image, error, listener);
+  InputFile file(path);
+  if (!file.file) {
+    *error = std::string("cannot open: ") + std::strerror(errno);
+    return false;
+  }
+  return readImageStream(file.file, image, error, listener);
 }
 
 bool readInputImage(const std::string& input, const std::string& target, Image* image, std::string* error,
                     const RowListener* listener) {
-  *error = inputProblem(input);
+  *error = inputProblem(input, target);
   if (!error->empty()) return false;
-  std::error_code ec;
-  if (input != "-" && std::filesystem::equivalent(input, target, ec)) {
-    *error = "the output " + target + " would overwrite the input";
-    return false;
-  }
   return readImage(input, image, error, listener);
 }
 

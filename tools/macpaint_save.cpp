@@ -1,6 +1,7 @@
 // The host side of fltSave: save callbacks and the output file.
 #include "tools/macpaint_save.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -20,18 +21,18 @@ constexpr int32_t kMonoRowBytes = 72;
 
 // What the prepare callback sets up for one save.
 struct SaveState {
-  explicit SaveState(int32_t ditherMethod) : converter(ditherMethod) {}
+  explicit SaveState(const MonoStyle& style) : converter(style) {}
   MonoRowConverter converter;
   std::vector<uint8_t> sourceRow;  // one row of the module's bitmap
   uint8_t monoRow[kMonoRowBytes] = {};
   uint8_t conversion[16] = {};
 };
 
-// The save slot carries the host's dither method (a pointer to it).
+// The save slot carries the host's MonoStyle (a pointer to it).
 int32_t PNTG_CDECL prepareSave(BitmapDesc* bitmap, void** state, int32_t bitsPerPixel, void** saveSlot,
                                uint8_t** rowBuffer, int32_t, int32_t, int32_t, void** conversion) {
   if (bitsPerPixel != 1) return ERR_BAD_BPP;
-  auto* s = new (std::nothrow) SaveState(*static_cast<const int32_t*>(*saveSlot));
+  auto* s = new (std::nothrow) SaveState(*static_cast<const MonoStyle*>(*saveSlot));
   if (!s) return ERR_NOMEM;
   if (!s->converter.prepare(bitmap)) {
     delete s;
@@ -78,6 +79,7 @@ struct SaveTarget {
   std::string name;
   std::FILE* stream;
   bool open = false;
+  int writeErrno = 0;  // why the write failed: a full disk, a device's refusal
 };
 
 int32_t PNTG_CDECL openTarget(const char* name, uint32_t, uint32_t, void* userData) {
@@ -91,7 +93,9 @@ int32_t PNTG_CDECL writeTarget(int32_t handle, const void* buffer, uint32_t coun
   auto* t = static_cast<SaveTarget*>(userData);
   if (handle != 1 || !t->open) return -1;
   if (count == 0) return 0;  // the file is written once and never shortened
-  return std::fwrite(buffer, 1, count, t->stream) == count ? static_cast<int32_t>(count) : -1;
+  if (std::fwrite(buffer, 1, count, t->stream) == count) return static_cast<int32_t>(count);
+  t->writeErrno = errno;
+  return -1;
 }
 int32_t PNTG_CDECL seekTarget(int32_t, int32_t, int32_t, void*) { return -1; }
 int32_t PNTG_CDECL closeTarget(int32_t handle, void* userData) {
@@ -115,7 +119,7 @@ const char* saveFailure(int32_t status) {
 
 }  // namespace
 
-int32_t saveMacPaint(const Module& module, BitmapDesc* bitmap, bool asIs, int32_t ditherMethod,
+int32_t saveMacPaint(const Module& module, BitmapDesc* bitmap, bool asIs, const MonoStyle& style,
                      const std::string& target, std::string* error) {
   OutputFile out;
   if (!out.open(target, error)) return ERR_FILE_CREATE;
@@ -131,19 +135,14 @@ int32_t saveMacPaint(const Module& module, BitmapDesc* bitmap, bool asIs, int32_
   settings.closeFn = closeTarget;
   settings.ioUserData = &file;
 
-  SaveParams params{};
-  params.fileName = target.c_str();  // the MacBinary header names the target, not the temporary file
-  params.bitmap = bitmap;
-  params.saveBitsPerPixel = 1;
-  params.asIs = asIs ? 1 : 0;
-  params.saveSlot = &ditherMethod;
-  params.prepareCallback = prepareSave;
-  params.finishCallback = finishSave;
-  params.fetchCallback = fetchRow;
-  params.settings = &settings;
+  // The MacBinary header names the target, not the temporary file.
+  MonoStyle slotStyle = style;  // the slot is a mutable pointer
+  SaveParams params = saveParamsFor(target.c_str(), bitmap, asIs ? 1 : 0, &slotStyle, prepareSave, fetchRow,
+                                    finishSave, &settings);
   int32_t r = module.save(&params);
   if (r != SUCCESS) {
     *error = saveFailure(r);
+    if (r == ERR_FILE_WRITE && file.writeErrno) *error += std::string(": ") + std::strerror(file.writeErrno);
     return r;
   }
   if (!out.commit(error)) return ERR_FILE_WRITE;

@@ -7,6 +7,7 @@
 
 #include "tools/commands.h"
 #include "tools/module.h"
+#include "tools/report.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ constexpr Command kCommands[] = {
     {"encode", pntgtool::cmdEncode, "encode images (PNG, JPEG, GIF, TIFF, WebP, BMP, netpbm) as MacPaint files"},
     {"dither", pntgtool::cmdDither, "map an image to a palette of at most 256 colours, dithering"},
     {"resize", pntgtool::cmdResize, "resize images, smoothing photos, keeping their kind"},
+    {"show", pntgtool::cmdShow, "draw MacPaint files and other images in the terminal"},
     {"patterns", pntgtool::cmdPatterns, "draw the 38 fill patterns of a MacPaint file"},
 };
 
@@ -80,7 +82,15 @@ int main(int argc, char** argv) {
     return 0;
   }
   for (const Command& c : kCommands) {
-    if (args[0] == c.name) return c.run(pntgtool::Args(args.begin() + 1, args.end()));
+    if (args[0] != c.name) continue;
+    // A command handles the failures of its files; what escapes it still
+    // ends the tool with a message, never an abort.
+    try {
+      return c.run(pntgtool::Args(args.begin() + 1, args.end()));
+    } catch (...) {
+      pntgtool::thrownOutcome().report(c.name);
+      return 1;
+    }
   }
   std::fprintf(stderr, "pntg: unknown command '%s' (see pntg --help)\n", args[0].c_str());
   return 2;

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "support/pnm_files.h"
+#include "support/pnm_image.h"
 #include "support/samples.h"
 #include "support/tool_run.h"
 

@@ -1,4 +1,4 @@
-#include "support/pnm_files.h"
+#include "support/pnm_image.h"
 
 #include <cctype>
 
@@ -19,7 +19,7 @@ void writePnm(const std::string& path, int width, int height, bool color, Rgb (*
       else bytes.push_back(p.r);
     }
   }
-  writeFile(path, bytes);
+  pntgtest::writeFile(path, bytes);
 }
 
 Picture readPnm(const Bytes& b) {
