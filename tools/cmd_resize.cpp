@@ -131,8 +131,8 @@ CommandLine commandLine(Options* o) {
     if (o->sizeBy.empty()) o->sizeBy = form;
     return o->sizeBy == form ? std::string() : "give " + o->sizeBy + " or " + form + ", not both";
   };
-  auto side = [o, claim](int32_t* field, const char* name) {
-    return [o, field, name, claim](const std::string& v) {
+  auto side = [claim](int32_t* field, const char* name) {
+    return [field, name, claim](const std::string& v) {
       std::string problem = claim("--width/--height");
       if (!problem.empty()) return problem;
       *field = parseSide(v);
