@@ -3,7 +3,8 @@
 # the i386 architecture with a multilib compiler and i386 GoogleTest, Google
 # Benchmark and libpng; clang with its runtime for libFuzzer; netpbm,
 # ImageMagick, GraphicsMagick and Pillow as independent peers for the
-# cross-checks and benchmarks. Does nothing when everything is present.
+# cross-checks and benchmarks; headless Chromium for the gallery test.
+# Does nothing when everything is present.
 set -euo pipefail
 
 packages=(
@@ -11,6 +12,7 @@ packages=(
   libgtest-dev:i386 libgmock-dev:i386 libbenchmark-dev:i386 libpng-dev:i386 zlib1g-dev:i386
   clang libclang-rt-14-dev
   netpbm imagemagick graphicsmagick python3-pil
+  chromium-headless-shell  # opens the HTML gallery of pntg sheet in a test
 )
 
 missing=()

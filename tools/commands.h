@@ -13,5 +13,6 @@ int cmdDither(const Args& args);
 int cmdShow(const Args& args);
 int cmdPatterns(const Args& args);
 int cmdResize(const Args& args);
+int cmdSheet(const Args& args);
 
 }  // namespace pntgtool

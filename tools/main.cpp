@@ -25,6 +25,7 @@ constexpr Command kCommands[] = {
     {"resize", pntgtool::cmdResize, "resize images, smoothing photos, keeping their kind"},
     {"show", pntgtool::cmdShow, "draw MacPaint files and other images in the terminal"},
     {"patterns", pntgtool::cmdPatterns, "draw the 38 fill patterns of a MacPaint file"},
+    {"sheet", pntgtool::cmdSheet, "a contact sheet or an HTML gallery of MacPaint files"},
 };
 
 void printUsage(std::FILE* out) {
