@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/options.h"
+#include "options.h"
 
 namespace pntgtool {
 
