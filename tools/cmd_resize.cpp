@@ -9,16 +9,16 @@
 
 #include "pntg/resize.h"
 #include "pntg/storage.h"
-#include "tools/batch.h"
-#include "tools/commands.h"
-#include "tools/file_kinds.h"
-#include "tools/image_bitmap.h"
-#include "tools/image_file.h"
-#include "tools/image_read.h"
-#include "tools/options.h"
-#include "tools/progress.h"
-#include "tools/report.h"
-#include "tools/resize_method.h"
+#include "batch.h"
+#include "commands.h"
+#include "file_kinds.h"
+#include "image_bitmap.h"
+#include "image_file.h"
+#include "image_read.h"
+#include "options.h"
+#include "progress.h"
+#include "report.h"
+#include "resize_method.h"
 
 namespace pntgtool {
 namespace {

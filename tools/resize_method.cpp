@@ -2,7 +2,7 @@
 
 #include "pntg/palette.h"
 #include "pntg/resize.h"
-#include "tools/options.h"
+#include "options.h"
 
 namespace pntgtool {
 namespace {
