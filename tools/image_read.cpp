@@ -1,5 +1,5 @@
 // Readers of netpbm and PNG images.
-#include "tools/image_read.h"
+#include "image_read.h"
 
 #include <png.h>
 
@@ -11,9 +11,9 @@
 #include <memory>
 #include <optional>
 
-#include "tools/input_bytes.h"
-#include "tools/png_errors.h"
-#include "tools/report.h"
+#include "input_bytes.h"
+#include "png_errors.h"
+#include "report.h"
 
 namespace pntgtool {
 namespace {
