@@ -103,7 +103,7 @@ class FavorBlack {
         rows_.accumulator -= targetHeight;
         y += 1;
       }
-      int32_t row = target_->orientation == 2 ? targetHeight - 1 - i : i;
+      int32_t row = target_->orientation == ORIENTATION_BOTTOM_FIRST ? targetHeight - 1 - i : i;
       r = bmpPutRunRows(target_, targetRow_.get(), targetList_.get(), row, 1);
       if (r < SUCCESS) return r;
       r = progress.rowDone();
@@ -125,7 +125,7 @@ class FavorBlack {
     int32_t fetched = -1;
     for (int32_t k = 0, f = std::min(first, lastRow); k < rows; ++k, f = std::min(f + 1, lastRow)) {
       if (f != fetched) {
-        int32_t index = source_->orientation == 2 ? lastRow - f : f;
+        int32_t index = source_->orientation == ORIENTATION_BOTTOM_FIRST ? lastRow - f : f;
         int32_t status = bmpGetRunRows(source_, packedRow_.get(), list, index, 1);
         if (status < SUCCESS) return status;
         fetched = f;

@@ -2,7 +2,7 @@
 // returns the exit status: 0 success, 1 a file failed, 2 bad usage.
 #pragma once
 
-#include "tools/options.h"
+#include "options.h"
 
 namespace pntgtool {
 
@@ -12,6 +12,7 @@ int cmdEncode(const Args& args);
 int cmdDither(const Args& args);
 int cmdShow(const Args& args);
 int cmdPatterns(const Args& args);
+int cmdResize(const Args& args);
 int cmdSheet(const Args& args);
 
 }  // namespace pntgtool

@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "tools/image_write.h"
+#include "image_write.h"
 
 namespace pntgtool {
 

@@ -1,4 +1,4 @@
-#include "tools/input_bytes.h"
+#include "input_bytes.h"
 
 #include <sys/stat.h>
 
@@ -25,6 +25,12 @@ InputBytes::InputBytes(std::FILE* file) : file_(file), buffer_(kBufferBytes) {
 std::optional<uint64_t> InputBytes::bytesLeft() const {
   if (!length_) return std::nullopt;
   return consumed_ < *length_ ? *length_ - consumed_ : 0;
+}
+
+bool InputBytes::hasAtLeast(size_t count) {
+  if (std::optional<uint64_t> left = bytesLeft()) return *left >= count;
+  if (count > buffer_.size()) buffer_.resize(count);
+  return fill(count);
 }
 
 bool InputBytes::fill(size_t wanted) {

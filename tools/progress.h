@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/options.h"
+#include "options.h"
 
 namespace pntgtool {
 
@@ -45,6 +45,22 @@ class Progress {
   size_t done_ = 0;
   int lastStep_ = -1;  // the last tenth written as a line (not on a terminal)
   std::mutex mutex_;
+};
+
+// While it lives, the library's progress reports on this thread (those of
+// a resize) are shown on `progress` as the progress of `file`; nothing is
+// shown when progress is null or not shown.
+class LibraryProgress {
+ public:
+  LibraryProgress(Progress* progress, const std::string& file);
+  ~LibraryProgress();
+  LibraryProgress(const LibraryProgress&) = delete;
+  LibraryProgress& operator=(const LibraryProgress&) = delete;
+
+ private:
+  Progress* progress_;
+  const std::string& file_;
+  bool set_ = false;
 };
 
 // Clears a progress line from the terminal, for a message to take its place.
