@@ -20,6 +20,7 @@
 #include "tools/file_kinds.h"
 #include "tools/image_palette.h"
 #include "tools/image_read.h"
+#include "tools/image_write.h"
 #include "tools/output_file.h"
 #include "tools/progress.h"
 #include "tools/report.h"
@@ -254,7 +255,7 @@ CommandLine commandLine(Options* o) {
   CommandLine line{"dither",
                    {"[OPTIONS] IN OUT"},
                    "Maps an image to a palette of at most 256 colours, dithering, and writes it as an indexed "
-                   "PNG or a netpbm image. IN is recognised by its content: " + readableFormats() + ". OUT's extension chooses the format (" + formatExtensions() +
+                   "PNG or a netpbm image. IN is recognised by its content: " + readableFormats() + " (extensions " + readableExtensions() + "). OUT's extension chooses the format (" + formatExtensions() +
                        "); '-' is standard input or output (give --format for standard output)."};
   constexpr int kPaletteGroup = 1;
   line.options = {

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "pntg/bitmap_desc.h"
-#include "tools/image_write.h"
+#include "tools/image.h"
 
 namespace pntgtool {
 

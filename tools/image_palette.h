@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/image_write.h"
+#include "tools/image.h"
 
 namespace pntgtool {
 

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "tools/file_kinds.h"
+#include "tools/image_readers.h"
 #include "tools/png_errors.h"
 #include "tools/report.h"
 
@@ -259,12 +261,6 @@ struct PngRows {
   bool direct = false;  // the rows were read straight into the image
 };
 
-// Announces an image that was read whole.
-void announceWhole(const Image& image, const RowListener& listener) {
-  listener.begin(image);
-  listener.rowsRead(image.height);
-}
-
 // Opaque 8-bit colour and grey rows are the image's pixels as they stand.
 bool isDirect(const PngRows& rows) {
   return (rows.colorType == PNG_COLOR_TYPE_RGB || rows.colorType == PNG_COLOR_TYPE_GRAY) && rows.bitDepth == 8 &&
@@ -446,9 +442,23 @@ std::vector<uint8_t> fileStart(const std::string& path, size_t count) {
   return bytes;
 }
 
-uint32_t bigEndian32(const uint8_t* p) { return uint32_t{p[0]} << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
+
+// The readers of the other formats, tried in turn by content.
+constexpr const ImageReader* kReaders[] = {&kJpegReader, &kGifReader, &kTiffReader, &kWebpReader, &kBmpReader,
+                                           &kPamReader};
+
+const ImageReader* readerFor(Bytes start) {
+  for (const ImageReader* reader : kReaders)
+    if (reader->recognises(start)) return reader;
+  return nullptr;
+}
 
 }  // namespace
+
+void announceWhole(const Image& image, const RowListener& listener) {
+  listener.begin(image);
+  listener.rowsRead(image.height);
+}
 
 uint64_t imageBytes(const std::string& path) {
   // The header of a PNG is its IHDR chunk at byte 8: width, height, bit
@@ -459,6 +469,7 @@ uint64_t imageBytes(const std::string& path) {
     bool color = bytes[25] & PNG_COLOR_MASK_COLOR && bytes[25] != PNG_COLOR_TYPE_PALETTE;
     return pixels * (bytes[24] == 16 ? 6 : color ? 3 : 1);
   }
+  if (const ImageReader* reader = readerFor(bytes)) return reader->pixelBytes ? reader->pixelBytes(bytes) : 0;
   if (!isPnm(bytes)) return 0;
   PnmParser in(bytes);
   uint64_t width = 0, height = 0, maxValue = 1;
@@ -499,7 +510,8 @@ bool readImage(const std::string& path, Image* image, std::string* error, const 
     if (listener) announceWhole(*image, *listener);
     return true;
   }
-  *error = "not a PBM, PGM, PPM or PNG image";
+  if (const ImageReader* reader = readerFor(bytes)) return reader->read(bytes, image, error, listener);
+  *error = "not an image of a format the tool reads (" + readableFormats() + ")";
   return false;
 }
 
