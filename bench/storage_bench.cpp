@@ -16,8 +16,9 @@
 #include <vector>
 
 #include "filter/macpaint_format.h"
-#include "filter/packbits_decode.h"
+#include "pntg/macpaint.h"
 #include "pntg/os_hooks.h"
+#include "pntg/packbits.h"
 #include "pntg/row_access.h"
 #include "pntg/run_store.h"
 #include "pntg/storage.h"
@@ -209,15 +210,14 @@ BENCHMARK(BM_CompressedPageSize)->Unit(benchmark::kMicrosecond);
 std::vector<uint8_t> decodeMacPaint(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  size_t offset = file.size() > 68 && std::memcmp(file.data() + macpaint::kFileTypeOffset, "PNTG", 4) == 0
-                      ? macpaint::kMacBinaryDataOffset
-                      : macpaint::kBareDataOffset;
-  std::vector<uint8_t> page(static_cast<size_t>(macpaint::kImageBytes) + pntg::packbits::kOutputSlack);
+  size_t offset = static_cast<size_t>(macpaintImageOffset(file.data(), static_cast<uint32_t>(file.size())));
+  if (offset == 0) return {};
+  std::vector<uint8_t> page(static_cast<size_t>(macpaint::kImageBytes) + PACKBITS_OUTPUT_SLACK);
   for (int32_t y = 0; y < kPageHeight; ++y) {
     if (offset > file.size()) return {};
-    auto result = pntg::packbits::decodeRow(file.data() + offset, static_cast<uint32_t>(file.size() - offset),
-                                            page.data() + static_cast<size_t>(y) * kPageRowBytes, kPageRowBytes);
-    if (result.status != pntg::packbits::RowStatus::Complete) return {};
+    PackBitsResult result = packbitsDecodeRow(file.data() + offset, static_cast<uint32_t>(file.size() - offset),
+                                              page.data() + static_cast<size_t>(y) * kPageRowBytes, kPageRowBytes);
+    if (result.status != PACKBITS_COMPLETE) return {};
     offset += result.consumed;
   }
   page.resize(static_cast<size_t>(macpaint::kImageBytes));

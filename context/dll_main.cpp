@@ -4,14 +4,13 @@
 #include "pntg/context.h"
 
 namespace {
-enum : uint32_t { kProcessDetach = 0, kProcessAttach = 1 };
 int32_t attachCount = 0;  // changed only here; the loader serialises calls
 }  // namespace
 
 extern "C" int32_t PNTG_STDCALL DllMain(void*, uint32_t reason, void*) {
-  if (reason == kProcessAttach) {
+  if (reason == DLL_PROCESS_ATTACH) {
     ++attachCount;
-  } else if (reason == kProcessDetach) {
+  } else if (reason == DLL_PROCESS_DETACH) {
     if (--attachCount == 0) regReleaseAll();
   }
   return 1;

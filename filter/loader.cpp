@@ -6,10 +6,11 @@
 
 #include "filter/entry_frame.h"
 #include "filter/macpaint_format.h"
-#include "filter/packbits_decode.h"
 #include "pntg/context.h"
 #include "pntg/filter_api.h"
 #include "pntg/heap.h"
+#include "pntg/macpaint.h"
+#include "pntg/packbits.h"
 #include "pntg/palette.h"
 
 namespace {
@@ -20,7 +21,7 @@ using pntg::HeapBuffer;
 // The whole of any well-formed file fits: its rows may be packed in any
 // way that adds up to 72 bytes a row. Longer files are read this far.
 constexpr uint32_t kFileBufferBytes = mp::kMaxFileBytes;
-constexpr uint32_t kRowBufferBytes = mp::kRowBytes + pntg::packbits::kOutputSlack;
+constexpr uint32_t kRowBufferBytes = mp::kRowBytes + PACKBITS_OUTPUT_SLACK;
 
 // Read-only, binary; others may read the file meanwhile.
 constexpr uint32_t kOpenFlags = IO_BINARY | IO_RDONLY;
@@ -60,20 +61,6 @@ int32_t readWhole(int32_t file, uint8_t* buffer, uint32_t capacity) {
   return static_cast<int32_t>(total);
 }
 
-// Offset of the packed rows: behind the MacBinary header when its type is
-// "PNTG", else behind a bare header of version 2 or 0; 0 for any other file.
-// Pattern bytes of the header are not looked at.
-int32_t imageOffset(const uint8_t* file) {
-  if (std::memcmp(file + mp::kFileTypeOffset, mp::kFileType, sizeof mp::kFileType) == 0) {
-    return mp::kMacBinaryDataOffset;
-  }
-  if (std::memcmp(file, mp::kVersion2, sizeof mp::kVersion2) == 0 ||
-      std::memcmp(file, mp::kVersion0, sizeof mp::kVersion0) == 0) {
-    return mp::kBareDataOffset;
-  }
-  return 0;
-}
-
 uint32_t rowFlags(int32_t row) {
   uint32_t flags = ROW_FLAG_1 | ROW_FLAG_2;
   if (row == 0) flags |= ROW_FLAG_FIRST;
@@ -87,9 +74,9 @@ uint32_t rowFlags(int32_t row) {
 // ERR_FILE_READ. Either way the rows before were delivered.
 int32_t deliverRows(const LoadParams& params, const uint8_t* data, uint32_t available, uint8_t* row) {
   for (int32_t index = 0; index < mp::kHeight; ++index) {
-    pntg::packbits::RowResult decoded = pntg::packbits::decodeRow(data, available, row, mp::kRowBytes);
-    if (decoded.status == pntg::packbits::RowStatus::Overshoot) return 0;
-    if (decoded.status == pntg::packbits::RowStatus::Truncated) return ERR_FILE_READ;
+    PackBitsResult decoded = packbitsDecodeRow(data, available, row, mp::kRowBytes);
+    if (decoded.status == PACKBITS_OVERSHOOT) return 0;
+    if (decoded.status == PACKBITS_TRUNCATED) return ERR_FILE_READ;
     data += decoded.consumed;
     available -= decoded.consumed;
     int32_t result = params.rowCallback(params.userData, params.bitmap, row, rowFlags(index), index, 1,
@@ -124,7 +111,9 @@ int32_t load(const LoadParams& params) {
   ioClose(file);  // the file is closed before decoding starts
   if (fileBytes < mp::kMacBinaryDataOffset) return ERR_FILE_READ;
 
-  int32_t offset = imageOffset(data);
+  // Behind a MacBinary header of type "PNTG", else behind a bare header of
+  // version 2 or 0; pattern bytes are not looked at.
+  int32_t offset = macpaintImageOffset(data, static_cast<uint32_t>(fileBytes));
   if (offset == 0) return ERR_FILE_FORMAT;
   return deliverRows(params, data + offset, static_cast<uint32_t>(fileBytes - offset),
                      rowBuffer.get<uint8_t>());

@@ -1,9 +1,5 @@
 // ELF load and unload of the module play process attach and detach.
 #include "pntg/context.h"
 
-namespace {
-enum : uint32_t { kProcessDetach = 0, kProcessAttach = 1 };
-}
-
-__attribute__((constructor)) static void moduleLoaded() { DllMain(nullptr, kProcessAttach, nullptr); }
-__attribute__((destructor)) static void moduleUnloaded() { DllMain(nullptr, kProcessDetach, nullptr); }
+__attribute__((constructor)) static void moduleLoaded() { DllMain(nullptr, DLL_PROCESS_ATTACH, nullptr); }
+__attribute__((destructor)) static void moduleUnloaded() { DllMain(nullptr, DLL_PROCESS_DETACH, nullptr); }

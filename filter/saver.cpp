@@ -27,9 +27,6 @@ constexpr uint32_t kSaveOpenFlags = IO_RDWR | IO_CREAT | IO_TRUNC | IO_BINARY;  
 constexpr uint32_t kSaveOpenMode = IO_MODE_WRITE;                               // no sharing
 constexpr int32_t kHeaderBytes = macpaint::kMacBinaryDataOffset;               // 640
 constexpr uint32_t kOutputBytes = kHeaderBytes + macpaint::kHeight * pntg::kPackedRowMaxBytes;  // 69760
-// Byte of the host's conversion record that says whether its rows use the
-// file's polarity; 0 makes the saver complement every pixel byte.
-constexpr int32_t kPolarityByte = 10;
 
 // Everything the prepare callback hands back, and the finish callback that
 // must see it exactly once.
@@ -103,7 +100,7 @@ int32_t saveRecord(SaveSession& session, bool copyMade) {
     session.finish();
     return r;
   }
-  bool invert = static_cast<const uint8_t*>(session.conversion)[kPolarityByte] == 0;
+  bool invert = static_cast<const uint8_t*>(session.conversion)[SAVE_CONVERSION_POLARITY] == 0;
 
   int32_t file = ioOpen(session.params->fileName, kSaveOpenFlags, kSaveOpenMode);
   if (file < 0) {

@@ -9,11 +9,11 @@
 #include <cstring>
 #include <vector>
 
-#include "filter/packbits_decode.h"
 #include "fuzz/memory_file.h"
 #include "pntg/filter_api.h"
 #include "pntg/heap.h"
 #include "pntg/os_palette.h"
+#include "pntg/packbits.h"
 
 extern "C" int32_t PNTG_STDCALL fltLoad(LoadParams* params);
 
@@ -56,12 +56,11 @@ int32_t load(pntgfuzz::MemoryFile& file, Rows* rows) {
 void decodeExactly(const uint8_t* data, size_t size, size_t offset) {
   if (offset > size) return;
   std::vector<uint8_t> input(data + offset, data + size);
-  uint8_t row[72 + pntg::packbits::kOutputSlack];
+  uint8_t row[72 + PACKBITS_OUTPUT_SLACK];
   size_t at = 0;
   for (int r = 0; r < 720; ++r) {
-    pntg::packbits::RowResult result =
-        pntg::packbits::decodeRow(input.data() + at, static_cast<uint32_t>(input.size() - at), row, 72);
-    if (result.status != pntg::packbits::RowStatus::Complete) return;
+    PackBitsResult result = packbitsDecodeRow(input.data() + at, static_cast<uint32_t>(input.size() - at), row, 72);
+    if (result.status != PACKBITS_COMPLETE) return;
     if (result.consumed == 0 || result.consumed > input.size() - at) std::abort();
     at += result.consumed;
   }

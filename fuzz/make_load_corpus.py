@@ -4,11 +4,10 @@ files, one for each way a load can go. Run from anywhere; the output is
 committed in fuzz/corpus/load/."""
 import os
 
+from macpaint_packets import ROW, ROWS, bare_header, literal, repeat, white_rows
+
 out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus", "load")
 os.makedirs(out, exist_ok=True)
-
-ROW = 72
-ROWS = 720
 
 
 def macbinary_header():
@@ -17,26 +16,6 @@ def macbinary_header():
     b[2:6] = b"seed"
     b[65:73] = b"PNTGMPNT"
     return bytes(b) + bare_header(2)
-
-
-def bare_header(version, pattern=0):
-    b = bytearray([pattern]) * 512
-    b[0:4] = version.to_bytes(4, "big")
-    return bytes(b)
-
-
-def repeat(value, n):
-    """A repeat packet: control 257 - n, then the byte."""
-    return bytes([257 - n, value])
-
-
-def literal(data):
-    """A literal packet: control len - 1, then the bytes."""
-    return bytes([len(data) - 1]) + bytes(data)
-
-
-def white_rows(n):
-    return repeat(0, ROW) * n
 
 
 def striped_row(r):

@@ -62,7 +62,7 @@ int32_t PNTG_CDECL prepare(BitmapDesc*, void** state, int32_t, void** saveSlot, 
                            int32_t, int32_t, void** conversion) {
   Host* host = static_cast<Host*>(*saveSlot);
   ++host->prepares;
-  host->conversion[10] = host->invert ? 0 : 1;
+  host->conversion[SAVE_CONVERSION_POLARITY] = host->invert ? 0 : 1;
   *state = host;
   *rowBuffer = host->row;
   *conversion = host->conversion;

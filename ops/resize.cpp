@@ -11,11 +11,6 @@
 
 namespace {
 
-// The resampling and interpolating methods are not part of this library
-// yet; asking for one is refused rather than silently served by another
-// method.
-constexpr int32_t kMethodMissing = ERR_INV_PARAM;
-
 // Flags that apply to this bitmap: favour-black only for 1-bit bitmaps whose
 // palette is grey, and then instead of resampling.
 uint32_t effectiveFlags(const BitmapDesc* bitmap, uint32_t flags) {
@@ -51,9 +46,10 @@ extern "C" int32_t bmpResize(BitmapDesc* bitmap, int32_t width, int32_t height, 
   if (width == bitmap->width && height == bitmap->height) return SUCCESS;
 
   flags = effectiveFlags(bitmap, flags);
-  // Resampling (flag 2, and flag 4 when nothing grows) and interpolation
-  // (flag 4 otherwise) are refused before a target is allocated for nothing.
+  const bool grows = width > bitmap->width || height > bitmap->height;
+  if ((flags & RESIZE_RESAMPLE) || ((flags & RESIZE_INTERPOLATE) && !grows))
+    return resizeResample(bitmap, width, height);
+  if (flags & RESIZE_INTERPOLATE) return resizeInterpolate(bitmap, width, height);
   // Favour-black goes through resizeNearest, which hands it on.
-  if (flags & (RESIZE_RESAMPLE | RESIZE_INTERPOLATE)) return kMethodMissing;
   return resizeByNearest(bitmap, width, height, flags);
 }

@@ -86,7 +86,7 @@ int runBatch(std::vector<BatchFile>* files, unsigned jobs, Progress* progress,
              const std::function<Outcome(const BatchFile&)>& convert,
              const std::function<bool(const BatchFile&)>& alone) {
   std::vector<BatchFile>& f = *files;
-  bool allGood = true;
+  int worst = 0;
   runOrderedJobs(
       f.size(), jobs,
       [&](size_t i) {
@@ -96,9 +96,10 @@ int runBatch(std::vector<BatchFile>* files, unsigned jobs, Progress* progress,
       [&](size_t i) {
         f[i].outcome.report(f[i].input);
         if (progress) progress->fileDone(f[i].input);
-        allGood = allGood && f[i].outcome.ok;
+        int status = f[i].outcome.exitStatus();
+        if (status == 1 || worst == 0) worst = status;
       });
-  return allGood ? 0 : 1;
+  return worst;
 }
 
 }  // namespace pntgtool

@@ -49,7 +49,8 @@ unsigned defaultJobCount(size_t files);
 // time; a file for which alone(file) is true (when given) runs while no
 // other does. Each outcome is reported as soon as it and those of the files
 // before it are known, so messages come in the order given, and counted
-// on `progress`. 0 when every file went well, else 1.
+// on `progress`. 0 when every file went well, 1 when any failed, else
+// kExitSalvaged when any was salvaged.
 int runBatch(std::vector<BatchFile>* files, unsigned jobs, Progress* progress,
              const std::function<Outcome(const BatchFile&)>& convert,
              const std::function<bool(const BatchFile&)>& alone = nullptr);

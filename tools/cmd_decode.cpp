@@ -12,15 +12,16 @@
 #include "pntg/filter_api.h"
 #include "pntg/os_palette.h"
 #include "pntg/palette.h"
+#include "pntg/status.h"
 #include "tools/batch.h"
 #include "tools/commands.h"
 #include "tools/file_kinds.h"
-#include "tools/host_io.h"
+#include "tools/image_file.h"
 #include "tools/image_write.h"
 #include "tools/module.h"
-#include "tools/output_file.h"
 #include "tools/progress.h"
 #include "tools/report.h"
+#include "tools/salvage.h"
 
 namespace pntgtool {
 namespace {
@@ -55,53 +56,40 @@ void applyPalette(Image& image, OsHandle palette) {
   }
 }
 
-// The loader's failure in words.
-std::string loadFailure(int32_t status, int32_t rowsStored) {
-  switch (status) {
-    case 0:
-      return "corrupt image data: row " + std::to_string(rowsStored) + " packs to more than 576 pixels";
-    case ERR_FILE_FORMAT: return "not a MacPaint file";
-    case ERR_FILE_READ: return "truncated or unreadable MacPaint file";
-    case ERR_FILE_OPEN: return "cannot open";
-    case ERR_NOMEM: return "out of memory";
-    default: return "cannot be decoded";
+// The module refused the file: with `salvage`, what the file's data holds
+// goes into *image; otherwise the refusal is reported, with what --salvage
+// would recover.
+Outcome refused(int32_t status, int32_t rowsDelivered, const std::string& path, bool salvage, Image* image) {
+  std::vector<uint8_t> bytes;
+  std::string error;
+  bool damagedData = status == 0 || status == ERR_FILE_READ;
+  Salvage recovered;
+  if (damagedData && readMacPaintBytes(path, &bytes, &error)) recovered = salvageBytes(bytes);
+  if (salvage && recovered.macPaint && recovered.rows.bytesRecovered > 0) {
+    *image = std::move(recovered.image);
+    return Outcome::recovered(salvageWarning(recovered));
   }
+  std::string message = loadRefusal(status, rowsDelivered, damagedData ? &recovered : nullptr);
+  // The loader's 0 (a row past 72 bytes) has no name: the message names it.
+  return statusName(status) ? Outcome::failed(message, status) : Outcome::failed(message);
 }
 
 // Decodes one file into *image.
-Outcome decodeFile(const Module& module, const std::string& path, Image* image) {
+Outcome decodeFile(const Module& module, const std::string& path, bool salvage, Image* image) {
   std::string unreadable = inputProblem(path);
   if (!unreadable.empty()) return Outcome::failed(unreadable);
   BitmapDesc bitmap;
-  bmpInit(&bitmap, 0, 0, 0);
-  bitmap.bitsPerPixel = 1;  // the depth the rows are stored at; the loader sets the rest
   RowSink sink;
-  HostSettings settings = hostSettings();
-  LoadParams params{};
-  params.fileName = path.c_str();
-  params.bitmap = &bitmap;
-  params.rowCallback = storeRow;
-  params.userData = &sink;
-  params.settings = &settings;
-  int32_t status = module.load(&params);
+  int32_t status = loadThroughModule(module, path, storeRow, &sink, &bitmap);
   OsHandle palette = bitmap.hPalette;
   if (status == SUCCESS && sink.rowsStored == bitmap.height) applyPalette(sink.image, palette);
   if (palette) osDeleteObject(palette);
-  if (status != SUCCESS) return Outcome::failed(loadFailure(status, sink.rowsStored), status);
+  if (status != SUCCESS) return refused(status, sink.rowsStored, path, salvage, image);
   if (sink.rowsStored != bitmap.height) {
     return Outcome::failed("the module delivered " + std::to_string(sink.rowsStored) + " of " +
                            std::to_string(bitmap.height) + " rows");
   }
   *image = std::move(sink.image);
-  return Outcome();
-}
-
-Outcome writeOutput(const Image& image, const std::string& target, ImageFormat format, const WriteOptions& write) {
-  std::string error;
-  OutputFile out;
-  if (!out.open(target, &error) || !writeImage(out.stream(), image, format, &error, write) || !out.commit(&error)) {
-    return Outcome::failed(error);
-  }
   return Outcome();
 }
 
@@ -111,6 +99,7 @@ struct Options {
   WriteOptions write;
   unsigned jobs = 0;  // 0: the batch default
   ProgressMode progress = ProgressMode::Auto;
+  bool salvage = false;
   std::vector<std::string> files;
 };
 
@@ -130,20 +119,30 @@ CommandLine commandLine(Options* o) {
       jobsOption(&o->jobs),
       formatOption(&o->format, "; png (1-bit greyscale PNG) by default, pbm is raw PBM"),
       pngLevelOption(&o->write.pngLevel),
+      {"salvage", 0, nullptr,
+       "decode files the module refuses as far as their data goes: rows packed as one stream across row ends, "
+       "and files cut short (the missing rows come out white); a warning says how many rows were recovered",
+       [o](const std::string&) {
+         o->salvage = true;
+         return std::string();
+       }},
   };
   addProgressOptions(&line.options, &o->progress);
   line.notes =
       "A file that fails is reported on standard error and leaves no output behind; the other files are "
       "still decoded.\n"
-      "Exit status: 0 when every file was decoded, 1 when any failed, 2 on bad usage.";
+      "Exit status: 0 when every file was decoded, 1 when any failed, 2 on bad usage, 3 when nothing failed "
+      "but a file was salvaged.";
   return line;
 }
 
 Outcome convertFile(const Module& module, const Options& options, const std::string& input,
                     const std::string& target, ImageFormat format) {
   Image image;
-  Outcome decoded = decodeFile(module, input, &image);
-  return decoded.ok ? writeOutput(image, target, format, options.write) : decoded;
+  Outcome decoded = decodeFile(module, input, options.salvage, &image);
+  if (!decoded.ok) return decoded;
+  Outcome written = writeImageFile(image, target, format, options.write);
+  return written.ok ? decoded : written;
 }
 
 const ImageFormatInfo& defaultFormat() { return *formatByName("png"); }
@@ -180,7 +179,7 @@ int decodeOne(const Module& module, const Options& options) {
   if (target == input && input != "-") return reportUsage("decode", "the output would replace the input '" + input + "'");
   Outcome outcome = convertFile(module, options, input, target, format->format);
   outcome.report(input);
-  return outcome.ok ? 0 : 1;
+  return outcome.exitStatus();
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "tools/page_layout.h"
 #include "tools/progress.h"
 #include "tools/report.h"
+#include "tools/resize_method.h"
 
 namespace pntgtool {
 namespace {
@@ -33,6 +34,7 @@ constexpr char kExtension[] = ".mac";
 
 struct Options {
   PageLayout layout = PageLayout::Fit;
+  ResizeMethod resize = ResizeMethod::Auto;
   int32_t ditherMethod = -1;  // -1: by the kind of image
   ProgressMode progress = ProgressMode::Auto;
   unsigned jobs = 0;  // 0: the batch default
@@ -68,7 +70,7 @@ Outcome encodeFile(const Module& module, const Options& options, const std::stri
   bool asIs = false;
   ScalingProgress scaling{progress, &input};
   if (progress && progress->shown()) ctxSetStatusCallback(showProgress, &scaling);
-  r = layOutPage(&bitmap, options.layout, &asIs);
+  r = layOutPage(&bitmap, options.layout, options.resize, &asIs);
   ctxSetStatusCallback(nullptr, nullptr);
   if (r != SUCCESS) {
     bmpFree(&bitmap);
@@ -117,6 +119,16 @@ CommandLine commandLine(Options* o) {
       {"stretch", 0, nullptr, "stretch to the whole page", set(&o->layout, PageLayout::Stretch), kLayoutGroup},
       {"center", 0, nullptr, "no scaling: centre on white, cutting what does not fit",
        set(&o->layout, PageLayout::Center), kLayoutGroup},
+      {"resize", 0, "METHOD",
+       "how --fit and --stretch scale the image; auto by default. favor-black applies to black-and-white "
+       "input, other input is scaled by nearest neighbour:\n" +
+           resizeMethodHelp(2),
+       [o](const std::string& v) {
+         std::optional<ResizeMethod> method = resizeMethodByName(v);
+         if (!method) return "unknown resize method '" + v + "' (" + resizeMethodNames() + ")";
+         o->resize = *method;
+         return std::string();
+       }},
       {nullptr, 0, nullptr, "progress:"},
   };
   addProgressOptions(&line.options, &o->progress);

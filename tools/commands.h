@@ -10,5 +10,6 @@ int cmdInfo(const Args& args);
 int cmdDecode(const Args& args);
 int cmdEncode(const Args& args);
 int cmdDither(const Args& args);
+int cmdPatterns(const Args& args);
 
 }  // namespace pntgtool

@@ -1,104 +1,101 @@
-// The tool's I/O functions over C stdio streams.
+// The tool's I/O functions over the system's file descriptors.
 #include "tools/host_io.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
-#include <cstdio>
+#include <climits>
 #include <cstring>
-#include <filesystem>
-#include <mutex>
 #include <vector>
 
 namespace pntgtool {
 namespace {
 
-struct OpenFile {
-  std::FILE* stream = nullptr;
-  std::string path;
-};
+// Handles are the system's file descriptors: no table, no lock, so that
+// files of a batch are read side by side, each read one system call.
+int openFlags(uint32_t flags) {
+  uint32_t access = flags & IO_ACCESS_MASK;
+  int f = access == IO_RDONLY ? O_RDONLY : access == IO_WRONLY ? O_WRONLY : O_RDWR;
+  if (flags & IO_CREAT) f |= O_CREAT;
+  if (flags & IO_TRUNC) f |= O_TRUNC;
+  return f | O_CLOEXEC;
+}
 
 // Standard input as a MacPaint file: its first bytes, read once (the loader
-// reads no more than this), and opened as a stream over memory so that the
-// module can seek in it as in any file.
+// reads no more than this), and each open a file in memory of its own, so
+// that the module can seek in it as in any file.
 constexpr size_t kStandardInputBytes = 60000;
 
-std::FILE* openStandardInput() {
-  static std::vector<uint8_t> bytes = [] {
+int openStandardInput() {
+  static const std::vector<uint8_t> bytes = [] {
     std::vector<uint8_t> b(kStandardInputBytes);
-    b.resize(std::fread(b.data(), 1, b.size(), stdin));
+    size_t got = 0;
+    for (ssize_t n; got < b.size() && (n = ::read(STDIN_FILENO, b.data() + got, b.size() - got)) != 0;) {
+      if (n > 0) got += static_cast<size_t>(n);
+      else if (errno != EINTR) break;
+    }
+    b.resize(got);
     return b;
   }();
-  if (bytes.empty()) return std::fopen("/dev/null", "rb");  // fmemopen refuses an empty buffer
-  return fmemopen(bytes.data(), bytes.size(), "rb");
-}
-
-std::mutex tableMutex;
-std::vector<OpenFile> table;  // handle h is table[h - 1]
-
-OpenFile* fileOf(int32_t handle) {
-  if (handle < 1 || static_cast<size_t>(handle) > table.size()) return nullptr;
-  OpenFile* f = &table[static_cast<size_t>(handle) - 1];
-  return f->stream ? f : nullptr;
-}
-
-const char* streamMode(uint32_t flags) {
-  uint32_t access = flags & IO_ACCESS_MASK;
-  if (access == IO_RDONLY) return "rb";
-  if (flags & (IO_CREAT | IO_TRUNC)) return "w+b";
-  return "r+b";
+  int fd = memfd_create("standard input", MFD_CLOEXEC);
+  if (fd < 0) return -1;
+  if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) || ::lseek(fd, 0, SEEK_SET) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 int32_t PNTG_CDECL hostOpen(const char* name, uint32_t flags, uint32_t, void*) {
   if (!name) return -1;
-  std::error_code ec;
-  if (std::filesystem::is_directory(name, ec)) return -1;
-  const bool standardInput = std::strcmp(name, "-") == 0 && (flags & IO_ACCESS_MASK) == IO_RDONLY;
-  std::FILE* stream = standardInput ? openStandardInput() : std::fopen(name, streamMode(flags));
-  if (!stream) return -1;
-  std::lock_guard<std::mutex> guard(tableMutex);
-  table.push_back({stream, name});
-  return static_cast<int32_t>(table.size());
+  if (std::strcmp(name, "-") == 0 && (flags & IO_ACCESS_MASK) == IO_RDONLY) return openStandardInput();
+  int fd = ::open(name, openFlags(flags), 0666);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    const int why = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    ::close(fd);
+    errno = why;
+    return -1;
+  }
+  return fd;
 }
 
 int32_t PNTG_CDECL hostRead(int32_t handle, void* buffer, uint32_t count, void*) {
-  std::lock_guard<std::mutex> guard(tableMutex);
-  OpenFile* f = fileOf(handle);
-  if (!f) return -1;
-  size_t n = std::fread(buffer, 1, count, f->stream);
-  return std::ferror(f->stream) ? -1 : static_cast<int32_t>(n);
+  ssize_t n;
+  do {
+    n = ::read(handle, buffer, count);
+  } while (n < 0 && errno == EINTR);
+  return n < 0 ? -1 : static_cast<int32_t>(n);
 }
 
 int32_t PNTG_CDECL hostWrite(int32_t handle, const void* buffer, uint32_t count, void*) {
-  std::lock_guard<std::mutex> guard(tableMutex);
-  OpenFile* f = fileOf(handle);
-  if (!f) return -1;
   if (count == 0) {  // the file ends at the current position
-    long here = std::ftell(f->stream);
-    std::fflush(f->stream);
-    std::error_code ec;
-    std::filesystem::resize_file(f->path, static_cast<uintmax_t>(here), ec);
+    off_t here = ::lseek(handle, 0, SEEK_CUR);
+    if (here >= 0) (void)::ftruncate(handle, here);
     return 0;
   }
-  size_t n = std::fwrite(buffer, 1, count, f->stream);
-  return n == count ? static_cast<int32_t>(n) : -1;
+  const auto* bytes = static_cast<const uint8_t*>(buffer);
+  uint32_t written = 0;
+  while (written < count) {
+    ssize_t n = ::write(handle, bytes + written, count - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return -1;
+    written += static_cast<uint32_t>(n);
+  }
+  return static_cast<int32_t>(written);
 }
 
 int32_t PNTG_CDECL hostSeek(int32_t handle, int32_t offset, int32_t origin, void*) {
-  std::lock_guard<std::mutex> guard(tableMutex);
-  OpenFile* f = fileOf(handle);
-  if (!f) return -1;
   int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : SEEK_END;
-  if (std::fseek(f->stream, offset, whence) != 0) return -1;
-  return static_cast<int32_t>(std::ftell(f->stream));
+  off_t at = ::lseek(handle, offset, whence);
+  return at < 0 || at > INT32_MAX ? -1 : static_cast<int32_t>(at);
 }
 
-int32_t PNTG_CDECL hostCloseFn(int32_t handle, void*) {
-  std::lock_guard<std::mutex> guard(tableMutex);
-  OpenFile* f = fileOf(handle);
-  if (!f) return -1;
-  int r = std::fclose(f->stream);
-  f->stream = nullptr;
-  return r == 0 ? 0 : -1;
-}
+int32_t PNTG_CDECL hostCloseFn(int32_t handle, void*) { return ::close(handle) == 0 ? 0 : -1; }
 
 }  // namespace
 

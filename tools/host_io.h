@@ -1,6 +1,6 @@
 // The tool's own file functions, handed to the module in HostSettings so
 // that every file access of a call runs through the host (a real
-// redirection). Handles are small positive numbers of this table.
+// redirection). Handles are the system's file descriptors.
 #pragma once
 
 #include <string>

@@ -17,9 +17,6 @@ namespace pntgtool {
 namespace {
 
 constexpr int32_t kMonoRowBytes = 72;
-// Byte 10 of the conversion record: non-zero says the rows already use the
-// file's polarity (1 = black), so the module writes them unchanged.
-constexpr int32_t kPolarityByte = 10;
 
 // What the prepare callback sets up for one save.
 struct SaveState {
@@ -40,7 +37,7 @@ int32_t PNTG_CDECL prepareSave(BitmapDesc* bitmap, void** state, int32_t bitsPer
     delete s;
     return ERR_BAD_BPP;
   }
-  s->conversion[kPolarityByte] = 1;
+  s->conversion[SAVE_CONVERSION_POLARITY] = 1;  // rows are made with 1 = black
   *state = s;
   *rowBuffer = s->monoRow;
   *conversion = s->conversion;

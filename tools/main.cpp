@@ -21,6 +21,7 @@ constexpr Command kCommands[] = {
     {"decode", pntgtool::cmdDecode, "decode MacPaint files to PNG or PBM"},
     {"encode", pntgtool::cmdEncode, "encode images (PNG, JPEG, GIF, TIFF, WebP, BMP, netpbm) as MacPaint files"},
     {"dither", pntgtool::cmdDither, "map an image to a palette of at most 256 colours, dithering"},
+    {"patterns", pntgtool::cmdPatterns, "draw the 38 fill patterns of a MacPaint file"},
 };
 
 void printUsage(std::FILE* out) {

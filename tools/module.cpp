@@ -3,9 +3,13 @@
 #include "tools/module.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
+#include <climits>
 #include <cstdio>
-#include <filesystem>
+
+#include "pntg/bitmap_desc.h"
+#include "tools/host_io.h"
 
 namespace pntgtool {
 namespace {
@@ -13,10 +17,11 @@ namespace {
 std::string modulePath;
 
 std::string defaultModulePath() {
-  std::error_code ec;
-  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return "libpntg.so";
-  return (self.parent_path() / "libpntg.so").string();
+  char self[PATH_MAX];
+  ssize_t n = ::readlink("/proc/self/exe", self, sizeof self);
+  if (n <= 0 || static_cast<size_t>(n) == sizeof self) return "libpntg.so";
+  std::string path(self, static_cast<size_t>(n));
+  return path.substr(0, path.rfind('/') + 1) + "libpntg.so";
 }
 
 }  // namespace
@@ -48,6 +53,20 @@ const Module* loadModule() {
     return nullptr;
   }
   return &module;
+}
+
+int32_t loadThroughModule(const Module& module, const std::string& path, RowCallback callback, void* userData,
+                          BitmapDesc* bitmap) {
+  bmpInit(bitmap, 0, 0, 0);
+  bitmap->bitsPerPixel = 1;  // the depth the rows are stored at; the loader sets the rest
+  HostSettings settings = hostSettings();
+  LoadParams params{};
+  params.fileName = path.c_str();
+  params.bitmap = bitmap;
+  params.rowCallback = callback;
+  params.userData = userData;
+  params.settings = &settings;
+  return module.load(&params);
 }
 
 }  // namespace pntgtool

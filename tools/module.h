@@ -21,4 +21,11 @@ void setModulePath(const std::string& path);
 // stderr why it could not be loaded.
 const Module* loadModule();
 
+// Loads `path` through the module as its host: `bitmap` is prepared for
+// 1-bit rows, every row goes to `callback` with `userData`, and the tool's
+// I/O functions do the file access. The loader's status; the caller owns
+// the palette the loader attached to the bitmap.
+int32_t loadThroughModule(const Module& module, const std::string& path, RowCallback callback, void* userData,
+                          BitmapDesc* bitmap);
+
 }  // namespace pntgtool

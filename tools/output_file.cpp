@@ -3,10 +3,10 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <random>
 
 namespace pntgtool {
 
@@ -14,6 +14,13 @@ namespace fs = std::filesystem;
 
 namespace {
 constexpr size_t kBufferBytes = 64 * 1024;
+}
+
+std::FILE* standardOutput() {
+  static char buffer[kBufferBytes];
+  static const bool buffered = std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer) == 0;
+  (void)buffered;
+  return stdout;
 }
 
 OutputFile::~OutputFile() { discard(); }
@@ -25,10 +32,12 @@ bool OutputFile::open(const std::string& target, std::string* error) {
   fs::path dir = path.parent_path().empty() ? fs::path(".") : path.parent_path();
   // A hidden name beside the target, so that the rename stays on one file
   // system; "x" refuses a name that is taken, so a few tries find a free one.
-  thread_local std::minstd_rand random(std::random_device{}());
+  // The process number and a count keep the names of this process apart
+  // from those of others without asking the system for random numbers.
+  static std::atomic<unsigned> serial{0};
   for (int attempt = 0; attempt < 16 && !stream_; ++attempt) {
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, ".%08x", static_cast<unsigned>(random()));
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, ".%d-%u", static_cast<int>(getpid()), serial++);
     std::string name = ".";
     name += path.filename().string();
     name += suffix;
@@ -55,7 +64,7 @@ bool OutputFile::openStandardOutput(std::string* error) {
     *error = "standard output is a terminal: redirect it or name an output file";
     return false;
   }
-  stream_ = stdout;
+  stream_ = standardOutput();
   target_.assign(1, '-');
   return true;
 }

@@ -12,6 +12,10 @@
 
 namespace pntgtool {
 
+// Standard output with a buffer that holds a whole MacPaint-sized image, so
+// that an image written to a pipe goes in one write, not one every 4 KB.
+std::FILE* standardOutput();
+
 class OutputFile {
  public:
   OutputFile() = default;

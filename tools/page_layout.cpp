@@ -99,18 +99,24 @@ int32_t centreOnPage(BitmapDesc* bitmap) {
 
 }  // namespace
 
-int32_t layOutPage(BitmapDesc* bitmap, PageLayout layout, bool* asIs) {
+int32_t layOutPage(BitmapDesc* bitmap, PageLayout layout, ResizeMethod method, bool* asIs) {
   const bool pageSized = bitmap->width == kPageWidth && bitmap->height == kPageHeight;
   *asIs = true;
   if (pageSized && bitmap->bitsPerPixel == 1) return SUCCESS;
   if (layout == PageLayout::Stretch) {
-    *asIs = false;
-    return SUCCESS;
+    // The module stretches by nearest neighbour; any other method is the
+    // tool's to apply before the page is saved as it is.
+    uint32_t flags = resizeFlags(method, bitmap, kPageWidth, kPageHeight);
+    if (flags == 0) {
+      *asIs = false;
+      return SUCCESS;
+    }
+    return bmpResize(bitmap, kPageWidth, kPageHeight, flags);
   }
   if (layout == PageLayout::Fit) {
     int32_t width, height;
     fitInsidePage(bitmap->width, bitmap->height, &width, &height);
-    int32_t r = bmpResize(bitmap, width, height, 0);
+    int32_t r = bmpResize(bitmap, width, height, resizeFlags(method, bitmap, width, height));
     if (r != SUCCESS) return r;
   }
   if (bitmap->width == kPageWidth && bitmap->height == kPageHeight) return SUCCESS;

@@ -1,8 +1,9 @@
 // The tool's messages.
 #include "tools/report.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
-#include <filesystem>
 
 #include "pntg/status.h"
 #include "tools/progress.h"
@@ -32,19 +33,18 @@ int reportUsage(const std::string& command, const std::string& message) {
 }
 
 void Outcome::report(const std::string& file) const {
-  if (ok) return;
+  if (ok && !salvaged) return;
   if (status) reportStatus(file, message, *status);
   else reportError(file, message);
 }
 
+// One stat call answers all three questions.
 std::string inputProblem(const std::string& path) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  fs::file_status st = fs::status(path, ec);
   if (path == "-") return "";  // standard input
-  if (!fs::exists(st)) return "no such file";
-  if (fs::is_directory(st)) return "is a directory";
-  if (fs::is_regular_file(st) && fs::file_size(path, ec) == 0 && !ec) return "empty file";
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return "no such file";
+  if (S_ISDIR(st.st_mode)) return "is a directory";
+  if (S_ISREG(st.st_mode) && st.st_size == 0) return "empty file";
   return "";
 }
 

@@ -15,6 +15,10 @@ void reportError(const std::string& file, const std::string& message);
 // Bad usage of a command: the message and a pointer to --help. Returns 2.
 int reportUsage(const std::string& command, const std::string& message);
 
+// The exit status of a run in which a damaged file was recovered only in
+// part or against the format's rules (decode --salvage), and nothing failed.
+constexpr int kExitSalvaged = 3;
+
 // How one file went: fine, or a message with the status that caused it
 // (none for failures outside the library). Batches keep outcomes so that
 // files converted side by side are reported in the order given.
@@ -22,11 +26,15 @@ struct Outcome {
   bool ok = true;
   std::string message;
   std::optional<int32_t> status;
+  bool salvaged = false;  // ok, but the output holds only what could be recovered; message says what
 
   static Outcome failed(std::string message) { return {false, std::move(message), std::nullopt}; }
   static Outcome failed(std::string message, int32_t status) { return {false, std::move(message), status}; }
-  // Reports a failure on stderr; nothing for success.
+  static Outcome recovered(std::string warning) { return {true, std::move(warning), std::nullopt, true}; }
+  // Reports a failure or a salvage on stderr; nothing for plain success.
   void report(const std::string& file) const;
+  // 0, 1 for a failure, kExitSalvaged for a salvage.
+  int exitStatus() const { return !ok ? 1 : salvaged ? kExitSalvaged : 0; }
 };
 
 // Why a file cannot be read as input: "no such file", "is a directory",

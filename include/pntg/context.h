@@ -81,8 +81,8 @@ ThreadContext* ctxFallback(void);
 /* Number of live per-thread contexts. */
 int32_t ctxCount(void);
 
-/* Module lifetime: reason 1 process attach, 0 detach; the last detach
- * releases every context. Always 1. */
+/* Module lifetime: process attaches (DLL_PROCESS_ATTACH) are counted and the
+ * last DLL_PROCESS_DETACH releases every context. Always 1. */
 int32_t PNTG_STDCALL DllMain(void* instance, uint32_t reason, void* reserved);
 
 /* ---- File I/O through the calling thread's context ---- */

@@ -114,9 +114,14 @@ typedef int32_t (PNTG_CDECL* RowCallback)(void* userData, BitmapDesc* bitmap, co
                                           uint32_t flags, int32_t rowIndex, int32_t rowCount,
                                           void* rowCallbackArg);
 
+/* The one byte of the host's conversion record that the saver reads: 0 makes
+ * it complement every pixel byte (the host's rows have 1 = white); any other
+ * value says the rows already have the file's polarity (1 = black). The rest
+ * of the record, and its size, are the host's. */
+enum { SAVE_CONVERSION_POLARITY = 10 };
+
 /* Set-up of a save: stores its state, a row buffer of at least 72 bytes and a
- * conversion record (byte 10 == 0 makes the saver complement every pixel
- * byte) through the slots. 1 or more is success. */
+ * conversion record through the slots. 1 or more is success. */
 typedef int32_t (PNTG_CDECL* SavePrepareCallback)(BitmapDesc* bitmap, void** stateSlot,
                                                   int32_t bitsPerPixel, void** saveSlot,
                                                   uint8_t** rowBufferSlot, int32_t rowsPerFetch,
@@ -193,6 +198,9 @@ typedef int32_t (PNTG_STDCALL* FltInfoFn)(InfoParams* params);
 typedef int32_t (PNTG_STDCALL* FltLoadFn)(LoadParams* params);
 typedef int32_t (PNTG_STDCALL* FltSaveFn)(SaveParams* params);
 typedef int32_t (PNTG_STDCALL* DllMainFn)(void* instance, uint32_t reason, void* reserved);
+
+/* DllMain reasons. Thread attach and detach change nothing. */
+enum { DLL_PROCESS_DETACH = 0, DLL_PROCESS_ATTACH = 1, DLL_THREAD_ATTACH = 2, DLL_THREAD_DETACH = 3 };
 
 PNTG_EXTERN_C_END
 

@@ -18,7 +18,9 @@ enum {
   RESIZE_INTERPOLATE = 4  /* interpolating when growing, resampling otherwise */
 };
 
-/* SUCCESS; ERR_INV_PARAM (no or unallocated bitmap, width or height below 1,
+/* Flag 2, or flag 4 when neither side grows, resamples (resizeResample);
+ * flag 4 when a side grows interpolates (resizeInterpolate).
+ * SUCCESS; ERR_INV_PARAM (no or unallocated bitmap, width or height below 1,
  * or a method this library does not provide); ERR_NOMEM; the status of the
  * storage allocation or of a row transfer that failed; or the value of a
  * progress callback that stopped it. */
@@ -57,6 +59,62 @@ uint32_t intSqrt(uint32_t a);
 void scaleRow(int32_t bitsPerPixel, int32_t targetBytes, int32_t startPixel, int32_t step,
               int32_t accumulator, int32_t remainder, const uint8_t* sourceRow, uint8_t* targetRow,
               uint32_t count, int32_t divisor, int32_t growing);
+
+/* Smoothing resizes of any depth, replacing the caller's descriptor on
+ * SUCCESS. Rows are brought to a working format of 8 or 16-bit channels,
+ * resized there and brought back; palette bitmaps other than a rising grey
+ * ramp are dithered back to their palette (Floyd-Steinberg).
+ *
+ * resizeResample: a shrinking axis averages the block of source pixels each
+ * target pixel covers (target pixel i averages source pixels
+ * floor(i * s / t) up to floor((i + 1) * s / t)); a growing axis
+ * interpolates linearly between neighbours.
+ *
+ * resizeInterpolate: a growing axis is interpolated with cubic splines (a
+ * natural spline through the whole row; four rows at a time vertically);
+ * a shrinking axis is averaged as above, except that shrinking rows average
+ * (s - 1) / (t - 1) source rows each, spreading the remainder, and the last
+ * target row is the last source row.
+ *
+ * SUCCESS; ERR_INV_BITMAP (no or unallocated bitmap); ERR_NOMEM; the status
+ * of the storage allocation, of the dither set-up or of the row transfer
+ * that failed; or the progress callback's stop value. On failure the
+ * caller's bitmap is left as it was. */
+int32_t resizeResample(BitmapDesc* bitmap, int32_t width, int32_t height);
+int32_t resizeInterpolate(BitmapDesc* bitmap, int32_t width, int32_t height);
+
+/* One working row resampled horizontally, channels interleaved. Growing
+ * clear (shrinking): target pixel i, from startPixel, averages step source
+ * pixels, one more each time the accumulator, grown by remainder, reaches
+ * targetWidth. Growing set: source pixel k (from startPixel) makes a segment
+ * of step target pixels, one more when the accumulator reaches sourceWidth,
+ * running linearly from pixel k towards pixel k + 1 (the last towards
+ * itself); floor(q / 2) copies of the first pixel come first, q being the
+ * first segment's length. `count` target pixels are written. */
+void resampleRow8(int32_t startPixel, int32_t step, int32_t accumulator, int32_t remainder,
+                  const uint8_t* sourceRow, uint8_t* targetRow, uint32_t count, int32_t sourceWidth,
+                  int32_t targetWidth, int32_t growing, int32_t channels);
+void resampleRow16(int32_t startPixel, int32_t step, int32_t accumulator, int32_t remainder,
+                   const uint16_t* sourceRow, uint16_t* targetRow, uint32_t count, int32_t sourceWidth,
+                   int32_t targetWidth, int32_t growing, int32_t channels);
+
+/* One working row brought to a new width by resizeInterpolate's horizontal
+ * pass. Growing clear: resampleRow's shrinking average (startPixel, step,
+ * accumulator, remainder, targetWidth as there). Growing set: a natural
+ * cubic spline through the sourceCount pixels from startPixel, evaluated
+ * every sourceWidth / targetWidth pixels (a 32-bit float step, the first
+ * pixel followed by floor(0.5 / step) copies), step, accumulator and
+ * remainder unused. Either way targetCount pixels are written from pixel
+ * startOffset of the target row. The scratch arrays hold one float a
+ * source sample (sourceCount x channels). */
+void splineRow8(int32_t startPixel, int32_t step, int32_t accumulator, int32_t remainder, int32_t startOffset,
+                const uint8_t* sourceRow, int32_t sourceWidth, int32_t targetWidth, int32_t sourceCount,
+                int32_t targetCount, int32_t growing, uint8_t* targetRow, float* scratch1, float* scratch2,
+                int32_t channels);
+void splineRow16(int32_t startPixel, int32_t step, int32_t accumulator, int32_t remainder, int32_t startOffset,
+                 const uint16_t* sourceRow, int32_t sourceWidth, int32_t targetWidth, int32_t sourceCount,
+                 int32_t targetCount, int32_t growing, uint16_t* targetRow, float* scratch1, float* scratch2,
+                 int32_t channels);
 
 PNTG_EXTERN_C_END
 

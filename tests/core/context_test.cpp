@@ -278,13 +278,13 @@ TEST_F(Context, NullHostFunctionsFailInsteadOfCrashing) {
 
 TEST_F(Context, AttachCountGuardsTheTeardown) {
   std::thread([] { ctxGet(); }).join();
-  EXPECT_EQ(DllMain(nullptr, 1, nullptr), 1);
-  EXPECT_EQ(DllMain(nullptr, 1, nullptr), 1);
-  EXPECT_EQ(DllMain(nullptr, 2, nullptr), 1);  // thread attach and detach do nothing
-  EXPECT_EQ(DllMain(nullptr, 3, nullptr), 1);
-  EXPECT_EQ(DllMain(nullptr, 0, nullptr), 1);
+  EXPECT_EQ(DllMain(nullptr, DLL_PROCESS_ATTACH, nullptr), 1);
+  EXPECT_EQ(DllMain(nullptr, DLL_PROCESS_ATTACH, nullptr), 1);
+  EXPECT_EQ(DllMain(nullptr, DLL_THREAD_ATTACH, nullptr), 1);  // thread attach and detach do nothing
+  EXPECT_EQ(DllMain(nullptr, DLL_THREAD_DETACH, nullptr), 1);
+  EXPECT_EQ(DllMain(nullptr, DLL_PROCESS_DETACH, nullptr), 1);
   EXPECT_EQ(ctxCount(), 1);  // an attach is left
-  DllMain(nullptr, 0, nullptr);
+  DllMain(nullptr, DLL_PROCESS_DETACH, nullptr);
   EXPECT_EQ(ctxCount(), 0);  // the last detach released every context
 }
 

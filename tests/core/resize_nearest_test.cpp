@@ -181,7 +181,7 @@ TEST(ResizeNearest, RefusalsAndTheSameSize) {
     int32_t want;
   } cases[] = {
       {4, 4, 0, SUCCESS},      {0, 4, 0, ERR_INV_PARAM},  {4, 0, 0, ERR_INV_PARAM}, {-3, 8, 0, ERR_INV_PARAM},
-      {8, 8, 2, ERR_INV_PARAM}, {8, 8, 4, ERR_INV_PARAM}, {2, 2, 4, ERR_INV_PARAM},
+      {0, 4, 2, ERR_INV_PARAM}, {4, -1, 4, ERR_INV_PARAM}, {4, 4, 4, SUCCESS},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(bmpResize(&d, c.width, c.height, c.flags), c.want) << c.width << " x " << c.height << " flags " << c.flags;
@@ -228,9 +228,12 @@ TEST(ResizeNearest, FavourBlackOnlyForGreyOneBitBitmaps) {
   EXPECT_EQ(c.width, 8);
   EXPECT_EQ(firstByte(&c), 0x00);
   EXPECT_EQ(c.hPalette, palette);  // the palette passes to the resized bitmap
-  // With resampling as well, flag 2 remains, and resampling is not built yet.
+  // With resampling as well, flag 2 remains: the pixel pair is averaged
+  // and dithered back to the palette.
   BitmapDesc both = oneBit(redBlue);
-  EXPECT_EQ(bmpResize(&both, 8, 2, RESIZE_FAVOR_BLACK | RESIZE_RESAMPLE), ERR_INV_PARAM);
+  blackAtOne(&both);
+  EXPECT_EQ(bmpResize(&both, 8, 2, RESIZE_FAVOR_BLACK | RESIZE_RESAMPLE), SUCCESS);
+  EXPECT_EQ(both.width, 8);
   bmpFree(&g);
   bmpFree(&c);
   bmpFree(&both);

@@ -45,7 +45,7 @@ int32_t PNTG_CDECL prepare(BitmapDesc* bitmap, void** state, int32_t, void** sav
   host->preparedHeight = bitmap->height;
   *state = host;
   if (!host->leaveRowBufferNull) *rowBuffer = host->rowBuffer;
-  host->conversion[10] = host->polarity;
+  host->conversion[SAVE_CONVERSION_POLARITY] = host->polarity;
   if (!host->leaveConversionNull) *conversion = host->conversion;
   return host->prepareResult;
 }

@@ -14,9 +14,13 @@ std::string shellQuote(const std::string& s) {
 }
 
 ToolRun runPntg(const ScratchDir& dir, const std::string& arguments) {
+  return runCommand(dir, shellQuote(PNTG_TOOL_PATH) + " " + arguments);
+}
+
+ToolRun runCommand(const ScratchDir& dir, const std::string& commandLine) {
   const std::string out = dir.file(".out"), err = dir.file(".err");
-  const std::string command = "cd " + shellQuote(dir.path().string()) + " && " + shellQuote(PNTG_TOOL_PATH) + " " +
-                              arguments + " >" + shellQuote(out) + " 2>" + shellQuote(err);
+  const std::string command = "cd " + shellQuote(dir.path().string()) + " && { " + commandLine + "; } >" +
+                              shellQuote(out) + " 2>" + shellQuote(err);
   const int status = std::system(command.c_str());
   ToolRun run;
   run.exit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

@@ -15,6 +15,8 @@ struct ToolRun {
 // Runs pntg with `arguments` (a shell command line, already quoted) in the
 // scratch folder.
 ToolRun runPntg(const ScratchDir& dir, const std::string& arguments);
+// Runs any shell command line in the scratch folder (a peer tool, a check).
+ToolRun runCommand(const ScratchDir& dir, const std::string& command);
 
 // A file name quoted for the shell.
 std::string shellQuote(const std::string& s);

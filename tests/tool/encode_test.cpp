@@ -215,6 +215,62 @@ TEST(Encode, PageLayouts) {
   }
 }
 
+// A 1152 x 1440 PBM (a page at twice MacPaint's resolution) of 40
+// horizontal lines one pixel thick, all on odd rows, and a vertical one on
+// an odd column: halving it by nearest neighbour samples only even rows
+// and columns.
+void writeThinLines(const std::string& path) {
+  std::string text = "P4\n1152 1440\n";
+  Bytes raw(text.begin(), text.end());
+  for (int y = 0; y < 1440; ++y) {
+    bool line = y % 36 == 17;
+    for (int x0 = 0; x0 < 1152; x0 += 8) raw.push_back(line ? 0xFF : x0 == 296 ? 0x40 : 0x00);
+  }
+  pntgtest::writeFile(path, raw);
+}
+
+// The rows of a decoded page that are black all across, and the columns.
+std::pair<int, int> fullLines(const std::vector<bool>& page) {
+  int rows = 0, columns = 0;
+  for (int y = 0; y < 720; ++y) {
+    bool all = true;
+    for (int x = 0; x < 576 && all; ++x) all = page[size_t(y * 576 + x)];
+    rows += all;
+  }
+  for (int x = 0; x < 576; ++x) {
+    bool all = true;
+    for (int y = 0; y < 720 && all; ++y) all = page[size_t(y * 576 + x)];
+    columns += all;
+  }
+  return {rows, columns};
+}
+
+TEST(Encode, ThinLinesSurviveShrinkingToThePage) {
+  pntgtest::ScratchDir dir;
+  std::string in = dir.file("lines.pbm");
+  writeThinLines(in);
+  const struct {
+    const char* options;
+    std::pair<int, int> want;  // lines across and down
+  } cases[] = {
+      {"", {40, 1}},
+      {"--resize auto", {40, 1}},
+      {"--resize favor-black", {40, 1}},
+      {"--stretch", {40, 1}},
+      {"--resize nearest", {0, 0}},
+      {"--stretch --resize nearest", {0, 0}},
+  };
+  for (const auto& c : cases) {
+    std::string out = dir.file("lines.mac");
+    std::string args = "encode ";
+    args += c.options;
+    ASSERT_EQ(pntg(args + " " + quote(in) + " " + quote(out)).status, 0) << c.options;
+    std::vector<bool> page = decoded(out);
+    ASSERT_EQ(page.size(), size_t(576 * 720)) << c.options;
+    EXPECT_EQ(fullLines(page), c.want) << c.options;
+  }
+}
+
 TEST(Encode, OutputNamesAndFolders) {
   pntgtest::ScratchDir dir;
   writeBands(dir.file("a.pbm"), 4, 1);
@@ -243,7 +299,8 @@ TEST(Encode, ABatchOnSeveralThreadsReportsInInputOrder) {
     } else {
       writeBands(name, 4, 1);
     }
-    inputs += " " + quote(name);
+    inputs += ' ';
+    inputs += quote(name);
   }
   std::string err = dir.file("stderr");
   EXPECT_EQ(pntg("encode -j 4 -o " + quote(dir.file("out")) + inputs, err).status, 1);
@@ -304,6 +361,8 @@ TEST(Encode, Usage) {
   EXPECT_EQ(pntg("encode a.pbm b.pbm c.pbm").status, 2);
   EXPECT_EQ(pntg("encode -o").status, 2);
   EXPECT_EQ(pntg("encode -j 0 -o out a.pbm").status, 2);
+  EXPECT_EQ(pntg("encode --resize a.pbm").status, 2);
+  EXPECT_EQ(pntg("encode --resize bicubic a.pbm").status, 2);
   Output help = pntg("encode --help");
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("usage: pntg encode"), std::string::npos);

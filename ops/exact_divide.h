@@ -1,0 +1,56 @@
+// Exact unsigned division by a divisor fixed for a whole row or image, as
+// one multiplication and a shift. The resize kernels divide every averaged
+// sample and every interpolation segment by one of two divisors; a hardware
+// division per sample would cost more than the rest of the work.
+//
+// With l = floor(log2 d), p = 31 + l and m = ceil(2^p / d) (2^30 < m <= 2^31),
+// floor(x * m / 2^p) = floor(x / d) for every x below 2^30: the error
+// e = m * d - 2^p is below d < 2^(l + 1), so x * e / 2^p stays below 1 and
+// never lifts the quotient past the next multiple of d.
+#pragma once
+
+#include <cstdint>
+
+namespace pntg {
+
+// Numerators must stay below this for ExactDivider to be exact.
+constexpr uint32_t kExactDivideLimit = uint32_t{1} << 30;
+
+class ExactDivider {
+ public:
+  explicit ExactDivider(uint32_t divisor) {
+    int32_t log2 = 0;
+    while ((divisor >> (log2 + 1)) != 0) ++log2;
+    shift_ = 31 + log2;
+    multiplier_ = static_cast<uint32_t>(((uint64_t{1} << shift_) + divisor - 1) / divisor);
+  }
+  uint32_t operator()(uint32_t x) const {
+    return static_cast<uint32_t>((static_cast<uint64_t>(x) * multiplier_) >> shift_);
+  }
+
+ private:
+  uint32_t multiplier_;
+  int32_t shift_;
+};
+
+// The same interface with the hardware division, for numerators of any size.
+class PlainDivider {
+ public:
+  explicit PlainDivider(uint32_t divisor) : divisor_(divisor) {}
+  uint64_t operator()(uint64_t x) const { return x / divisor_; }
+
+ private:
+  uint32_t divisor_;
+};
+
+// floor(d / q) and its non-negative remainder for a signed difference, the
+// interpolation step of a segment of q pixels or rows.
+template <typename Divider>
+inline void floorDivide(int32_t d, int32_t q, const Divider& divide, int32_t* quotient, int32_t* remainder) {
+  int32_t whole = d >= 0 ? static_cast<int32_t>(divide(static_cast<uint32_t>(d)))
+                         : -static_cast<int32_t>(divide(static_cast<uint32_t>(-d) + static_cast<uint32_t>(q) - 1));
+  *quotient = whole;
+  *remainder = d - whole * q;
+}
+
+}  // namespace pntg

@@ -1,0 +1,153 @@
+// resampleRow: one working row of interleaved 8 or 16-bit channels brought
+// to a new width.
+//
+// Shrinking, every target pixel averages the run of source pixels it
+// covers: step pixels, one more each time the accumulator (grown by the
+// remainder) reaches the target width, so target pixel i covers source
+// pixels floor(i * s / t) up to floor((i + 1) * s / t). The average
+// truncates.
+//
+// Growing, source pixel k makes a segment of q target pixels (step, one
+// more when the accumulator reaches the source width) that runs from v(k)
+// towards v(k + 1): pixel j of the segment is v(k) + floor(j * d / q) with
+// d = v(k + 1) - v(k), made by adding floor(d / q) each pixel and carrying
+// the remainder in an error accumulator. floor(q / 2) copies of the first
+// pixel come first, which centres the ramps on the source pixels; writing
+// stops after count pixels.
+#include <algorithm>
+
+#include "ops/exact_divide.h"
+#include "ops/spans.h"
+#include "pntg/resize.h"
+
+namespace pntg {
+namespace {
+
+template <typename T>
+constexpr uint32_t kSampleMax = (uint32_t{1} << (8 * sizeof(T))) - 1;
+
+// Shrinking. Channels is a template constant for the common 1, 3 and 4 (0:
+// the run-time `channels`), so the inner loops unroll.
+template <typename T, int32_t C, typename Divider, typename Sum>
+void shrink(int32_t startPixel, int32_t step, int32_t accumulator, int32_t remainder, const T* source,
+            T* target, uint32_t count, int32_t targetWidth, int32_t channels) {
+  const int32_t n = C ? C : channels;
+  Spans<Divider> spans(step, remainder, targetWidth, accumulator);
+  const T* in = source + static_cast<size_t>(startPixel) * static_cast<size_t>(n);
+  Sum sums[C ? C : 64];
+  for (uint32_t i = 0; i < count; ++i) {
+    const int32_t span = spans.next();
+    const Divider* divide = &spans.divider();
+    for (int32_t c = 0; c < n; ++c) sums[c] = in[c];
+    for (int32_t p = 1; p < span; ++p)
+      for (int32_t c = 0; c < n; ++c) sums[c] += in[p * n + c];
+    for (int32_t c = 0; c < n; ++c) target[c] = static_cast<T>((*divide)(sums[c]));
+    in += static_cast<size_t>(span) * static_cast<size_t>(n);
+    target += n;
+  }
+}
+
+// Growing.
+template <typename T, int32_t C, typename Divider>
+void grow(int32_t startPixel, int32_t step, int32_t accumulator, int32_t remainder, const T* source,
+          T* target, uint32_t count, int32_t sourceWidth, int32_t channels) {
+  const int32_t n = C ? C : channels;
+  Spans<Divider> segments(step, remainder, sourceWidth, accumulator);
+  int32_t value[C ? C : 64], increment[C ? C : 64], rest[C ? C : 64], error[C ? C : 64];
+  const int32_t last = sourceWidth - 1;
+  bool first = true;
+  for (int32_t k = startPixel; count > 0; ++k) {
+    const int32_t q = segments.next();
+    const Divider* divide = &segments.divider();
+    const T* from = source + static_cast<size_t>(std::min(k, last)) * static_cast<size_t>(n);
+    const T* to = source + static_cast<size_t>(std::min(k + 1, last)) * static_cast<size_t>(n);
+    if (first) {
+      for (uint32_t copies = std::min(static_cast<uint32_t>(q / 2), count); copies > 0; --copies, --count)
+        for (int32_t c = 0; c < n; ++c) *target++ = from[c];
+      first = false;
+    }
+    for (int32_t c = 0; c < n; ++c) {
+      value[c] = from[c];
+      floorDivide(int32_t{to[c]} - int32_t{from[c]}, q, *divide, &increment[c], &rest[c]);
+      error[c] = 0;
+    }
+    for (int32_t j = 0; j < q && count > 0; ++j, --count) {
+      for (int32_t c = 0; c < n; ++c) {
+        *target++ = static_cast<T>(value[c]);
+        value[c] += increment[c];
+        error[c] += rest[c];
+        if (error[c] >= q) {
+          error[c] -= q;
+          ++value[c];
+        }
+      }
+    }
+  }
+}
+
+// The largest numerator a divider sees: a sum of step + 1 samples
+// (shrinking), or a difference plus q - 1 (growing).
+template <typename T>
+uint64_t largestNumerator(int32_t step, int32_t growing) {
+  return growing ? uint64_t{kSampleMax<T>} + static_cast<uint64_t>(step)
+                 : uint64_t{kSampleMax<T>} * (static_cast<uint64_t>(step) + 1);
+}
+
+template <typename T, int32_t C>
+void resampleWith(int32_t startPixel, int32_t step, int32_t accumulator, int32_t remainder, const T* source,
+                  T* target, uint32_t count, int32_t sourceWidth, int32_t targetWidth, int32_t growing,
+                  int32_t channels) {
+  const bool exact = largestNumerator<T>(step, growing) < kExactDivideLimit;
+  if (growing) {
+    if (exact)
+      grow<T, C, ExactDivider>(startPixel, step, accumulator, remainder, source, target, count, sourceWidth, channels);
+    else
+      grow<T, C, PlainDivider>(startPixel, step, accumulator, remainder, source, target, count, sourceWidth, channels);
+  } else {
+    // A wide span of 16-bit samples would wrap a 32-bit sum.
+    if (exact)
+      shrink<T, C, ExactDivider, uint32_t>(startPixel, step, accumulator, remainder, source, target, count,
+                                           targetWidth, channels);
+    else
+      shrink<T, C, PlainDivider, uint64_t>(startPixel, step, accumulator, remainder, source, target, count,
+                                           targetWidth, channels);
+  }
+}
+
+template <typename T>
+void resample(int32_t startPixel, int32_t step, int32_t accumulator, int32_t remainder, const T* source,
+              T* target, uint32_t count, int32_t sourceWidth, int32_t targetWidth, int32_t growing,
+              int32_t channels) {
+  if (step < 1 || sourceWidth < 1 || targetWidth < 1 || channels < 1 || channels > 64) return;
+  switch (channels) {
+    case 1:
+      return resampleWith<T, 1>(startPixel, step, accumulator, remainder, source, target, count, sourceWidth,
+                                targetWidth, growing, channels);
+    case 3:
+      return resampleWith<T, 3>(startPixel, step, accumulator, remainder, source, target, count, sourceWidth,
+                                targetWidth, growing, channels);
+    case 4:
+      return resampleWith<T, 4>(startPixel, step, accumulator, remainder, source, target, count, sourceWidth,
+                                targetWidth, growing, channels);
+    default:
+      return resampleWith<T, 0>(startPixel, step, accumulator, remainder, source, target, count, sourceWidth,
+                                targetWidth, growing, channels);
+  }
+}
+
+}  // namespace
+}  // namespace pntg
+
+extern "C" void resampleRow8(int32_t startPixel, int32_t step, int32_t accumulator, int32_t remainder,
+                             const uint8_t* sourceRow, uint8_t* targetRow, uint32_t count, int32_t sourceWidth,
+                             int32_t targetWidth, int32_t growing, int32_t channels) {
+  pntg::resample(startPixel, step, accumulator, remainder, sourceRow, targetRow, count, sourceWidth, targetWidth,
+                 growing, channels);
+}
+
+extern "C" void resampleRow16(int32_t startPixel, int32_t step, int32_t accumulator, int32_t remainder,
+                              const uint16_t* sourceRow, uint16_t* targetRow, uint32_t count, int32_t sourceWidth,
+                              int32_t targetWidth, int32_t growing, int32_t channels) {
+  pntg::resample(startPixel, step, accumulator, remainder, sourceRow, targetRow, count, sourceWidth, targetWidth,
+                 growing, channels);
+}

@@ -1,0 +1,122 @@
+// resizeResample: box averages for a shrinking axis, linear interpolation
+// for a growing one, in the frame of resize_frame.cpp. This file holds the
+// vertical growth; the rows' horizontal pass is resampleRow, the vertical
+// shrinking average_rows.cpp.
+//
+// Growing rows work in segments as resampleRow does with pixels: source row
+// k makes q target rows (the row step, one more when the row accumulator
+// reaches the source height) running from row k towards row k + 1 (the last
+// row towards itself). The segment's first row is row k itself; each
+// following row adds, per sample, floor(d / q) and carries the remainder of
+// d / q in an error accumulator. floor(q / 2) copies of the first row come
+// before it.
+#include <algorithm>
+#include <cstring>
+
+#include "ops/exact_divide.h"
+#include "ops/resize_frame.h"
+#include "ops/spans.h"
+#include "pntg/resize.h"
+
+namespace pntg {
+namespace {
+
+bool growing(const ResizeFrame& f) { return f.targetHeight() >= f.sourceHeight(); }
+
+VerticalPlan plan(const ResizeFrame& f) {
+  if (!growing(f)) return averageRowsPlan(f, f.sourceHeight() / f.targetHeight());
+  VerticalPlan p;
+  p.workingRows = 2;
+  p.wordArrays = 3;  // increment, remainder and error accumulator of every sample
+  return p;
+}
+
+template <typename T, typename Divider>
+int32_t growRows(ResizeFrame& f) {
+  const int32_t n = f.samples();
+  const int32_t sourceHeight = f.sourceHeight(), targetHeight = f.targetHeight();
+  const int32_t step = targetHeight / sourceHeight, remainder = targetHeight % sourceHeight;
+  Spans<Divider> segments(step, remainder, sourceHeight);
+  int32_t* increment = f.words(0);
+  int32_t* rest = f.words(1);
+  int32_t* error = f.words(2);
+
+  T* last = f.working<T>(0);  // the row resampled last
+  T* spare = f.working<T>(1);
+  int32_t r = f.fetch(0, last);
+  if (r != SUCCESS) return r;
+  int32_t nextSource = 1;
+  bool first = true;
+  while (f.emitted() < targetHeight) {
+    // A segment from the row resampled last towards the next source row.
+    T* previous = last;
+    T* next = spare;
+    const int32_t q = segments.next();
+    const Divider* divide = &segments.divider();
+    if (nextSource < sourceHeight) {
+      r = f.fetch(nextSource++, next);
+      if (r != SUCCESS) return r;
+    } else {
+      std::memcpy(next, previous, static_cast<size_t>(n) * sizeof(T));
+    }
+    last = next;
+    spare = previous;
+    if (q > 1) {
+      for (int32_t i = 0; i < n; ++i) {
+        floorDivide(int32_t{next[i]} - int32_t{previous[i]}, q, *divide, &increment[i], &rest[i]);
+        error[i] = 0;
+      }
+    }
+    if (first) {
+      // Never further than the second-to-last row, so the segment's own
+      // first row still fits.
+      for (int32_t copies = std::min(q / 2, targetHeight - 1); copies > 0; --copies) {
+        r = f.emit(previous);
+        if (r != SUCCESS) return r;
+      }
+      first = false;
+    }
+    for (int32_t j = 0; j < q && f.emitted() < targetHeight; ++j) {
+      if (j > 0) {
+        for (int32_t i = 0; i < n; ++i) {
+          int32_t value = previous[i] + increment[i];
+          int32_t e = error[i] + rest[i];
+          if (e >= q) {
+            e -= q;
+            ++value;
+          }
+          error[i] = e;
+          previous[i] = static_cast<T>(value);
+        }
+      }
+      r = f.emit(previous);
+      if (r != SUCCESS) return r;
+    }
+  }
+  return SUCCESS;
+}
+
+template <typename T>
+int32_t growSamples(ResizeFrame& f) {
+  // A difference plus q - 1 is the largest numerator of a segment's division.
+  const uint64_t largest = ((uint64_t{1} << f.sampleBits()) - 1) +
+                           static_cast<uint64_t>(f.targetHeight() / f.sourceHeight());
+  return largest < kExactDivideLimit ? growRows<T, ExactDivider>(f) : growRows<T, PlainDivider>(f);
+}
+
+int32_t run(ResizeFrame& f) {
+  if (!growing(f)) {
+    const int32_t step = f.sourceHeight() / f.targetHeight(), remainder = f.sourceHeight() % f.targetHeight();
+    return averageRows(f, step, remainder);
+  }
+  return f.sampleBits() == 8 ? growSamples<uint8_t>(f) : growSamples<uint16_t>(f);
+}
+
+constexpr ResizeMethod kResample{RowMethod::Resample, plan, run};
+
+}  // namespace
+}  // namespace pntg
+
+extern "C" int32_t resizeResample(BitmapDesc* bitmap, int32_t width, int32_t height) {
+  return pntg::runResize(bitmap, width, height, pntg::kResample);
+}

@@ -1,0 +1,119 @@
+// pntg patterns: the swatches drawn must be the pattern bytes of the header,
+// tiled, in the order the header holds them.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "support/macpaint_builder.h"
+#include "support/samples.h"
+#include "support/tool_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using pntgtest::ToolRun;
+
+struct Gray {
+  int width = 0, height = 0;
+  std::vector<uint8_t> pixels;
+  uint8_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+Gray readPgm(const std::string& path) {
+  std::vector<uint8_t> file = pntgtest::readFile(path);
+  Gray g;
+  int maxval = 0, consumed = 0;
+  if (std::sscanf(reinterpret_cast<const char*>(file.data()), "P5 %d %d %d%n", &g.width, &g.height, &maxval,
+                  &consumed) != 3) {
+    return {};
+  }
+  g.pixels.assign(file.begin() + consumed + 1, file.end());
+  return g;
+}
+
+// Where the sheet puts swatch p (0-based): rows of 10, 64 x 64 pixels each,
+// at a pitch of 82 across and 88 down, behind a 12-pixel margin and a
+// 16-pixel title line, inside a one-pixel frame; the number sits 4 pixels
+// below the frame.
+constexpr int kSwatch = 64;
+int swatchX(int p) { return 12 + 1 + p % 10 * 82; }
+int swatchY(int p) { return 12 + 16 + 1 + p / 10 * 88; }
+
+void expectSwatches(const Gray& sheet, const uint8_t* patterns) {
+  ASSERT_EQ(sheet.width, 828);
+  ASSERT_EQ(sheet.height, 380);
+  for (int p = 0; p < 38; ++p) {
+    SCOPED_TRACE("pattern " + std::to_string(p + 1));
+    int x0 = swatchX(p), y0 = swatchY(p);
+    int wrong = 0;
+    for (int y = 0; y < kSwatch; ++y) {
+      for (int x = 0; x < kSwatch; ++x) {
+        bool black = patterns[p * 8 + y / 2 % 8] >> (7 - x / 2 % 8) & 1;
+        wrong += sheet.at(x0 + x, y0 + y) != (black ? 0 : 255);
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(sheet.at(x0 - 1, y0 - 1), 0) << "frame";
+    EXPECT_EQ(sheet.at(x0 + kSwatch, y0 + kSwatch), 0) << "frame";
+    int ink = 0;
+    for (int y = y0 + kSwatch + 5; y < y0 + kSwatch + 12; ++y) {
+      for (int x = x0; x < x0 + kSwatch; ++x) ink += sheet.at(x, y) == 0;
+    }
+    EXPECT_GT(ink, 5) << "no number under the swatch";
+  }
+}
+
+TEST(Patterns, SwatchesAreTheHeaderBytes) {
+  fs::path samples = pntgtest::macpaintSamplesDir();
+  if (samples.empty()) GTEST_SKIP() << "needs the outside samples";
+  const struct {
+    const char* sample;
+    size_t patternOffset;
+  } cases[] = {{"macpaint-js/CHRISTIE.MAC", 128 + 4}, {"ciderpress2-mcus-disk/Tiger_MCUS_7.pntg", 4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sample);
+    pntgtest::ScratchDir dir;
+    std::vector<uint8_t> file = pntgtest::readFile(samples / c.sample);
+    pntgtest::writeFile(dir.file("in.mac"), file);
+    ToolRun run = pntgtest::runPntg(dir, "patterns in.mac sheet.pgm");
+    ASSERT_EQ(run.exit, 0) << run.err;
+    expectSwatches(readPgm(dir.file("sheet.pgm")), file.data() + c.patternOffset);
+  }
+}
+
+TEST(Patterns, PngAndFilesWithoutPatterns) {
+  pntgtest::ScratchDir dir;
+  std::vector<uint8_t> header = pntgtest::macpaintHeader(pntgtest::MacPaintForm::Version2);
+  for (size_t i = 4; i < 4 + 38 * 8; ++i) header[i] = static_cast<uint8_t>(i * 37);
+  std::vector<uint8_t> file = header;
+  for (int r = 0; r < 720; ++r) file.insert(file.end(), {0xB9, 0});
+  pntgtest::writeFile(dir.file("made.mac"), file);
+  pntgtest::writeFile(dir.file("plain.mac"), pntgtest::macpaintFile(pntgtest::lineArtImage()));
+  pntgtest::writeFile(dir.file("text.mac"), std::vector<uint8_t>(700, 'x'));
+
+  ToolRun run = pntgtest::runPntg(dir, "patterns made.mac sheet.png");
+  ASSERT_EQ(run.exit, 0) << run.err;
+  if (std::system("command -v pngtopnm >/dev/null 2>&1") == 0) {
+    run = pntgtest::runCommand(dir, "pngtopnm sheet.png > sheet.pgm");
+    ASSERT_EQ(run.exit, 0) << run.err;
+    expectSwatches(readPgm(dir.file("sheet.pgm")), header.data() + 4);
+  }
+  const struct {
+    const char* arguments;
+    int exit;
+    const char* message;
+  } cases[] = {
+      {"patterns plain.mac none.png", 1, "pntg: plain.mac: has no fill patterns"},
+      {"patterns text.mac none.png", 1, "pntg: text.mac: not a MacPaint file"},
+      {"patterns made.mac", 2, "give one MacPaint file and one output file"},
+      {"patterns made.mac out.mac", 2, "out.mac"},
+  };
+  for (const auto& c : cases) {
+    run = pntgtest::runPntg(dir, c.arguments);
+    EXPECT_EQ(run.exit, c.exit) << c.arguments;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+  }
+  EXPECT_FALSE(fs::exists(dir.file("none.png")));
+}
+
+}  // namespace

@@ -1,0 +1,68 @@
+// Drawing on grey canvases.
+#include "tools/canvas.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "tools/bitmap_font.h"
+
+namespace pntgtool {
+
+Image makeCanvas(int32_t width, int32_t height, uint8_t grey) {
+  Image canvas;
+  canvas.width = width;
+  canvas.height = height;
+  canvas.layout = PixelLayout::Indexed8;
+  canvas.stride = static_cast<uint32_t>(width);
+  for (int level = 0; level < 256; ++level) {
+    auto v = static_cast<uint8_t>(level);
+    canvas.palette.push_back({v, v, v});
+  }
+  canvas.pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), grey);
+  return canvas;
+}
+
+void fillRect(Image* canvas, int32_t x, int32_t y, int32_t width, int32_t height, uint8_t grey) {
+  int32_t left = std::max(x, 0), right = std::min(x + width, canvas->width);
+  int32_t top = std::max(y, 0), bottom = std::min(y + height, canvas->height);
+  if (left >= right) return;
+  for (int32_t row = top; row < bottom; ++row) {
+    std::memset(canvas->pixels.data() + static_cast<size_t>(row) * canvas->stride + left, grey,
+                static_cast<size_t>(right - left));
+  }
+}
+
+void frameRect(Image* canvas, int32_t x, int32_t y, int32_t width, int32_t height, uint8_t grey) {
+  fillRect(canvas, x - 1, y - 1, width + 2, 1, grey);
+  fillRect(canvas, x - 1, y + height, width + 2, 1, grey);
+  fillRect(canvas, x - 1, y, 1, height, grey);
+  fillRect(canvas, x + width, y, 1, height, grey);
+}
+
+int32_t textWidth(const std::string& text, int32_t scale) {
+  // The last cell's spacing column is not part of the text.
+  return text.empty() ? 0 : (static_cast<int32_t>(text.size()) * kCellWidth - 1) * scale;
+}
+
+std::string fitText(const std::string& text, int32_t width, int32_t scale) {
+  if (textWidth(text, scale) <= width) return text;
+  std::string cut = text;
+  while (!cut.empty() && textWidth(cut + "...", scale) > width) cut.pop_back();
+  return cut.empty() ? "" : cut + "...";
+}
+
+void drawText(Image* canvas, int32_t x, int32_t y, const std::string& text, uint8_t grey, int32_t scale) {
+  for (char c : text) {
+    const uint8_t* rows = glyphRows(c);
+    for (int32_t row = 0; row < kGlyphHeight; ++row) {
+      for (int32_t column = 0; column < kGlyphWidth; ++column) {
+        if (rows[row] >> (kGlyphWidth - 1 - column) & 1) {
+          fillRect(canvas, x + column * scale, y + row * scale, scale, scale, grey);
+        }
+      }
+    }
+    x += kCellWidth * scale;
+  }
+}
+
+}  // namespace pntgtool

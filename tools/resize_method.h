@@ -1,0 +1,30 @@
+// The resize methods by the names the commands take, and the bmpResize flags
+// each chooses for a given bitmap and size.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "pntg/bitmap_desc.h"
+
+namespace pntgtool {
+
+enum class ResizeMethod {
+  Auto,        // favour-black for black-and-white images that shrink, else nearest
+  Nearest,     // nearest neighbour
+  FavorBlack,  // favour-black for black-and-white images, nearest for others
+};
+
+// The method of a name ("auto", "nearest", "favor-black"), or none.
+std::optional<ResizeMethod> resizeMethodByName(const std::string& name);
+// "auto|nearest|...": the names for messages.
+std::string resizeMethodNames();
+// Lines of a help text naming and describing each method, the names
+// indented by `indent` spaces.
+std::string resizeMethodHelp(int indent);
+
+// The bmpResize flags with which `method` brings `bitmap` to width x height.
+uint32_t resizeFlags(ResizeMethod method, const BitmapDesc* bitmap, int32_t width, int32_t height);
+
+}  // namespace pntgtool
