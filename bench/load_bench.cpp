@@ -9,10 +9,10 @@
 #include <cstring>
 #include <vector>
 
-#include "fuzz/memory_file.h"
 #include "pntg/filter_api.h"
 #include "pntg/os_palette.h"
 #include "support/macpaint_builder.h"
+#include "support/memory_io.h"
 
 extern "C" int32_t PNTG_STDCALL fltLoad(LoadParams* params);
 
@@ -55,15 +55,11 @@ void BM_MemcpyImage(benchmark::State& state) {
 BENCHMARK(BM_MemcpyImage);
 
 void loadLoop(benchmark::State& state, const std::vector<uint8_t>& image) {
-  std::vector<uint8_t> bytes = pntgtest::macpaintFile(image);
-  pntgfuzz::MemoryFile file(bytes.data(), bytes.size());
-  HostSettings settings = file.settings();
+  pntgtest::MemoryFiles files;
+  files.put("bench.mac", pntgtest::macpaintFile(image));
+  HostSettings settings = files.settings();
   std::vector<uint8_t> stored(image.size());
-  LoadParams params{};
-  params.fileName = "bench.mac";
-  params.rowCallback = storeRow;
-  params.userData = stored.data();
-  params.settings = &settings;
+  LoadParams params = loadParamsFor("bench.mac", nullptr, storeRow, stored.data(), &settings);
   double yardstick = memcpySeconds();
 
   auto start = Clock::now();
@@ -80,7 +76,7 @@ void loadLoop(benchmark::State& state, const std::vector<uint8_t>& image) {
   double perLoad = std::chrono::duration<double>(Clock::now() - start).count() /
                    static_cast<double>(state.iterations());
   if (stored != image) state.SkipWithError("stored rows differ from the image");
-  state.counters["file_bytes"] = static_cast<double>(bytes.size());
+  state.counters["file_bytes"] = static_cast<double>(files.get("bench.mac")->size());
   state.counters["x_memcpy"] = perLoad / yardstick;
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(image.size()));
 }

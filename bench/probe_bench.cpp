@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "fuzz/memory_file.h"
 #include "pntg/context.h"
+#include "support/memory_io.h"
 
 extern "C" int32_t PNTG_STDCALL fltInfo(InfoParams* params);
 
@@ -16,13 +16,11 @@ namespace {
 void probeLoop(benchmark::State& state) {
   std::vector<uint8_t> bytes(1000, 0);
   bytes[512] = 0xB9;  // a bare version-0 file: the longest probe (six reads)
-  pntgfuzz::MemoryFile file(bytes.data(), bytes.size());
-  HostSettings settings = file.settings();
+  pntgtest::MemoryFiles files;
+  files.put("bench.mac", std::move(bytes));
+  HostSettings settings = files.settings();
   FileInfo info{};
-  InfoParams params{};
-  params.hFile = pntgfuzz::MemoryFile::kHandle;
-  params.fileInfo = &info;
-  params.settings = &settings;
+  InfoParams params = infoParamsFor(files.openHandle("bench.mac"), &info, &settings);
   for (auto _ : state) {
     if (fltInfo(&params) != SUCCESS) {
       state.SkipWithError("probe refused the file");

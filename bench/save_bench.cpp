@@ -10,6 +10,7 @@
 #include "pntg/filter_api.h"
 #include "pntg/row_access.h"
 #include "pntg/storage.h"
+#include "support/memory_io.h"
 
 extern "C" int32_t PNTG_STDCALL fltSave(SaveParams* params);
 
@@ -17,31 +18,11 @@ namespace {
 
 constexpr int kRowBytes = macpaint::kRowBytes;
 
-// The one file written, kept in memory.
-struct MemorySink {
-  std::vector<uint8_t> bytes;
-  static int32_t PNTG_CDECL open(const char*, uint32_t, uint32_t, void* self) {
-    static_cast<MemorySink*>(self)->bytes.clear();
-    return 1;
-  }
-  static int32_t PNTG_CDECL write(int32_t, const void* buffer, uint32_t count, void* self) {
-    auto& b = static_cast<MemorySink*>(self)->bytes;
-    b.insert(b.end(), static_cast<const uint8_t*>(buffer), static_cast<const uint8_t*>(buffer) + count);
-    return static_cast<int32_t>(count);
-  }
-  static int32_t PNTG_CDECL fail(int32_t, void*, uint32_t, void*) { return -1; }
-  static int32_t PNTG_CDECL seek(int32_t, int32_t, int32_t, void*) { return -1; }
-  static int32_t PNTG_CDECL close(int32_t, void*) { return 0; }
-  HostSettings settings() {
-    return hostSettingsWithIo(open, fail, write, seek, close, this);
-  }
-};
-
 // A host whose rows are already 1 bit per pixel: fetch copies the first 72
 // bytes of the module's row.
 struct Host {
   uint8_t row[kRowBytes];
-  uint8_t conversion[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+  uint8_t conversion[16] = {};
   std::vector<uint8_t> wide;
 };
 int32_t PNTG_CDECL prepare(BitmapDesc*, void** state, int32_t, void** saveSlot, uint8_t** rowBuffer, int32_t,
@@ -49,6 +30,7 @@ int32_t PNTG_CDECL prepare(BitmapDesc*, void** state, int32_t, void** saveSlot, 
   Host* host = static_cast<Host*>(*saveSlot);
   *state = host;
   *rowBuffer = host->row;
+  host->conversion[SAVE_CONVERSION_POLARITY] = 1;  // rows already have 1 = black
   *conversion = host->conversion;
   return 1;
 }
@@ -104,20 +86,14 @@ bool fileShows(const std::vector<uint8_t>& file, int32_t width, int32_t height) 
 
 void saveLoop(benchmark::State& state, int32_t width, int32_t height) {
   BitmapDesc bitmap = makeBitmap(width, height);
-  MemorySink sink;
-  HostSettings settings = sink.settings();
+  pntgtest::MemoryFiles files;
+  HostSettings settings = files.settings();
   Host host;
-  SaveParams params{};
-  params.fileName = "bench.mac";
-  params.bitmap = &bitmap;
-  params.saveBitsPerPixel = 1;
-  params.saveSlot = &host;
-  params.asIs = width == macpaint::kWidth && height == macpaint::kHeight;
-  params.prepareCallback = prepare;
-  params.finishCallback = finish;
-  params.fetchCallback = fetch;
-  params.settings = &settings;
-  if (fltSave(&params) != SUCCESS || !fileShows(sink.bytes, width, height)) {
+  const bool asIs = width == macpaint::kWidth && height == macpaint::kHeight;
+  SaveParams params = saveParamsFor("bench.mac", &bitmap, asIs, &host, prepare, fetch, finish, &settings);
+  const int32_t first = fltSave(&params);
+  const std::vector<uint8_t>* file = files.get("bench.mac");  // the same vector on every save
+  if (first != SUCCESS || !file || !fileShows(*file, width, height)) {
     state.SkipWithError("the file written does not show the bitmap");
   } else {
     for (auto _ : state) {
@@ -125,9 +101,9 @@ void saveLoop(benchmark::State& state, int32_t width, int32_t height) {
         state.SkipWithError("fltSave failed");
         break;
       }
-      benchmark::DoNotOptimize(sink.bytes.data());
+      benchmark::DoNotOptimize(file->data());
     }
-    state.counters["file_bytes"] = double(sink.bytes.size());
+    state.counters["file_bytes"] = double(file->size());
   }
   bmpFree(&bitmap);
 }

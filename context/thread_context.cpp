@@ -2,8 +2,10 @@
 //
 // The module is one client of the registry. Its slot is made on the first
 // context and forgotten when the last context is released. contextLock
-// guards contextCount, moduleSlot and the writing of context fields; it is
-// taken before registryLock. Release callbacks run outside registryLock, so
+// guards contextCount and moduleSlot, and the I/O settings that
+// ctxImportSettings copies in; it is taken before registryLock. The other
+// fields (status callback, hot key) are written without it, each only by the
+// context's own thread. Release callbacks run outside registryLock, so
 // ctxRelease may take contextLock on every path. The context of a thread
 // that has ended is given, with fresh defaults, to the next new thread.
 #include <atomic>

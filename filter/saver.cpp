@@ -90,8 +90,9 @@ int32_t writeFile(SaveSession& session, int32_t file, bool invert) {
   return ioWrite(file, out, length) == static_cast<int32_t>(length) ? SUCCESS : ERR_FILE_WRITE;
 }
 
-// Steps 5 on: prepare, bring to size, create the file and write it. The
-// finish callback runs on every way out once prepare has been called.
+// The save once the record is ready: prepare, bring to size, create the
+// file and write it. The finish callback runs on every way out once prepare
+// has been called.
 int32_t saveRecord(SaveSession& session, bool copyMade) {
   int32_t r = session.prepare();
   if (r >= 1 && (!session.rowBuffer || !session.conversion)) r = ERR_INV_PARAM;

@@ -9,11 +9,11 @@
 #include <cstring>
 #include <vector>
 
-#include "fuzz/memory_file.h"
 #include "pntg/filter_api.h"
 #include "pntg/heap.h"
 #include "pntg/os_palette.h"
 #include "pntg/packbits.h"
+#include "support/memory_io.h"
 
 extern "C" int32_t PNTG_STDCALL fltLoad(LoadParams* params);
 
@@ -37,16 +37,11 @@ int32_t PNTG_CDECL checkRow(void* userData, BitmapDesc* bitmap, const uint8_t* r
   return SUCCESS;
 }
 
-int32_t load(pntgfuzz::MemoryFile& file, Rows* rows) {
-  HostSettings settings = file.settings();
+int32_t load(pntgtest::MemoryFiles& files, Rows* rows) {
+  HostSettings settings = files.settings();
   BitmapDesc bitmap{};
   bitmap.bitsPerPixel = 1;
-  LoadParams params{};
-  params.fileName = "fuzz";
-  params.bitmap = &bitmap;
-  params.rowCallback = checkRow;
-  params.userData = rows;
-  params.settings = &settings;
+  LoadParams params = loadParamsFor("fuzz", &bitmap, checkRow, rows, &settings);
   int32_t status = fltLoad(&params);
   if (bitmap.hPalette) osDeleteObject(bitmap.hPalette);
   return status;
@@ -69,16 +64,17 @@ void decodeExactly(const uint8_t* data, size_t size, size_t offset) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  pntgfuzz::MemoryFile file(data, size);
+  pntgtest::MemoryFiles files;
+  files.put("fuzz", data, size);
   Rows rows;
-  int32_t status = load(file, &rows);
+  int32_t status = load(files, &rows);
   bool known = status == SUCCESS || status == 0 || status == ERR_FILE_READ || status == ERR_FILE_FORMAT;
   if (!known || (status == SUCCESS) != (rows.next == 720)) std::abort();
   if ((status == ERR_FILE_FORMAT || size < 640) && rows.next != 0) std::abort();
 
   Rows none;
   heapFailNth(static_cast<int32_t>(1 + size % 2), 1);
-  status = load(file, &none);
+  status = load(files, &none);
   heapFailNth(0, 0);
   if (status != ERR_NOMEM || none.next != 0) std::abort();
 

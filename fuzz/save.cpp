@@ -18,6 +18,7 @@
 #include "pntg/heap.h"
 #include "pntg/row_access.h"
 #include "pntg/storage.h"
+#include "support/memory_io.h"
 
 extern "C" int32_t PNTG_STDCALL fltSave(SaveParams* params);
 
@@ -27,24 +28,6 @@ constexpr int32_t kDepths[] = {1, 2, 3, 4, 5, 6, 7, 8, 12, 16, 24, 32, 48, 64};
 constexpr int32_t kRowBytes = 72, kRows = 720;
 constexpr int32_t kFetchFailure = ERR_FILE_READ;
 constexpr size_t kHeaderBytes = 9;
-
-// The one output file, in memory.
-struct Sink {
-  std::vector<uint8_t> bytes;
-  bool opened = false;
-  static int32_t PNTG_CDECL open(const char*, uint32_t, uint32_t, void* self) {
-    static_cast<Sink*>(self)->opened = true;
-    return 1;
-  }
-  static int32_t PNTG_CDECL write(int32_t, const void* buffer, uint32_t count, void* self) {
-    auto& b = static_cast<Sink*>(self)->bytes;
-    b.insert(b.end(), static_cast<const uint8_t*>(buffer), static_cast<const uint8_t*>(buffer) + count);
-    return static_cast<int32_t>(count);
-  }
-  static int32_t PNTG_CDECL none(int32_t, void*, uint32_t, void*) { return -1; }
-  static int32_t PNTG_CDECL seek(int32_t, int32_t, int32_t, void*) { return -1; }
-  static int32_t PNTG_CDECL close(int32_t, void*) { return 0; }
-};
 
 // The host: rows are the first 72 bytes of each row of the module's bitmap.
 struct Host {
@@ -126,19 +109,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bmpPutRow(&bitmap, row.data(), y, bitmap.bytesPerLine);
   }
 
-  Sink sink;
-  HostSettings settings = hostSettingsWithIo(Sink::open, Sink::none, Sink::write, Sink::seek, Sink::close, &sink);
+  pntgtest::MemoryFiles files;
+  HostSettings settings = files.settings();
   Host host(data[7] | data[8] << 8, (bits & 8) != 0);
-  SaveParams params{};
-  params.fileName = "fuzz.mac";
-  params.bitmap = &bitmap;
-  params.saveBitsPerPixel = 1;
-  params.saveSlot = &host;
-  params.asIs = asIs;
-  params.prepareCallback = prepare;
-  params.finishCallback = finish;
-  params.fetchCallback = fetch;
-  params.settings = &settings;
+  SaveParams params = saveParamsFor("fuzz.mac", &bitmap, asIs, &host, prepare, fetch, finish, &settings);
 
   if (data[6]) heapFailNth(data[6], 1);
   int32_t status = fltSave(&params);
@@ -147,10 +121,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool known = status == SUCCESS || status == ERR_NOMEM || status == kFetchFailure ||
                (status == ERR_BAD_SIZE && asIs && (width != 576 || height != kRows));
   if (!known || host.finishes != host.prepares || host.prepares > 1) std::abort();
-  if (status != SUCCESS && !sink.bytes.empty()) std::abort();
+  const std::vector<uint8_t>* file = files.get("fuzz.mac");
+  if (status != SUCCESS && file && !file->empty()) std::abort();
   if (status == SUCCESS) {
     // Rows were fetched in file order: top first, whatever the row order.
-    if (unpack(sink.bytes, host.invert) != host.handed) std::abort();
+    if (!file || unpack(*file, host.invert) != host.handed) std::abort();
   }
   bmpFree(&bitmap);
   return 0;

@@ -18,6 +18,7 @@
 #include "tools/file_kinds.h"
 #include "tools/image_file.h"
 #include "tools/image_write.h"
+#include "tools/macpaint_load.h"
 #include "tools/module.h"
 #include "tools/progress.h"
 #include "tools/report.h"
@@ -183,6 +184,10 @@ int decodeOne(const Module& module, const Options& options) {
 }
 
 }  // namespace
+
+Outcome decodeMacPaint(const Module& module, const std::string& path, Image* image) {
+  return decodeFile(module, path, false, image);
+}
 
 int cmdDecode(const Args& args) {
   Options options;

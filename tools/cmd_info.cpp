@@ -87,10 +87,7 @@ bool probe(const Module& module, Description* d) {
     return false;
   }
   HostSettings settings = hostSettings();
-  InfoParams params{};
-  params.hFile = file;
-  params.fileInfo = &d->info;
-  params.settings = &settings;
+  InfoParams params = infoParamsFor(file, &d->info, &settings);
   int32_t status = module.info(&params);
   hostClose(file);
   if (status != SUCCESS) {

@@ -10,6 +10,7 @@ int cmdInfo(const Args& args);
 int cmdDecode(const Args& args);
 int cmdEncode(const Args& args);
 int cmdDither(const Args& args);
+int cmdShow(const Args& args);
 int cmdPatterns(const Args& args);
 
 }  // namespace pntgtool

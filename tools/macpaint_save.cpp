@@ -131,16 +131,9 @@ int32_t saveMacPaint(const Module& module, BitmapDesc* bitmap, bool asIs, int32_
   settings.closeFn = closeTarget;
   settings.ioUserData = &file;
 
-  SaveParams params{};
-  params.fileName = target.c_str();  // the MacBinary header names the target, not the temporary file
-  params.bitmap = bitmap;
-  params.saveBitsPerPixel = 1;
-  params.asIs = asIs ? 1 : 0;
-  params.saveSlot = &ditherMethod;
-  params.prepareCallback = prepareSave;
-  params.finishCallback = finishSave;
-  params.fetchCallback = fetchRow;
-  params.settings = &settings;
+  // The MacBinary header names the target, not the temporary file.
+  SaveParams params = saveParamsFor(target.c_str(), bitmap, asIs ? 1 : 0, &ditherMethod, prepareSave, fetchRow,
+                                    finishSave, &settings);
   int32_t r = module.save(&params);
   if (r != SUCCESS) {
     *error = saveFailure(r);

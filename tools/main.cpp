@@ -21,6 +21,7 @@ constexpr Command kCommands[] = {
     {"decode", pntgtool::cmdDecode, "decode MacPaint files to PNG or PBM"},
     {"encode", pntgtool::cmdEncode, "encode images (PNG, JPEG, GIF, TIFF, WebP, BMP, netpbm) as MacPaint files"},
     {"dither", pntgtool::cmdDither, "map an image to a palette of at most 256 colours, dithering"},
+    {"show", pntgtool::cmdShow, "draw MacPaint files and other images in the terminal"},
     {"patterns", pntgtool::cmdPatterns, "draw the 38 fill patterns of a MacPaint file"},
 };
 

@@ -60,12 +60,7 @@ int32_t loadThroughModule(const Module& module, const std::string& path, RowCall
   bmpInit(bitmap, 0, 0, 0);
   bitmap->bitsPerPixel = 1;  // the depth the rows are stored at; the loader sets the rest
   HostSettings settings = hostSettings();
-  LoadParams params{};
-  params.fileName = path.c_str();
-  params.bitmap = bitmap;
-  params.rowCallback = callback;
-  params.userData = userData;
-  params.settings = &settings;
+  LoadParams params = loadParamsFor(path.c_str(), bitmap, callback, userData, &settings);
   return module.load(&params);
 }
 

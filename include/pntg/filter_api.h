@@ -12,6 +12,8 @@
 #ifndef PNTG_FILTER_API_H
 #define PNTG_FILTER_API_H
 
+#include <string.h>
+
 #include "pntg/abi.h"
 #include "pntg/bitmap_desc.h"
 #include "pntg/status.h"
@@ -192,6 +194,52 @@ PNTG_OFFSET(SaveParams, prepareCallback, 1427);
 PNTG_OFFSET(SaveParams, finishCallback, 1431);
 PNTG_OFFSET(SaveParams, fetchCallback, 1435);
 PNTG_OFFSET(SaveParams, settings, 1479);
+
+/* ---- Parameter blocks as a host fills them: the named fields set, every
+ * other byte (the reserved stretches included) zero ---- */
+
+/* fltInfo on a file the host opened; settings may be null. */
+static inline InfoParams infoParamsFor(int32_t hFile, FileInfo* fileInfo, HostSettings* settings) {
+  InfoParams p;
+  memset(&p, 0, sizeof p);
+  p.hFile = hFile;
+  p.fileInfo = fileInfo;
+  p.settings = settings;
+  return p;
+}
+
+/* fltLoad of a named file into the host's bitmap; userData is passed to the
+ * row callback, rowCallbackArg is left null. settings may be null. */
+static inline LoadParams loadParamsFor(const char* fileName, BitmapDesc* bitmap, RowCallback rowCallback,
+                                       void* userData, HostSettings* settings) {
+  LoadParams p;
+  memset(&p, 0, sizeof p);
+  p.fileName = fileName;
+  p.bitmap = bitmap;
+  p.rowCallback = rowCallback;
+  p.userData = userData;
+  p.settings = settings;
+  return p;
+}
+
+/* fltSave of the host's bitmap at 1 bit per pixel, save option 0; saveSlot
+ * is what the callbacks find in their save slot. settings may be null. */
+static inline SaveParams saveParamsFor(const char* fileName, BitmapDesc* bitmap, int32_t asIs, void* saveSlot,
+                                       SavePrepareCallback prepareCallback, SaveFetchCallback fetchCallback,
+                                       SaveFinishCallback finishCallback, HostSettings* settings) {
+  SaveParams p;
+  memset(&p, 0, sizeof p);
+  p.fileName = fileName;
+  p.bitmap = bitmap;
+  p.saveBitsPerPixel = 1;
+  p.saveSlot = saveSlot;
+  p.asIs = asIs;
+  p.prepareCallback = prepareCallback;
+  p.fetchCallback = fetchCallback;
+  p.finishCallback = finishCallback;
+  p.settings = settings;
+  return p;
+}
 
 /* ---- Entry points (exported by libpntg.so; a host loads them with dlsym) ---- */
 typedef int32_t (PNTG_STDCALL* FltInfoFn)(InfoParams* params);

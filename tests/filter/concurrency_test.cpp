@@ -47,10 +47,7 @@ TEST(Concurrency, ThirtyTwoThreadsKeepTheirOwnIo) {
       int32_t want = t % 2 == 0 ? SUCCESS : ERR_FILE_FORMAT;
       for (int i = 0; i < kCalls; ++i) {
         FileInfo info{};
-        InfoParams params{};
-        params.hFile = files.openHandle("f");
-        params.fileInfo = &info;
-        params.settings = &settings;
+        InfoParams params = infoParamsFor(files.openHandle("f"), &info, &settings);
         if (module.info(&params) != want) ++wrong;
         if (want == SUCCESS && info.imageSize != 51840) ++wrong;
       }

@@ -26,12 +26,7 @@ TEST(FltLoadMemory, EachBufferFailureGivesNoMemWithTheFileClosed) {
   BitmapDesc warmUp{};
   warmUp.bitsPerPixel = 1;
   int rows = 0;
-  LoadParams params{};
-  params.fileName = "in.mac";
-  params.bitmap = &warmUp;
-  params.rowCallback = countRow;
-  params.userData = &rows;
-  params.settings = &settings;
+  LoadParams params = loadParamsFor("in.mac", &warmUp, countRow, &rows, &settings);
   ASSERT_EQ(fltLoad(&params), SUCCESS);
   osDeleteObject(warmUp.hPalette);
 

@@ -11,6 +11,7 @@
 #include "support/memory_io.h"
 #include "support/module.h"
 #include "support/samples.h"
+#include "support/tool_run.h"
 
 namespace {
 
@@ -36,18 +37,11 @@ Decoded loadWithModule(const std::vector<uint8_t>& bytes) {
   BitmapDesc bitmap{};
   bitmap.bitsPerPixel = 1;
   Decoded decoded;
-  LoadParams params{};
-  params.fileName = "sample";
-  params.bitmap = &bitmap;
-  params.rowCallback = storeRow;
-  params.userData = &decoded.rows;
-  params.settings = &settings;
+  LoadParams params = loadParamsFor("sample", &bitmap, storeRow, &decoded.rows, &settings);
   decoded.status = pntgtest::filterModule().load(&params);
   if (bitmap.hPalette) osDeleteObject(bitmap.hPalette);
   return decoded;
 }
-
-bool haveMacptopbm() { return std::system("command -v macptopbm >/dev/null 2>&1") == 0; }
 
 // The 51840 bytes of macptopbm's raw PBM, or empty when it refuses the file.
 std::vector<uint8_t> decodeWithMacptopbm(const fs::path& file) {
@@ -75,7 +69,7 @@ const std::map<std::string, size_t> kRowsBeforeCrossingPacket = {
 TEST(LoadSamples, AgreeWithMacptopbm) {
   std::vector<fs::path> samples = pntgtest::macpaintSamples();
   if (samples.empty()) GTEST_SKIP() << "no MacPaint samples beside the checkout";
-  if (!haveMacptopbm()) GTEST_SKIP() << "macptopbm is not installed";
+  if (!pntgtest::commandExists("macptopbm")) GTEST_SKIP() << "macptopbm is not installed";
   size_t compared = 0;
   for (const fs::path& sample : samples) {
     SCOPED_TRACE(sample.filename().string());

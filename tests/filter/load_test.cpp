@@ -43,13 +43,8 @@ struct Host {
 
   // A parameter block for this host's bitmap and callback.
   LoadParams params(HostSettings* settings, const char* name = "in.mac") {
-    LoadParams p{};
-    p.fileName = name;
-    p.bitmap = &bitmap;
-    p.rowCallback = onRow;
+    LoadParams p = loadParamsFor(name, &bitmap, onRow, this, settings);
     p.rowCallbackArg = &rows;
-    p.userData = this;
-    p.settings = settings;
     return p;
   }
 

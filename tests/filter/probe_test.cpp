@@ -50,10 +50,7 @@ struct ProbeCase {
 int32_t probe(MemoryFiles& files, const std::vector<uint8_t>& content, FileInfo* info) {
   files.put("f", content);
   HostSettings settings = files.settings();
-  InfoParams params{};
-  params.hFile = files.openHandle("f");
-  params.fileInfo = info;
-  params.settings = &settings;
+  InfoParams params = infoParamsFor(files.openHandle("f"), info, &settings);
   return pntgtest::filterModule().info(&params);
 }
 
@@ -114,10 +111,7 @@ TEST(Probe, SeeksToTheStartFirst) {
   files.put("f", version(200, 2));
   HostSettings settings = files.settings();
   FileInfo info{};
-  InfoParams params{};
-  params.hFile = files.openHandle("f");
-  params.fileInfo = &info;
-  params.settings = &settings;
+  InfoParams params = infoParamsFor(files.openHandle("f"), &info, &settings);
   std::vector<uint8_t> skip(150);
   settings.readFn(params.hFile, skip.data(), 150, &files);  // host read somewhere into the file
   EXPECT_EQ(pntgtest::filterModule().info(&params), SUCCESS);
@@ -139,9 +133,7 @@ TEST(Probe, NullSettingsUseTheDefaultFunctions) {
     uint32_t h = osCreateFile(dir.file("bare.mac").c_str(), OS_GENERIC_READ, OS_FILE_SHARE_READ,
                               OS_OPEN_EXISTING, OS_FILE_ATTRIBUTE_NORMAL);
     FileInfo info{};
-    InfoParams params{};
-    params.hFile = static_cast<int32_t>(h);
-    params.fileInfo = &info;
+    InfoParams params = infoParamsFor(static_cast<int32_t>(h), &info, nullptr);
     status = pntgtest::filterModule().info(&params);
     osCloseHandle(h);
   }).join();

@@ -15,6 +15,7 @@
 #include "support/memory_io.h"
 #include "support/module.h"
 #include "support/samples.h"
+#include "support/tool_run.h"
 
 namespace {
 
@@ -34,12 +35,7 @@ int32_t load(pntgtest::MemoryFiles& files, const std::string& name, Pixels* pixe
   BitmapDesc bitmap;
   bmpInit(&bitmap, 0, 0, 0);
   bitmap.bitsPerPixel = 1;
-  LoadParams params{};
-  params.fileName = name.c_str();
-  params.bitmap = &bitmap;
-  params.rowCallback = storeRow;
-  params.userData = pixels;
-  params.settings = &settings;
+  LoadParams params = loadParamsFor(name.c_str(), &bitmap, storeRow, pixels, &settings);
   int32_t r = pntgtest::filterModule().load(&params);
   if (bitmap.hPalette) osDeleteObject(bitmap.hPalette);
   return r;
@@ -50,13 +46,14 @@ int32_t load(pntgtest::MemoryFiles& files, const std::string& name, Pixels* pixe
 struct Held {
   const Pixels* pixels;
   uint8_t row[kRowBytes];
-  uint8_t conversion[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+  uint8_t conversion[16] = {};
 };
 int32_t PNTG_CDECL prepare(BitmapDesc*, void** state, int32_t, void** saveSlot, uint8_t** rowBuffer, int32_t,
                            int32_t, int32_t, void** conversion) {
   Held* held = static_cast<Held*>(*saveSlot);
   *state = held;
   *rowBuffer = held->row;
+  held->conversion[SAVE_CONVERSION_POLARITY] = 1;  // rows already have 1 = black
   *conversion = held->conversion;
   return 1;
 }
@@ -73,16 +70,7 @@ int32_t save(pntgtest::MemoryFiles& files, const std::string& name, const Pixels
   bitmap.orientation = 0;
   Held held{&pixels, {}};
   HostSettings settings = files.settings();
-  SaveParams params{};
-  params.fileName = name.c_str();
-  params.bitmap = &bitmap;
-  params.saveBitsPerPixel = 1;
-  params.saveSlot = &held;
-  params.asIs = 1;
-  params.prepareCallback = prepare;
-  params.finishCallback = finish;
-  params.fetchCallback = fetch;
-  params.settings = &settings;
+  SaveParams params = saveParamsFor(name.c_str(), &bitmap, 1, &held, prepare, fetch, finish, &settings);
   return pntgtest::filterModule().save(&params);
 }
 
@@ -122,7 +110,7 @@ Pixels pattern() {
 }
 
 TEST(SaveRoundTrip, FilesOfPbmtomacpDecodeToItsInput) {
-  if (std::system("command -v pbmtomacp >/dev/null 2>&1") != 0) GTEST_SKIP() << "pbmtomacp is not installed";
+  if (!pntgtest::commandExists("pbmtomacp")) GTEST_SKIP() << "pbmtomacp is not installed";
   pntgtest::ScratchDir dir;
   Pixels pixels = pattern();
   const char header[] = "P4\n576 720\n";
@@ -155,7 +143,7 @@ TEST(SaveRoundTrip, FilesWeWriteDecodeWithTheirDecoders) {
   };
   std::string header = "P4\n576 720\n";
   for (const auto& peer : peers) {
-    if (std::system(("command -v " + std::string(peer.tool) + " >/dev/null 2>&1").c_str()) != 0) continue;
+    if (!pntgtest::commandExists(peer.tool)) continue;
     char command[512];
     std::snprintf(command, sizeof command, peer.command, dir.file("ours.mac").c_str());
     std::FILE* out = popen(command, "r");

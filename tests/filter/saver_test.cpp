@@ -70,19 +70,10 @@ struct SaveCall {
   pntgtest::MemoryFiles files;
   HostSettings settings = files.settings();
   Host host;
-  SaveParams params{};
+  SaveParams params;
 
-  explicit SaveCall(BitmapDesc* bitmap, int32_t asIs = 1, const char* name = "out.mac") {
-    params.fileName = name;
-    params.bitmap = bitmap;
-    params.saveBitsPerPixel = 1;
-    params.saveSlot = &host;
-    params.asIs = asIs;
-    params.prepareCallback = prepare;
-    params.finishCallback = finish;
-    params.fetchCallback = fetch;
-    params.settings = &settings;
-  }
+  explicit SaveCall(BitmapDesc* bitmap, int32_t asIs = 1, const char* name = "out.mac")
+      : params(saveParamsFor(name, bitmap, asIs, &host, prepare, fetch, finish, &settings)) {}
   int32_t run() { return pntgtest::filterModule().save(&params); }
   const std::vector<uint8_t>& file() {
     const std::vector<uint8_t>* f = files.get(params.fileName);

@@ -13,6 +13,10 @@ std::string shellQuote(const std::string& s) {
   return quoted + "'";
 }
 
+bool commandExists(const std::string& name) {
+  return std::system(("command -v " + shellQuote(name) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
 ToolRun runPntg(const ScratchDir& dir, const std::string& arguments) {
   return runCommand(dir, shellQuote(PNTG_TOOL_PATH) + " " + arguments);
 }

@@ -21,4 +21,7 @@ ToolRun runCommand(const ScratchDir& dir, const std::string& command);
 // A file name quoted for the shell.
 std::string shellQuote(const std::string& s);
 
+// Whether a program of that name is on PATH (a peer tool, for cross-checks).
+bool commandExists(const std::string& name);
+
 }  // namespace pntgtest

@@ -71,7 +71,7 @@ TEST_F(Decode, DefaultIsPngBesideTheInput) {
   EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
   // IHDR: 576 x 720, bit depth 1, colour type 0 (grey).
   EXPECT_EQ(png.substr(16, 10), std::string("\0\0\x02\x40\0\0\x02\xd0\x01\x00", 10));
-  if (std::system("command -v pngtopnm >/dev/null 2>&1") == 0) {
+  if (pntgtest::commandExists("pngtopnm")) {
     // The fast default and every zlib level hold the same pixels.
     for (const char* level : {"", "--png-level 0 ", "--png-level 9 "}) {
       run = pntg(dir, std::string("decode ") + level + "art.mac again.png && pngtopnm again.png");

@@ -75,7 +75,6 @@ Picture readPnm(const Bytes& b) {
   return p;
 }
 
-bool have(const char* tool) { return std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) == 0; }
 
 // A grey ramp across 256 columns, 64 rows.
 Rgb ramp(int x, int) { return {uint8_t(x), uint8_t(x), uint8_t(x)}; }
@@ -124,7 +123,7 @@ TEST(Dither, NoneIsTheNearestColourAndAPaletteImageGivesItsColours) {
 }
 
 TEST(Dither, WritesIndexedPngThatOthersRead) {
-  if (!have("pngtopam")) GTEST_SKIP() << "netpbm is not installed";
+  if (!pntgtest::commandExists("pngtopam")) GTEST_SKIP() << "netpbm is not installed";
   ScratchDir dir;
   writePnm(dir.file("ramp.ppm"), 256, 16, true, +[](int x, int y) { return Rgb{uint8_t(x), uint8_t(255 - x), uint8_t(y * 16)}; });
   for (const char* colors : {"2", "4", "8", "16", "256"}) {
@@ -176,7 +175,7 @@ TEST(Dither, RefusesWhatItCannotDoAndLeavesNoOutput) {
 // that breaks off inside its pixel data must still fail whole, leaving no
 // output, and the same file uncut must come out as from a netpbm input.
 TEST(Dither, PngCutInsideItsPixelsFailsWhole) {
-  if (!have("pnmtopng")) GTEST_SKIP() << "netpbm is not installed";
+  if (!pntgtest::commandExists("pnmtopng")) GTEST_SKIP() << "netpbm is not installed";
   ScratchDir dir;
   writePnm(dir.file("photo.ppm"), 640, 480, true, +[](int x, int y) {
     return Rgb{uint8_t(x * 7 ^ y), uint8_t(y * 3 + x), uint8_t((x * y) >> 3)};

@@ -12,42 +12,23 @@
 #include <vector>
 
 #include "support/samples.h"
+#include "support/tool_run.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using pntgtest::runPntg;
+using pntgtest::ScratchDir;
+using pntgtest::ToolRun;
 
-struct Output {
-  int status;
-  std::string out;  // standard output
-};
-
-// Runs a shell command line, standard error into `errFile`.
-Output shell(const std::string& command) {
-  std::FILE* pipe = popen(command.c_str(), "r");
-  Output run{-1, {}};
-  if (!pipe) return run;
-  char buffer[4096];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.out.append(buffer, n);
-  int raw = pclose(pipe);
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return run;
-}
-
-std::string quote(const std::string& s) { return "'" + s + "'"; }
-
-Output pntg(const std::string& args, const std::string& errFile = "/dev/null") {
-  return shell(std::string(PNTG_TOOL_PATH) + " " + args + " 2>" + quote(errFile));
-}
-
-bool have(const char* tool) { return std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) == 0; }
+std::string quote(const std::string& s) { return pntgtest::shellQuote(s); }
 
 // The 576 x 720 pixels of a MacPaint file, 1 = black, decoded by the tool.
-std::vector<bool> decoded(const std::string& mac) {
-  Output run = pntg("decode --format pbm " + quote(mac) + " -");
+std::vector<bool> decoded(const ScratchDir& dir, const std::string& mac) {
+  ToolRun run = runPntg(dir, "decode --format pbm " + quote(mac) + " -");
   const std::string header = "P4\n576 720\n";
   std::vector<bool> pixels;
-  if (run.status != 0 || run.out.compare(0, header.size(), header) != 0) return pixels;
+  if (run.exit != 0 || run.out.compare(0, header.size(), header) != 0) return pixels;
   for (int i = 0; i < 576 * 720; ++i)
     pixels.push_back((uint8_t(run.out[header.size() + size_t(i / 8)]) >> (7 - i % 8)) & 1);
   return pixels;
@@ -104,8 +85,9 @@ void writeBands(const std::filesystem::path& path, int kind, int maxValue) {
   pntgtest::writeFile(path, raw);
 }
 
-void expectBands(const std::string& mac, const std::string& what, bool transparentFirstBand = false) {
-  std::vector<bool> pixels = decoded(mac);
+void expectBands(const ScratchDir& dir, const std::string& mac, const std::string& what,
+                 bool transparentFirstBand = false) {
+  std::vector<bool> pixels = decoded(dir, mac);
   ASSERT_EQ(pixels.size(), size_t(576 * 720)) << what;
   for (int y = 0; y < 720; y += 45) {
     bool want = kBands[y / 90].black && !(transparentFirstBand && y < 90);
@@ -114,7 +96,7 @@ void expectBands(const std::string& mac, const std::string& what, bool transpare
 }
 
 TEST(Encode, EveryNetpbmKindAndDepth) {
-  pntgtest::ScratchDir dir;
+  ScratchDir dir;
   const struct {
     int kind, maxValue;
   } cases[] = {{1, 1}, {4, 1}, {2, 255}, {5, 255}, {2, 1000}, {5, 65535}, {3, 255}, {6, 255}, {3, 4095}, {6, 65535}};
@@ -124,14 +106,14 @@ TEST(Encode, EveryNetpbmKindAndDepth) {
     std::snprintf(name, sizeof name, "bands%d-%d.pnm", c.kind, c.maxValue);
     std::string in = dir.file(name);
     writeBands(in, c.kind, c.maxValue);
-    ASSERT_EQ(pntg("encode --dither none " + quote(in)).status, 0) << what;
-    expectBands(std::filesystem::path(in).replace_extension(".mac").string(), what);
+    ASSERT_EQ(runPntg(dir, "encode --dither none " + quote(in)).exit, 0) << what;
+    expectBands(dir, std::filesystem::path(in).replace_extension(".mac").string(), what);
   }
 }
 
 TEST(Encode, EveryPngColourTypeAndDepth) {
-  if (!have("convert")) GTEST_SKIP() << "ImageMagick is not installed";
-  pntgtest::ScratchDir dir;
+  if (!pntgtest::commandExists("convert")) GTEST_SKIP() << "ImageMagick is not installed";
+  ScratchDir dir;
   writeBands(dir.file("bands.ppm"), 6, 255);
   writeBands(dir.file("bands.pgm"), 5, 255);
   writeBands(dir.file("bands.pbm"), 4, 1);
@@ -164,9 +146,9 @@ TEST(Encode, EveryPngColourTypeAndDepth) {
   for (const auto& c : cases) {
     std::string png = dir.file("case" + std::to_string(n++) + ".png");
     std::string convert = "convert " + quote(dir.file(c.source)) + " " + c.options + " " + quote(png);
-    ASSERT_EQ(shell(convert + " 2>&1").status, 0) << c.what << ": " << convert;
-    ASSERT_EQ(pntg("encode --dither none " + quote(png)).status, 0) << c.what;
-    expectBands(std::filesystem::path(png).replace_extension(".mac").string(), c.what, c.transparentFirstBand);
+    ASSERT_EQ(std::system((convert + " >/dev/null 2>&1").c_str()), 0) << c.what << ": " << convert;
+    ASSERT_EQ(runPntg(dir, "encode --dither none " + quote(png)).exit, 0) << c.what;
+    expectBands(dir, std::filesystem::path(png).replace_extension(".mac").string(), c.what, c.transparentFirstBand);
   }
 }
 
@@ -186,7 +168,7 @@ void writePattern(const std::string& path) {
 }
 
 TEST(Encode, PageLayouts) {
-  pntgtest::ScratchDir dir;
+  ScratchDir dir;
   std::string in = dir.file("pattern.pbm");
   writePattern(in);
   const struct {
@@ -203,8 +185,8 @@ TEST(Encode, PageLayouts) {
   };
   for (const auto& c : cases) {
     std::string out = dir.file(std::string(c.option + 2) + ".mac");
-    ASSERT_EQ(pntg("encode " + std::string(c.option) + " " + quote(in) + " " + quote(out)).status, 0) << c.option;
-    std::vector<bool> pixels = decoded(out);
+    ASSERT_EQ(runPntg(dir, "encode " + std::string(c.option) + " " + quote(in) + " " + quote(out)).exit, 0) << c.option;
+    std::vector<bool> pixels = decoded(dir, out);
     ASSERT_EQ(pixels.size(), size_t(576 * 720)) << c.option;
     for (int y = 0; y < 720; ++y)
       for (int x = 0; x < 576; ++x) {
@@ -246,7 +228,7 @@ std::pair<int, int> fullLines(const std::vector<bool>& page) {
 }
 
 TEST(Encode, ThinLinesSurviveShrinkingToThePage) {
-  pntgtest::ScratchDir dir;
+  ScratchDir dir;
   std::string in = dir.file("lines.pbm");
   writeThinLines(in);
   const struct {
@@ -264,21 +246,21 @@ TEST(Encode, ThinLinesSurviveShrinkingToThePage) {
     std::string out = dir.file("lines.mac");
     std::string args = "encode ";
     args += c.options;
-    ASSERT_EQ(pntg(args + " " + quote(in) + " " + quote(out)).status, 0) << c.options;
-    std::vector<bool> page = decoded(out);
+    ASSERT_EQ(runPntg(dir, args + " " + quote(in) + " " + quote(out)).exit, 0) << c.options;
+    std::vector<bool> page = decoded(dir, out);
     ASSERT_EQ(page.size(), size_t(576 * 720)) << c.options;
     EXPECT_EQ(fullLines(page), c.want) << c.options;
   }
 }
 
 TEST(Encode, OutputNamesAndFolders) {
-  pntgtest::ScratchDir dir;
+  ScratchDir dir;
   writeBands(dir.file("a.pbm"), 4, 1);
   writeBands(dir.file("b.ppm"), 6, 255);
   std::string outDir = dir.file("out/sub");
-  ASSERT_EQ(pntg("encode --dither none -o " + quote(outDir) + " " + quote(dir.file("a.pbm")) + " " + quote(dir.file("b.ppm"))).status, 0);
-  expectBands(outDir + "/a.mac", "a.mac in the folder");
-  expectBands(outDir + "/b.mac", "b.mac in the folder");
+  ASSERT_EQ(runPntg(dir, "encode --dither none -o " + quote(outDir) + " " + quote(dir.file("a.pbm")) + " " + quote(dir.file("b.ppm"))).exit, 0);
+  expectBands(dir, outDir + "/a.mac", "a.mac in the folder");
+  expectBands(dir, outDir + "/b.mac", "b.mac in the folder");
   // The MacBinary header names the file as it ends up, not a temporary file.
   Bytes mac = pntgtest::readFile(outDir + "/a.mac");
   ASSERT_GT(mac.size(), 8u);
@@ -290,7 +272,7 @@ TEST(Encode, OutputNamesAndFolders) {
 }
 
 TEST(Encode, ABatchOnSeveralThreadsReportsInInputOrder) {
-  pntgtest::ScratchDir dir;
+  ScratchDir dir;
   std::string inputs;
   for (int i = 0; i < 12; ++i) {
     std::string name = dir.file("in" + std::to_string(i) + ".pbm");
@@ -302,10 +284,9 @@ TEST(Encode, ABatchOnSeveralThreadsReportsInInputOrder) {
     inputs += ' ';
     inputs += quote(name);
   }
-  std::string err = dir.file("stderr");
-  EXPECT_EQ(pntg("encode -j 4 -o " + quote(dir.file("out")) + inputs, err).status, 1);
-  Bytes text = pntgtest::readFile(err);
-  std::string messages(text.begin(), text.end());
+  ToolRun run = runPntg(dir, "encode -j 4 -o " + quote(dir.file("out")) + inputs);
+  EXPECT_EQ(run.exit, 1);
+  const std::string& messages = run.err;
   size_t third = messages.find("in3.pbm: truncated"), eighth = messages.find("in8.pbm: truncated");
   EXPECT_NE(third, std::string::npos) << messages;
   EXPECT_NE(eighth, std::string::npos) << messages;
@@ -316,13 +297,13 @@ TEST(Encode, ABatchOnSeveralThreadsReportsInInputOrder) {
     if (i == 3 || i == 8) {
       EXPECT_FALSE(std::filesystem::exists(mac)) << mac;
     } else {
-      expectBands(mac, "batch file " + std::to_string(i));
+      expectBands(dir, mac, "batch file " + std::to_string(i));
     }
   }
 }
 
 TEST(Encode, InputsItCannotUseAreNamedAndLoseNothing) {
-  pntgtest::ScratchDir dir;
+  ScratchDir dir;
   writeText(dir.file("empty.ppm"), "");
   writeText(dir.file("text.ppm"), "hello, world\n");
   writeText(dir.file("nopixels.ppm"), "P6\n0 0\n255\n");
@@ -344,10 +325,9 @@ TEST(Encode, InputsItCannotUseAreNamedAndLoseNothing) {
   for (const auto& c : cases) {
     std::string out = dir.file("kept.mac");
     writeText(out, "an older file");
-    std::string err = dir.file("stderr");
-    EXPECT_EQ(pntg("encode " + quote(dir.file(c.file)) + " " + quote(out), err).status, 1) << c.file;
-    Bytes message = pntgtest::readFile(err);
-    std::string text(message.begin(), message.end());
+    ToolRun run = runPntg(dir, "encode " + quote(dir.file(c.file)) + " " + quote(out));
+    EXPECT_EQ(run.exit, 1) << c.file;
+    const std::string& text = run.err;
     EXPECT_NE(text.find("pntg: " + dir.file(c.file) + ": "), std::string::npos) << text;
     EXPECT_NE(text.find(c.message), std::string::npos) << c.file << ": " << text;
     Bytes kept = pntgtest::readFile(out);
@@ -356,15 +336,16 @@ TEST(Encode, InputsItCannotUseAreNamedAndLoseNothing) {
 }
 
 TEST(Encode, Usage) {
-  EXPECT_EQ(pntg("encode").status, 2);
-  EXPECT_EQ(pntg("encode --bogus x.pbm").status, 2);
-  EXPECT_EQ(pntg("encode a.pbm b.pbm c.pbm").status, 2);
-  EXPECT_EQ(pntg("encode -o").status, 2);
-  EXPECT_EQ(pntg("encode -j 0 -o out a.pbm").status, 2);
-  EXPECT_EQ(pntg("encode --resize a.pbm").status, 2);
-  EXPECT_EQ(pntg("encode --resize bicubic a.pbm").status, 2);
-  Output help = pntg("encode --help");
-  EXPECT_EQ(help.status, 0);
+  ScratchDir dir;
+  EXPECT_EQ(runPntg(dir, "encode").exit, 2);
+  EXPECT_EQ(runPntg(dir, "encode --bogus x.pbm").exit, 2);
+  EXPECT_EQ(runPntg(dir, "encode a.pbm b.pbm c.pbm").exit, 2);
+  EXPECT_EQ(runPntg(dir, "encode -o").exit, 2);
+  EXPECT_EQ(runPntg(dir, "encode -j 0 -o out a.pbm").exit, 2);
+  EXPECT_EQ(runPntg(dir, "encode --resize a.pbm").exit, 2);
+  EXPECT_EQ(runPntg(dir, "encode --resize bicubic a.pbm").exit, 2);
+  ToolRun help = runPntg(dir, "encode --help");
+  EXPECT_EQ(help.exit, 0);
   EXPECT_NE(help.out.find("usage: pntg encode"), std::string::npos);
 }
 

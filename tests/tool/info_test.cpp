@@ -105,7 +105,7 @@ TEST(Info, MacBinaryIICrcAndCutFiles) {
   EXPECT_EQ(all.exit, 1);
   EXPECT_EQ(all.out.front(), '[');
   EXPECT_EQ(std::count(all.out.begin(), all.out.end(), '{') - std::count(all.out.begin(), all.out.end(), '}'), 0);
-  if (std::system("command -v python3 >/dev/null 2>&1") == 0) {
+  if (pntgtest::commandExists("python3")) {
     pntgtest::writeFile(dir.file("all.json"), std::vector<uint8_t>(all.out.begin(), all.out.end()));
     ToolRun parsed = pntgtest::runCommand(dir, "python3 -c 'import json; print(len(json.load(open(\"all.json\"))))'");
     EXPECT_EQ(parsed.out, "3\n") << parsed.err;

@@ -17,8 +17,6 @@ using pntgtest::ToolRun;
 
 constexpr size_t kPbmHeaderBytes = 11;  // "P4\n576 720\n"
 
-bool haveMacptopbm() { return std::system("command -v macptopbm >/dev/null 2>&1") == 0; }
-
 // The raster macptopbm writes for a file, as many whole rows as it wrote
 // before it stopped (it writes the rows it has when the data ends early).
 std::vector<uint8_t> macptopbmRows(const std::string& file) {
@@ -48,7 +46,7 @@ struct SalvageCase {
 
 TEST(Salvage, RecoversWhatMacptopbmRecovers) {
   fs::path samples = pntgtest::macpaintSamplesDir();
-  if (samples.empty() || !haveMacptopbm()) GTEST_SKIP() << "needs the outside samples and macptopbm";
+  if (samples.empty() || !pntgtest::commandExists("macptopbm")) GTEST_SKIP() << "needs the outside samples and macptopbm";
   const SalvageCase cases[] = {
       {"stream-packed", "macpaint_png/DonHo_4.mac", 0, 720,
        "corrupt image data: row 2 packs to more than 72 bytes (609 packets run across row ends); --salvage reads "

@@ -1,0 +1,202 @@
+// pntg show: draws pictures in the terminal.
+//
+// Each file (a MacPaint file, read through the module, or any image the tool
+// reads) is brought to the size it is shown at and to black and white:
+// 1-bit pictures by the favour-black resize, so that one-pixel lines stay
+// visible; grey and colour ones by resampling and then Floyd-Steinberg
+// dithering. The result is written as braille, half blocks or sixels.
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "pntg/dither.h"
+#include "pntg/resize.h"
+#include "pntg/row_access.h"
+#include "pntg/storage.h"
+#include "tools/commands.h"
+#include "tools/file_kinds.h"
+#include "tools/image_bitmap.h"
+#include "tools/image_read.h"
+#include "tools/macpaint_load.h"
+#include "tools/mono_row.h"
+#include "tools/resize_method.h"
+#include "tools/terminal_picture.h"
+
+namespace pntgtool {
+namespace {
+
+enum class Drawing { Braille, Blocks, Sixel };
+
+struct Options {
+  Drawing drawing = Drawing::Braille;
+  bool invert = false;
+  int32_t width = 0;  // columns, or pixels for sixels; 0: by default
+  std::vector<std::string> files;
+};
+
+// Pixels across one character cell.
+int32_t pixelsPerColumn(Drawing d) { return d == Drawing::Braille ? 2 : 1; }
+
+constexpr int32_t kDefaultColumns = 80;
+constexpr int32_t kMaxWidth = 65535;
+
+// The terminal's width when standard output is one, else 80 columns.
+int32_t terminalColumns() {
+  winsize size{};
+  if (isatty(STDOUT_FILENO) && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  return kDefaultColumns;
+}
+
+// The width in pixels a picture of `width` pixels is shown at. Character
+// drawings reduce it to fit the columns and never enlarge it; sixels keep it
+// unless a width is given, which they then take exactly.
+int32_t shownWidth(const Options& o, int32_t width) {
+  if (o.drawing == Drawing::Sixel) return o.width > 0 ? o.width : width;
+  int32_t columns = o.width > 0 ? o.width : terminalColumns();
+  return std::min(width, columns * pixelsPerColumn(o.drawing));
+}
+
+// Reads an image the tool reads by its signature, or else a MacPaint file,
+// which has none: a small file of no other kind looks to the loader like a
+// truncated MacPaint file. The failure is the MacPaint one unless the file
+// is plainly not MacPaint.
+Outcome readPicture(const Module& module, const std::string& path, Image* image) {
+  std::string problem = inputProblem(path);
+  if (!problem.empty()) return Outcome::failed(problem);
+  std::string error;
+  if (readImage(path, image, &error)) return Outcome();
+  Outcome macPaint = decodeMacPaint(module, path, image);
+  if (macPaint.ok || macPaint.status != ERR_FILE_FORMAT) return macPaint;
+  return Outcome::failed(error);
+}
+
+// The image at `width` pixels across (its proportions kept), black and white.
+Outcome blackAndWhiteAt(const Image& image, int32_t width, Image* picture) {
+  const int32_t height =
+      std::max<int32_t>(1, int32_t((int64_t{image.height} * width + image.width / 2) / image.width));
+  BitmapDesc bitmap;
+  int32_t r = bitmapFromImage(image, &bitmap);
+  if (r != SUCCESS) return Outcome::failed("cannot hold the image in memory", r);
+  if (width != bitmap.width || height != bitmap.height) {
+    uint32_t flags = resizeFlags(ResizeMethod::FavorBlack, &bitmap, width, height);
+    // Grey and colour are averaged down and dithered afterwards.
+    if (flags == 0 && width < bitmap.width) flags = RESIZE_RESAMPLE;
+    r = bmpResize(&bitmap, width, height, flags);
+    if (r != SUCCESS) {
+      bmpFree(&bitmap);
+      return Outcome::failed("cannot scale the image", r);
+    }
+  }
+  MonoRowConverter converter(DITHER_FLOYD);
+  if (!converter.prepare(&bitmap)) {
+    bmpFree(&bitmap);
+    return Outcome::failed("this kind of image cannot be shown in black and white");
+  }
+  *picture = makeBilevelImage(width, height);
+  std::vector<uint8_t> row(size_t(bitmap.bytesPerLine));
+  for (int32_t y = 0; y < height && r == SUCCESS; ++y) {
+    r = bmpGetRow(&bitmap, row.data(), y, bitmap.bytesPerLine);
+    if (r == bitmap.bytesPerLine) r = converter.convert(&bitmap, row.data(), &picture->pixels[y * picture->stride]);
+  }
+  bmpFree(&bitmap);
+  return r == SUCCESS ? Outcome() : Outcome::failed("cannot read the image's rows", r);
+}
+
+std::string drawn(const Image& picture, const Options& o) {
+  switch (o.drawing) {
+    case Drawing::Braille: return brailleText(picture, o.invert);
+    case Drawing::Blocks: return blockText(picture, o.invert);
+    case Drawing::Sixel: return sixelImage(picture, o.invert);
+  }
+  return {};
+}
+
+Outcome showFile(const Module& module, const Options& o, const std::string& path, std::string* text) {
+  Image image;
+  Outcome read = readPicture(module, path, &image);
+  if (!read.ok) return read;
+  Image picture;
+  Outcome fitted = blackAndWhiteAt(image, shownWidth(o, image.width), &picture);
+  if (fitted.ok) *text = drawn(picture, o);
+  return fitted;
+}
+
+CommandLine commandLine(Options* o) {
+  auto set = [o](Drawing d) {
+    return [o, d](const std::string&) {
+      o->drawing = d;
+      return std::string();
+    };
+  };
+  constexpr int kDrawingGroup = 1;
+  CommandLine line{"show",
+                   {"[OPTIONS] FILE..."},
+                   "Draws each FILE in the terminal. FILE is a MacPaint file or any image the tool reads: " +
+                       readableFormats() +
+                       ".\n\nPictures are drawn in Unicode braille, a character for 2 x 4 pixels, reduced to "
+                       "fit the terminal's width (80 columns when standard output is not a terminal). "
+                       "Black-and-white pictures are reduced so that lines one pixel thin stay visible; grey "
+                       "and colour ones are dithered to black and white. The name of each file is written "
+                       "above its picture when there are several."};
+  line.options = {
+      {"blocks", 0, nullptr, "draw with half blocks, a character for 1 x 2 pixels, for fonts without braille",
+       set(Drawing::Blocks), kDrawingGroup},
+      {"sixel", 0, nullptr,
+       "draw the pixels themselves as DEC sixel graphics, at the picture's own size, for terminals that show "
+       "them (xterm with sixel support, mlterm, foot, WezTerm)",
+       set(Drawing::Sixel), kDrawingGroup},
+      {"invert", 0, nullptr, "swap black and white, for terminals with light text on a dark background",
+       [o](const std::string&) {
+         o->invert = true;
+         return std::string();
+       }},
+      {"width", 'w', "N",
+       "the width to fit: N columns; with --sixel, exactly N pixels (scaled up or down)",
+       [o](const std::string& v) {
+         char* end = nullptr;
+         long n = std::strtol(v.c_str(), &end, 10);
+         if (v.empty() || *end || n < 1 || n > kMaxWidth)
+           return "--width takes a number from 1 to " + std::to_string(kMaxWidth) + ", not '" + v + "'";
+         o->width = int32_t(n);
+         return std::string();
+       }},
+  };
+  line.notes =
+      "A file that cannot be read is reported on standard error; the other files are still shown.\n"
+      "Exit status: 0 when every file was shown, 1 when any could not be, 2 on bad usage.";
+  return line;
+}
+
+}  // namespace
+
+int cmdShow(const Args& args) {
+  Options options;
+  if (auto exit = parseCommandLine(commandLine(&options), args, &options.files)) return *exit;
+  if (options.files.empty()) return reportUsage("show", "no files given");
+  const Module* module = loadModule();
+  if (!module) return 1;
+  bool allShown = true;
+  const bool named = options.files.size() > 1;
+  for (const std::string& path : options.files) {
+    std::string text;
+    Outcome outcome = showFile(*module, options, path, &text);
+    if (!outcome.ok) {
+      std::fflush(stdout);  // pictures and messages in the order of the files
+      outcome.report(path);
+      allShown = false;
+      continue;
+    }
+    if (named) text = path + ":\n" + text;
+    std::fwrite(text.data(), 1, text.size(), stdout);
+  }
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    reportError("standard output", "write failed");
+    return 1;
+  }
+  return allShown ? 0 : 1;
+}
+
+}  // namespace pntgtool

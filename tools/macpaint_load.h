@@ -1,0 +1,17 @@
+// Reading a MacPaint file through the module's fltLoad, as its host: the
+// rows the row callback receives become a bilevel image (1 = black).
+#pragma once
+
+#include <string>
+
+#include "tools/image_write.h"
+#include "tools/module.h"
+#include "tools/report.h"
+
+namespace pntgtool {
+
+// Decodes the MacPaint file at `path` into *image. The outcome names why a
+// file cannot be read or is not a MacPaint file.
+Outcome decodeMacPaint(const Module& module, const std::string& path, Image* image);
+
+}  // namespace pntgtool
