@@ -1,9 +1,10 @@
-// The body of every image reader's fuzz target: any bytes as a whole file
+// The body of every image reader's fuzz target: any bytes as an input file
 // given to one reader. A reader must either fail with a message or give an
 // image whose pixels fill its rows, and never read outside the bytes
 // (AddressSanitizer watches) nor allocate beyond the image limit.
 #pragma once
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "tools/image_readers.h"
@@ -11,11 +12,19 @@
 namespace pntgfuzz {
 
 inline int fuzzImageReader(const pntgtool::ImageReader& reader, const uint8_t* data, size_t size) {
-  const pntgtool::Bytes bytes(data, size);
-  if (!reader.recognises(bytes)) return 0;
+  if (size == 0 || !reader.recognises(pntgtool::Bytes(data, size))) return 0;
+  // The bytes as a file stream, as the tool's inputs are.
+  std::FILE* file = fmemopen(const_cast<uint8_t*>(data), size, "rb");
+  if (!file) return 0;
   pntgtool::Image image;
   std::string error;
-  if (!reader.read(bytes, &image, &error, nullptr)) {
+  bool read;
+  {
+    pntgtool::InputBytes in(file);
+    read = reader.read(in, &image, &error, nullptr);
+  }
+  std::fclose(file);
+  if (!read) {
     if (error.empty()) std::abort();
     return 0;
   }

@@ -90,9 +90,15 @@ int runBatch(std::vector<BatchFile>* files, unsigned jobs, Progress* progress,
   runOrderedJobs(
       f.size(), jobs,
       [&](size_t i) {
-        if (!f[i].settled) f[i].outcome = convert(f[i]);
+        if (!f[i].settled) f[i].outcome = guarded([&] { return convert(f[i]); });
       },
-      [&](size_t i) { return alone && !f[i].settled && alone(f[i]); },
+      [&](size_t i) {
+        try {
+          return alone && !f[i].settled && alone(f[i]);
+        } catch (...) {
+          return true;  // a file that cannot even be looked at runs alone
+        }
+      },
       [&](size_t i) {
         f[i].outcome.report(f[i].input);
         if (progress) progress->fileDone(f[i].input);

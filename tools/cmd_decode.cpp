@@ -77,8 +77,6 @@ Outcome refused(int32_t status, int32_t rowsDelivered, const std::string& path, 
 
 // Decodes one file into *image.
 Outcome decodeFile(const Module& module, const std::string& path, bool salvage, Image* image) {
-  std::string unreadable = inputProblem(path);
-  if (!unreadable.empty()) return Outcome::failed(unreadable);
   BitmapDesc bitmap;
   RowSink sink;
   int32_t status = loadThroughModule(module, path, storeRow, &sink, &bitmap);
@@ -139,6 +137,10 @@ CommandLine commandLine(Options* o) {
 
 Outcome convertFile(const Module& module, const Options& options, const std::string& input,
                     const std::string& target, ImageFormat format) {
+  // The target is compared with the input by identity, so that no other
+  // name of the input (./IN, a link, -o into its own folder) overwrites it.
+  std::string problem = inputProblem(input, target);
+  if (!problem.empty()) return Outcome::failed(problem);
   Image image;
   Outcome decoded = decodeFile(module, input, options.salvage, &image);
   if (!decoded.ok) return decoded;
@@ -178,7 +180,7 @@ int decodeOne(const Module& module, const Options& options) {
     target = input == "-" ? "-" : fs::path(input).replace_extension(format->extension).string();
   }
   if (target == input && input != "-") return reportUsage("decode", "the output would replace the input '" + input + "'");
-  Outcome outcome = convertFile(module, options, input, target, format->format);
+  Outcome outcome = guarded([&] { return convertFile(module, options, input, target, format->format); });
   outcome.report(input);
   return outcome.exitStatus();
 }

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -21,6 +22,7 @@
 #include "tools/image_palette.h"
 #include "tools/image_read.h"
 #include "tools/image_write.h"
+#include "tools/ordered_jobs.h"
 #include "tools/output_file.h"
 #include "tools/progress.h"
 #include "tools/report.h"
@@ -66,11 +68,14 @@ class RowsDone {
   std::atomic<bool> stop_{false};
 };
 
-// Joins a thread on every way out of a scope.
+// Joins a thread on every way out of a scope, first telling it to stop
+// when it is given something to stop.
 struct JoinOnExit {
   std::thread& thread;
+  RowsDone* stop = nullptr;
   ~JoinOnExit() {
-    if (thread.joinable()) thread.join();
+    if (stop) stop->stop();
+    joinIfRunning(thread);
   }
 };
 
@@ -158,17 +163,23 @@ bool ditherFile(const Options& options, const std::string& input, const std::str
                          header.finish(1);
                        },
                        [&](int32_t n) { read.finish(n); }};
-  std::thread reader([&] {
-    if (!readInputImage(input, target, &image, &readError, &listener)) {
+  // What the reader throws (memory that cannot be had) is thrown again here.
+  std::exception_ptr readThrew;
+  std::thread reader = startOrRun([&] {
+    try {
+      if (!readInputImage(input, target, &image, &readError, &listener)) readFailed = true;
+    } catch (...) {
+      readThrew = std::current_exception();
       readFailed = true;
-      read.finish(INT32_MAX);  // wakes a worker waiting for rows that will not come
     }
+    if (readFailed) read.finish(INT32_MAX);  // wakes a worker waiting for rows that will not come
     header.finish(1);
   });
   JoinOnExit readerJoined{reader};
   header.waitFor(0);
   if (!begun) {
-    reader.join();
+    joinIfRunning(reader);
+    if (readThrew) std::rethrow_exception(readThrew);
     reportError(input, readError);
     return false;
   }
@@ -207,7 +218,7 @@ bool ditherFile(const Options& options, const std::string& input, const std::str
   RowsDone done;
   int32_t failedRow = -1;
   Progress progress(options.progress, 1);
-  std::thread worker([&] {
+  std::thread worker = startOrRun([&] {
     int shown = -1;
     for (int32_t y = 0; y < image.height && !done.stopped(); ++y) {
       read.waitFor(y);
@@ -229,13 +240,15 @@ bool ditherFile(const Options& options, const std::string& input, const std::str
       }
     }
   });
+  JoinOnExit workerJoined{worker, &done};
   WriteOptions write;
   write.waitForRow = [&](int32_t y) { done.waitFor(y); };
   write.pngLevel = options.pngLevel;
   const bool written = writeImage(file.stream(), out, format->format, &error, write);
   if (!written) done.stop();
-  worker.join();
-  reader.join();
+  joinIfRunning(worker);
+  joinIfRunning(reader);
+  if (readThrew) std::rethrow_exception(readThrew);
   if (readFailed) {
     reportError(input, readError);
     return false;
@@ -315,7 +328,12 @@ std::optional<int> parseOptions(const Args& args, Options* options) {
 int cmdDither(const Args& args) {
   Options options;
   if (auto exit = parseOptions(args, &options)) return *exit;
-  return ditherFile(options, options.files[0], options.files[1]) ? 0 : 1;
+  try {
+    return ditherFile(options, options.files[0], options.files[1]) ? 0 : 1;
+  } catch (...) {
+    thrownOutcome().report(options.files[0]);
+    return 1;
+  }
 }
 
 }  // namespace pntgtool

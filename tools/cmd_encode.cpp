@@ -179,7 +179,7 @@ int cmdEncode(const Args& args) {
                        : input == "-"            ? "-"
                                                  : fs::path(input).replace_extension(kExtension).string();
   Progress progress(options.progress, 1);
-  Outcome outcome = encodeFile(*module, options, input, target, &progress);
+  Outcome outcome = guarded([&] { return encodeFile(*module, options, input, target, &progress); });
   outcome.report(input);
   return outcome.ok ? 0 : 1;
 }

@@ -27,13 +27,23 @@ uint32_t bytesPerPixel(PixelLayout layout) {
 
 }  // namespace
 
-Image blankImage(int32_t width, int32_t height, PixelLayout layout) {
+bool refuseImageSize(uint64_t width, uint64_t height, uint32_t bitsPerPixel, std::string* error) {
+  *error = imageSizeProblem(width, height, bitsPerPixel);
+  return !error->empty();
+}
+
+Image imageShape(int32_t width, int32_t height, PixelLayout layout) {
   Image image;
   image.width = width;
   image.height = height;
   image.layout = layout;
   image.stride = layout == PixelLayout::Bilevel ? (static_cast<uint32_t>(width) + 7) / 8
                                                 : static_cast<uint32_t>(width) * bytesPerPixel(layout);
+  return image;
+}
+
+Image blankImage(int32_t width, int32_t height, PixelLayout layout) {
+  Image image = imageShape(width, height, layout);
   image.pixels.assign(size_t(image.stride) * size_t(height), 0);
   return image;
 }
@@ -72,12 +82,27 @@ void orientImage(Image* image, int orientation) {
       int32_t tx = x, ty = y;
       switch (orientation) {
         case 2: tx = w - 1 - x; break;
-        case 3: tx = w - 1 - x; ty = h - 1 - y; break;
+        case 3:
+          tx = w - 1 - x;
+          ty = h - 1 - y;
+          break;
         case 4: ty = h - 1 - y; break;
-        case 5: tx = y; ty = x; break;
-        case 6: tx = h - 1 - y; ty = x; break;
-        case 7: tx = h - 1 - y; ty = w - 1 - x; break;
-        case 8: tx = y; ty = w - 1 - x; break;
+        case 5:
+          tx = y;
+          ty = x;
+          break;
+        case 6:
+          tx = h - 1 - y;
+          ty = x;
+          break;
+        case 7:
+          tx = h - 1 - y;
+          ty = w - 1 - x;
+          break;
+        case 8:
+          tx = y;
+          ty = w - 1 - x;
+          break;
       }
       uint8_t* target = out.pixels.data() + size_t(ty) * out.stride;
       if (bpp == 0) {

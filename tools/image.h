@@ -27,8 +27,8 @@ struct Image {
   int32_t width = 0;
   int32_t height = 0;
   PixelLayout layout = PixelLayout::Bilevel;
-  uint32_t stride = 0;          // bytes from one row to the next
-  std::vector<uint8_t> pixels;  // height x stride bytes
+  uint32_t stride = 0;                // bytes from one row to the next
+  std::vector<uint8_t> pixels;        // height x stride bytes
   std::vector<PaletteColor> palette;  // Indexed8: the colour of each index
 };
 
@@ -40,6 +40,12 @@ constexpr uint64_t kMaxPixelBytes = 512u << 20;
 // image has no pixels", "the image is too large (W x H)"; "" when it can.
 // Readers ask before they allocate anything of the image's size.
 std::string imageSizeProblem(uint64_t width, uint64_t height, uint32_t bitsPerPixel);
+
+// As imageSizeProblem, the reason in *error: true when the image is refused.
+bool refuseImageSize(uint64_t width, uint64_t height, uint32_t bitsPerPixel, std::string* error);
+
+// An image's size, layout and row stride, without pixels yet.
+Image imageShape(int32_t width, int32_t height, PixelLayout layout);
 
 // An image of the given size and layout, all zero bytes (white for bilevel,
 // black otherwise); the size must have passed imageSizeProblem.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -28,6 +29,10 @@ struct RowListener {
 // with a message in *error for a file that cannot be read, is of no format
 // read here, is damaged or truncated, or has no pixels.
 bool readImage(const std::string& path, Image* image, std::string* error, const RowListener* listener = nullptr);
+
+// As readImage, from an open stream, which is read no further than the
+// image needs.
+bool readImageStream(std::FILE* file, Image* image, std::string* error, const RowListener* listener = nullptr);
 
 // Reads an input that is to be converted into `target`: as readImage, and
 // first refuses an input that is missing, a folder or empty, or that the

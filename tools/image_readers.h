@@ -1,42 +1,76 @@
 // The readers of the image formats the tool takes in, one a file
 // (read_*.cpp), behind one shape: each tells its format by the first bytes,
-// reads a whole file held in memory into an Image, and tells from a header
-// how many bytes the pixels will take. readImage (image_read.cpp) picks the
-// reader by content; it reads PNG and PBM, PGM and PPM itself.
+// reads an input into an Image, and tells from a header how many bytes the
+// pixels will take. readImage (image_read.cpp) picks the reader by content.
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "tools/image.h"
 #include "tools/image_read.h"
+#include "tools/input_bytes.h"
 
 namespace pntgtool {
 
 using Bytes = std::span<const uint8_t>;
 
+// How many first bytes a reader is shown to recognise its format and, for
+// the formats whose header is there, to tell the image's size.
+constexpr size_t kHeaderBytes = 4096;
+
 struct ImageReader {
-  const char* label;  // "PNG", for messages
-  // Whether the bytes start like a file of this format.
+  // Whether the first bytes (up to kHeaderBytes) start a file of this format.
   bool (*recognises)(Bytes start);
-  // Reads the whole file; false with a message in *error. The listener,
-  // when given, is told of the rows as they are read (RowListener).
-  bool (*read)(Bytes file, Image* image, std::string* error, const RowListener* listener);
-  // The bytes of the pixels once read, from the first bytes of the file;
-  // 0 when they do not tell.
-  uint64_t (*pixelBytes)(Bytes start);
+  // Reads the image from the start of the input; false with a message in
+  // *error. The listener, when given, is told of the rows as they are read
+  // (RowListener).
+  bool (*read)(InputBytes& in, Image* image, std::string* error, const RowListener* listener);
+  // The bytes the pixels will take once read, from the header alone; 0 when
+  // it does not tell.
+  uint64_t (*pixelBytes)(InputBytes& in);
 };
 
+// The readers, in the order they are asked.
+extern const ImageReader kPngReader;
+extern const ImageReader kPnmReader;  // PBM, PGM and PPM
+extern const ImageReader kPamReader;
 extern const ImageReader kJpegReader;
 extern const ImageReader kGifReader;
 extern const ImageReader kTiffReader;
 extern const ImageReader kWebpReader;
 extern const ImageReader kBmpReader;
-extern const ImageReader kPamReader;
 
 // Announces an image that was read whole to a listener.
 void announceWhole(const Image& image, const RowListener& listener);
+
+// The largest input taken whole by the readers whose libraries need the
+// file in memory: more than any image within the pixel limit is stored in.
+constexpr uint64_t kMaxInputBytes = kMaxPixelBytes + (16u << 20);
+
+// Reads the whole input into *bytes; false with a message when it fails or
+// is larger than kMaxInputBytes (said from its length when that is known,
+// before anything is read).
+bool readWholeInput(InputBytes& in, std::vector<uint8_t>* bytes, std::string* error);
+
+// A reader over the whole file in memory, for the formats whose libraries
+// work on memory (random access, or no incremental interface).
+template <bool (*decode)(Bytes file, Image* image, std::string* error, const RowListener* listener)>
+bool readWholeFile(InputBytes& in, Image* image, std::string* error, const RowListener* listener) {
+  std::vector<uint8_t> bytes;
+  return readWholeInput(in, &bytes, error) && decode(bytes, image, error, listener);
+}
+
+// The first bytes of the input, without reading past them.
+Bytes headerBytes(InputBytes& in);
+
+// pixelBytes of a reader that tells the size from the first bytes alone.
+template <uint64_t (*fromHeader)(Bytes start)>
+uint64_t pixelBytesFromHeader(InputBytes& in) {
+  return fromHeader(headerBytes(in));
+}
 
 // Big- and little-endian numbers at p.
 inline uint32_t bigEndian16(const uint8_t* p) { return uint32_t{p[0]} << 8 | p[1]; }

@@ -191,17 +191,21 @@ bool writePng(std::FILE* out, const Image& image, const WriteOptions& options, s
     return false;
   }
   PngErrors errors;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &errors, pngError, pngWarning);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!info) {
-    png_destroy_write_struct(&png, nullptr);
+  // Destroyed on every way out, also when a row buffer cannot be had.
+  struct WriteStruct {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    ~WriteStruct() { png_destroy_write_struct(&png, &info); }
+  } w;
+  w.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &errors, pngError, pngWarning);
+  w.info = w.png ? png_create_info_struct(w.png) : nullptr;
+  if (!w.info) {
     *error = "out of memory";
     return false;
   }
   std::vector<uint8_t> packed;
   std::vector<png_color> palette;
-  const bool written = writePngRows(png, info, out, image, options, packed, palette, errors);
-  png_destroy_write_struct(&png, &info);
+  const bool written = writePngRows(w.png, w.info, out, image, options, packed, palette, errors);
   if (!written) {
     *error = "PNG: " + errors.message;
     return false;

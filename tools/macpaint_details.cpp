@@ -9,7 +9,9 @@
 // MacBinary I has neither version byte nor CRC (bytes 99..127 are zero).
 #include "tools/macpaint_details.h"
 
+#include <algorithm>
 #include <bit>
+#include <cstring>
 #include <cstdio>
 #include <vector>
 
@@ -86,7 +88,13 @@ FileDetails readDetails(const uint8_t* file, uint32_t size) {
   d.fileBytes = size;
   d.macBinary = offset == MACPAINT_MACBINARY_DATA_OFFSET;
   uint32_t header = d.macBinary ? MACBINARY_HEADER_BYTES : 0;
-  if (d.macBinary) d.macBinaryHeader = readMacBinary(file);
+  if (d.macBinary) {
+    // The type at offset 65 is enough to call a file MacBinary, so a short
+    // file may end inside the header: read it as if zero-filled.
+    uint8_t padded[MACBINARY_HEADER_BYTES] = {};
+    std::memcpy(padded, file, std::min<uint32_t>(size, MACBINARY_HEADER_BYTES));
+    d.macBinaryHeader = readMacBinary(padded);
+  }
   if (size >= header + 4) d.version = bigEndian32(file + header);
   uint32_t patternsEnd = header + MACPAINT_PATTERN_OFFSET + MACPAINT_PATTERN_COUNT * MACPAINT_PATTERN_BYTES;
   for (uint32_t i = header + MACPAINT_PATTERN_OFFSET; i < patternsEnd && i < size; ++i) d.patterns |= file[i] != 0;

@@ -1,6 +1,7 @@
 // The host side of fltSave: save callbacks and the output file.
 #include "tools/macpaint_save.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -78,6 +79,7 @@ struct SaveTarget {
   std::string name;
   std::FILE* stream;
   bool open = false;
+  int writeErrno = 0;  // why the write failed: a full disk, a device's refusal
 };
 
 int32_t PNTG_CDECL openTarget(const char* name, uint32_t, uint32_t, void* userData) {
@@ -91,7 +93,9 @@ int32_t PNTG_CDECL writeTarget(int32_t handle, const void* buffer, uint32_t coun
   auto* t = static_cast<SaveTarget*>(userData);
   if (handle != 1 || !t->open) return -1;
   if (count == 0) return 0;  // the file is written once and never shortened
-  return std::fwrite(buffer, 1, count, t->stream) == count ? static_cast<int32_t>(count) : -1;
+  if (std::fwrite(buffer, 1, count, t->stream) == count) return static_cast<int32_t>(count);
+  t->writeErrno = errno;
+  return -1;
 }
 int32_t PNTG_CDECL seekTarget(int32_t, int32_t, int32_t, void*) { return -1; }
 int32_t PNTG_CDECL closeTarget(int32_t handle, void* userData) {
@@ -137,6 +141,7 @@ int32_t saveMacPaint(const Module& module, BitmapDesc* bitmap, bool asIs, int32_
   int32_t r = module.save(&params);
   if (r != SUCCESS) {
     *error = saveFailure(r);
+    if (r == ERR_FILE_WRITE && file.writeErrno) *error += std::string(": ") + std::strerror(file.writeErrno);
     return r;
   }
   if (!out.commit(error)) return ERR_FILE_WRITE;

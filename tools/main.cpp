@@ -7,6 +7,7 @@
 
 #include "tools/commands.h"
 #include "tools/module.h"
+#include "tools/report.h"
 
 namespace {
 
@@ -80,7 +81,15 @@ int main(int argc, char** argv) {
     return 0;
   }
   for (const Command& c : kCommands) {
-    if (args[0] == c.name) return c.run(pntgtool::Args(args.begin() + 1, args.end()));
+    if (args[0] != c.name) continue;
+    // A command handles the failures of its files; what escapes it still
+    // ends the tool with a message, never an abort.
+    try {
+      return c.run(pntgtool::Args(args.begin() + 1, args.end()));
+    } catch (...) {
+      pntgtool::thrownOutcome().report(c.name);
+      return 1;
+    }
   }
   std::fprintf(stderr, "pntg: unknown command '%s' (see pntg --help)\n", args[0].c_str());
   return 2;

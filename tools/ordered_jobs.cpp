@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <shared_mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -46,7 +47,10 @@ void runOrderedJobs(size_t count, unsigned threads, const std::function<void(siz
     }
   };
   std::vector<std::thread> workers;
-  for (unsigned t = 0; t < threads && t < count; ++t) workers.emplace_back(work);
+  for (unsigned t = 0; t < threads && t < count; ++t) {
+    workers.push_back(startOrRun(work));
+    if (!workers.back().joinable()) break;  // the jobs ran here, all of them
+  }
   for (size_t i = 0; i < count; ++i) {
     {
       std::unique_lock<std::mutex> lock(mutex);
@@ -54,7 +58,20 @@ void runOrderedJobs(size_t count, unsigned threads, const std::function<void(siz
     }
     finished(i);
   }
-  for (std::thread& w : workers) w.join();
+  for (std::thread& w : workers) joinIfRunning(w);
+}
+
+std::thread startOrRun(const std::function<void()>& fn) {
+  try {
+    return std::thread(fn);
+  } catch (const std::system_error&) {
+    fn();
+    return std::thread();
+  }
+}
+
+void joinIfRunning(std::thread& thread) {
+  if (thread.joinable()) thread.join();
 }
 
 }  // namespace pntgtool

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <thread>
 
 namespace pntgtool {
 
@@ -13,5 +14,13 @@ namespace pntgtool {
 // A job for which alone(i) is true runs while no other job runs.
 void runOrderedJobs(size_t count, unsigned threads, const std::function<void(size_t)>& run,
                     const std::function<bool(size_t)>& alone, const std::function<void(size_t)>& finished);
+
+// Starts fn on a thread of its own. When the system cannot start one (no
+// memory for its stack, too many threads), fn runs on the calling thread
+// before this returns, and the thread returned is not joinable.
+std::thread startOrRun(const std::function<void()>& fn);
+
+// Joins a thread started by startOrRun, if it runs.
+void joinIfRunning(std::thread& thread);
 
 }  // namespace pntgtool

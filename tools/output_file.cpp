@@ -1,20 +1,115 @@
-// Outputs written beside their target and renamed into place.
+// Outputs written beside their target and renamed into place, or written in
+// place for devices and FIFOs.
 #include "tools/output_file.h"
 
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+
+#include "tools/batch.h"
 
 namespace pntgtool {
 
 namespace fs = std::filesystem;
 
 namespace {
+
 constexpr size_t kBufferBytes = 64 * 1024;
+// Hops through symbolic links before a target is taken for a loop.
+constexpr int kMaxLinks = 40;
+// The longest file name the temporary name may take; NAME_MAX on the file
+// systems this runs on.
+constexpr size_t kMaxNameBytes = NAME_MAX;
+
+// ---- Temporary files removed by the signal handlers ----
+//
+// A fixed table the handlers read without locks: a slot's path is written
+// before its flag is set and the flag cleared before the path changes, so a
+// handler unlinks only whole names. Slots are claimed under a mutex.
+struct CleanupSlot {
+  std::atomic<bool> used{false};
+  char path[PATH_MAX];
+};
+constexpr int kCleanupSlots = kMaxJobs + 8;
+CleanupSlot cleanupSlots[kCleanupSlots];
+std::mutex claimMutex;
+
+const int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
+
+void removeTemporariesAndDie(int signal) {
+  for (CleanupSlot& slot : cleanupSlots) {
+    if (slot.used.load()) unlink(slot.path);
+  }
+  // Ends the way the signal would have ended the tool.
+  struct sigaction original {};
+  original.sa_handler = SIG_DFL;
+  sigaction(signal, &original, nullptr);
+  raise(signal);
 }
+
+void installHandlersOnce() {
+  static std::once_flag installed;
+  std::call_once(installed, [] {
+    for (int signal : kCleanupSignals) {
+      struct sigaction current {};
+      sigaction(signal, nullptr, &current);
+      if (current.sa_handler == SIG_IGN) continue;  // left ignored, as the caller asked
+      struct sigaction handler {};
+      handler.sa_handler = removeTemporariesAndDie;
+      sigemptyset(&handler.sa_mask);
+      for (int other : kCleanupSignals) sigaddset(&handler.sa_mask, other);
+      sigaction(signal, &handler, nullptr);
+    }
+  });
+}
+
+// A slot naming `path`, or -1 when the table is full or the path too long
+// (the file is then only removed by the tool itself).
+int claimCleanup(const std::string& path) {
+  installHandlersOnce();
+  if (path.size() >= PATH_MAX) return -1;
+  std::lock_guard<std::mutex> lock(claimMutex);
+  for (int i = 0; i < kCleanupSlots; ++i) {
+    if (cleanupSlots[i].used.load()) continue;
+    std::memcpy(cleanupSlots[i].path, path.c_str(), path.size() + 1);
+    cleanupSlots[i].used.store(true);
+    return i;
+  }
+  return -1;
+}
+
+void releaseCleanup(int slot) {
+  if (slot >= 0) cleanupSlots[slot].used.store(false);
+}
+
+// The name a target stands for: symbolic links followed to the file they
+// name, which may not exist yet. Empty with *error set on a loop.
+std::string followLinks(const std::string& target, std::string* error) {
+  fs::path path(target);
+  for (int hops = 0; hops < kMaxLinks; ++hops) {
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(path, ec))) return path.string();
+    fs::path link = fs::read_symlink(path, ec);
+    if (ec) break;
+    path = link.is_absolute() ? link : path.parent_path() / link;
+  }
+  *error = "cannot write " + target + ": too many levels of symbolic links";
+  return "";
+}
+
+std::string cannotCreate(const std::string& target, int error) {
+  return "cannot create " + target + ": " + std::strerror(error);
+}
+
+}  // namespace
 
 std::FILE* standardOutput() {
   static char buffer[kBufferBytes];
@@ -28,33 +123,72 @@ OutputFile::~OutputFile() { discard(); }
 bool OutputFile::open(const std::string& target, std::string* error) {
   discard();
   if (target == "-") return openStandardOutput(error);
+  std::string resolved = followLinks(target, error);
+  if (resolved.empty()) return false;
+  struct stat st {};
+  if (stat(resolved.c_str(), &st) != 0) {
+    if (errno != ENOENT) {
+      *error = cannotCreate(target, errno);
+      return false;
+    }
+    return openTemporary(resolved, 0, error);
+  }
+  if (S_ISREG(st.st_mode)) return openTemporary(resolved, st.st_mode & 07777, error);
+  if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) {
+    // A device or FIFO is what it is: written in place, its errors reported.
+    std::FILE* stream = std::fopen(resolved.c_str(), "wb");
+    if (!stream) {
+      *error = cannotCreate(target, errno);
+      return false;
+    }
+    target_ = resolved;
+    useStream(stream);
+    return true;
+  }
+  *error = "cannot write " + target + ": " +
+           (S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file, character device or FIFO");
+  return false;
+}
+
+bool OutputFile::openTemporary(const std::string& target, mode_t keptMode, std::string* error) {
   fs::path path(target);
   fs::path dir = path.parent_path().empty() ? fs::path(".") : path.parent_path();
   // A hidden name beside the target, so that the rename stays on one file
-  // system; "x" refuses a name that is taken, so a few tries find a free one.
-  // The process number and a count keep the names of this process apart
-  // from those of others without asking the system for random numbers.
+  // system: the target's name when it fits, else a short one. O_EXCL refuses
+  // a name that is taken, so a few tries find a free one. The process number
+  // and a count keep the names of this process apart from those of others
+  // without asking the system for random numbers.
   static std::atomic<unsigned> serial{0};
-  for (int attempt = 0; attempt < 16 && !stream_; ++attempt) {
+  const std::string base = path.filename().string();
+  int fd = -1;
+  std::string candidate;
+  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
     char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".%d-%u", static_cast<int>(getpid()), serial++);
-    std::string name = ".";
-    name += path.filename().string();
-    name += suffix;
-    name += ".tmp";
-    fs::path candidate = dir / name;
-    stream_ = std::fopen(candidate.c_str(), "wbx");
-    if (stream_) temporary_ = candidate.string();
-    else if (errno != EEXIST) break;
+    std::snprintf(suffix, sizeof suffix, ".%d-%u.tmp", static_cast<int>(getpid()), serial++);
+    std::string name = "." + base + suffix;
+    if (name.size() > kMaxNameBytes) name = std::string(".pntg") + suffix;
+    candidate = (dir / name).string();
+    fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, keptMode ? keptMode : 0666);
+    if (fd < 0 && errno != EEXIST) break;
   }
-  if (!stream_) {
-    *error = "cannot create " + target + ": " + std::strerror(errno);
+  if (fd < 0) {
+    *error = cannotCreate(target, errno);
     return false;
   }
-  // A buffer that holds a whole MacPaint-sized image: one write a file.
-  buffer_.resize(kBufferBytes);
-  std::setvbuf(stream_, buffer_.data(), _IOFBF, buffer_.size());
+  cleanupSlot_ = claimCleanup(candidate);
+  temporary_ = candidate;
+  // The umask does not narrow the mode of a file written over.
+  if (keptMode) fchmod(fd, keptMode);
+  std::FILE* stream = fdopen(fd, "wb");
+  if (!stream) {
+    int saved = errno;
+    ::close(fd);
+    discard();
+    *error = cannotCreate(target, saved);
+    return false;
+  }
   target_ = target;
+  useStream(stream);
   return true;
 }
 
@@ -67,6 +201,13 @@ bool OutputFile::openStandardOutput(std::string* error) {
   stream_ = standardOutput();
   target_.assign(1, '-');
   return true;
+}
+
+void OutputFile::useStream(std::FILE* stream) {
+  stream_ = stream;
+  // A buffer that holds a whole MacPaint-sized image: one write a file.
+  buffer_.resize(kBufferBytes);
+  std::setvbuf(stream_, buffer_.data(), _IOFBF, buffer_.size());
 }
 
 bool OutputFile::commit(std::string* error) {
@@ -91,6 +232,7 @@ bool OutputFile::commit(std::string* error) {
     discard();
     return false;
   }
+  if (temporary_.empty()) return true;  // written in place
   std::error_code ec;
   fs::rename(temporary_, target_, ec);
   if (ec) {
@@ -98,6 +240,8 @@ bool OutputFile::commit(std::string* error) {
     discard();
     return false;
   }
+  releaseCleanup(cleanupSlot_);
+  cleanupSlot_ = -1;
   temporary_.clear();
   return true;
 }
@@ -114,6 +258,8 @@ void OutputFile::discard() {
     std::error_code ec;
     fs::remove(temporary_, ec);
   }
+  releaseCleanup(cleanupSlot_);
+  cleanupSlot_ = -1;
   temporary_.clear();
 }
 

@@ -1,10 +1,16 @@
-// An output file that appears only when it is whole: written to a temporary
-// file beside the target and renamed over it on commit. A file that is not
-// committed is removed, so a failure never leaves a half-written output.
+// An output file that appears only when it is whole. A regular file (or a
+// missing one) is written to a temporary file beside it and renamed over it
+// on commit, keeping the mode of the file it replaces; a symbolic link is
+// followed and its target written the same way; a character device or FIFO
+// is written in place; anything else is refused. A file that is not
+// committed is removed, also when the tool is stopped by SIGINT, SIGTERM,
+// SIGHUP or SIGXFSZ, so a failure never leaves a half-written output.
 // The target "-" is standard output (refused when it is a terminal); what a
 // writer sends there before a failure cannot be taken back, so writers
 // there start only once the image is whole.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstdio>
 #include <string>
@@ -23,19 +29,22 @@ class OutputFile {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  // Creates the temporary file for `target`; false with a message in *error.
+  // Opens `target` for writing as its kind asks; false with a message in *error.
   bool open(const std::string& target, std::string* error);
   std::FILE* stream() const { return stream_; }
-  // Closes the temporary file and renames it to the target; false with a
-  // message in *error (the temporary file is then removed).
+  // Closes the file and, for a temporary one, renames it to the target;
+  // false with a message in *error (the temporary file is then removed).
   bool commit(std::string* error);
 
  private:
+  bool openTemporary(const std::string& target, mode_t keptMode, std::string* error);
+  void useStream(std::FILE* stream);
   void discard();
   bool openStandardOutput(std::string* error);
 
-  std::string target_;
-  std::string temporary_;
+  std::string target_;     // what the written file becomes (a link's target)
+  std::string temporary_;  // empty when writing in place
+  int cleanupSlot_ = -1;   // the temporary's place in the signal handlers' list
   std::FILE* stream_ = nullptr;
   std::vector<char> buffer_;  // the stream's buffer, kept until it is closed
 };

@@ -169,7 +169,8 @@ bool readUncompressed(Bytes file, const BmpHeader& h, Image* image, std::string*
   }
   if (std::any_of(alphas.begin(), alphas.end(), [](uint8_t a) { return a != 0; })) {
     for (size_t i = 0; i < alphas.size(); ++i)
-      for (int c = 0; c < 3; ++c) image->pixels[3 * i + size_t(c)] = uint8_t(onWhite(image->pixels[3 * i + size_t(c)], alphas[i], 255));
+      for (int c = 0; c < 3; ++c)
+        image->pixels[3 * i + size_t(c)] = uint8_t(onWhite(image->pixels[3 * i + size_t(c)], alphas[i], 255));
   }
   return true;
 }
@@ -219,7 +220,8 @@ bool readRunLength(Bytes file, const BmpHeader& h, Image* image, std::string* er
         *error = "truncated BMP data";
         return false;
       }
-      for (uint32_t i = 0; i < v; ++i) put(four ? uint8_t(i % 2 ? file[at + i / 2] & 0x0F : file[at + i / 2] >> 4) : file[at + i]);
+      for (uint32_t i = 0; i < v; ++i)
+        put(four ? uint8_t(i % 2 ? file[at + i / 2] & 0x0F : file[at + i / 2] >> 4) : file[at + i]);
       at += bytes + (bytes & 1);
     }
   }
@@ -256,9 +258,9 @@ bool readBmp(Bytes file, Image* image, std::string* error, const RowListener* li
     *error = "the image is too large";
     return false;
   }
-  *error = imageSizeProblem(uint64_t(std::max<int64_t>(h.width, 0)), uint64_t(std::abs(h.height)),
-                            h.bitsPerPixel <= 8 ? 8 : 24);
-  if (!error->empty()) return false;
+  if (refuseImageSize(uint64_t(std::max<int64_t>(h.width, 0)), uint64_t(std::abs(h.height)),
+                      h.bitsPerPixel <= 8 ? 8 : 24, error))
+    return false;
   const bool ok = h.compression == kRle8 || h.compression == kRle4 ? readRunLength(file, h, image, error)
                                                                    : readUncompressed(file, h, image, error);
   if (!ok) return false;
@@ -276,6 +278,6 @@ uint64_t bmpPixelBytes(Bytes start) {
 
 }  // namespace
 
-const ImageReader kBmpReader = {"BMP", recognisesBmp, readBmp, bmpPixelBytes};
+const ImageReader kBmpReader = {recognisesBmp, readWholeFile<readBmp>, pixelBytesFromHeader<bmpPixelBytes>};
 
 }  // namespace pntgtool

@@ -43,8 +43,7 @@ constexpr int kPassStep[4] = {8, 8, 4, 2};
 // Reads the rows of the image whose descriptor was just read.
 bool readGifImage(GifFileType* gif, int transparent, Image* image, std::string* error) {
   const GifImageDesc& desc = gif->Image;
-  *error = imageSizeProblem(uint64_t(std::max(0, desc.Width)), uint64_t(std::max(0, desc.Height)), 8);
-  if (!error->empty()) return false;
+  if (refuseImageSize(uint64_t(std::max(0, desc.Width)), uint64_t(std::max(0, desc.Height)), 8, error)) return false;
   const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
   if (!map) {
     *error = "damaged GIF: the image has no colour map";
@@ -112,7 +111,8 @@ bool decodeGif(GifFileType* gif, Image* image, std::string* error) {
 }
 
 bool recognisesGif(Bytes start) {
-  return start.size() >= 6 && (std::memcmp(start.data(), "GIF87a", 6) == 0 || std::memcmp(start.data(), "GIF89a", 6) == 0);
+  return start.size() >= 6 &&
+         (std::memcmp(start.data(), "GIF87a", 6) == 0 || std::memcmp(start.data(), "GIF89a", 6) == 0);
 }
 
 bool readGif(Bytes file, Image* image, std::string* error, const RowListener* listener) {
@@ -138,6 +138,6 @@ uint64_t gifPixelBytes(Bytes start) {
 
 }  // namespace
 
-const ImageReader kGifReader = {"GIF", recognisesGif, readGif, gifPixelBytes};
+const ImageReader kGifReader = {recognisesGif, readWholeFile<readGif>, pixelBytesFromHeader<gifPixelBytes>};
 
 }  // namespace pntgtool

@@ -105,8 +105,7 @@ bool decodeJpeg(JpegState* state, Bytes file, Image* image, std::string* error, 
   // libjpeg's own working memory (a progressive file keeps every
   // coefficient) stays within what the image itself may take.
   info.mem->max_memory_to_use = long(kMaxPixelBytes);
-  *error = imageSizeProblem(info.image_width, info.image_height, gray ? 8 : cmyk ? 32 : 24);
-  if (!error->empty()) return false;
+  if (refuseImageSize(info.image_width, info.image_height, gray ? 8 : cmyk ? 32 : 24, error)) return false;
   jpeg_start_decompress(&info);
   const PixelLayout layout = gray ? PixelLayout::Gray8 : PixelLayout::Rgb24;
   *image = blankImage(int32_t(info.output_width), int32_t(info.output_height), layout);
@@ -126,7 +125,9 @@ bool decodeJpeg(JpegState* state, Bytes file, Image* image, std::string* error, 
   return true;
 }
 
-bool recognisesJpeg(Bytes start) { return start.size() >= 3 && start[0] == 0xFF && start[1] == 0xD8 && start[2] == 0xFF; }
+bool recognisesJpeg(Bytes start) {
+  return start.size() >= 3 && start[0] == 0xFF && start[1] == 0xD8 && start[2] == 0xFF;
+}
 
 bool readJpeg(Bytes file, Image* image, std::string* error, const RowListener* listener) {
   auto state = std::make_unique<JpegState>();
@@ -168,6 +169,6 @@ uint64_t jpegPixelBytes(Bytes start) {
 
 }  // namespace
 
-const ImageReader kJpegReader = {"JPEG", recognisesJpeg, readJpeg, jpegPixelBytes};
+const ImageReader kJpegReader = {recognisesJpeg, readWholeFile<readJpeg>, pixelBytesFromHeader<jpegPixelBytes>};
 
 }  // namespace pntgtool

@@ -38,10 +38,14 @@ bool parsePamHeader(Bytes file, PamHeader* h, std::string* error) {
       std::string word;
       while (line >> word) h->tupleType += (h->tupleType.empty() ? "" : " ") + word;
     } else {
-      uint64_t* field = key == "WIDTH" ? &h->width : key == "HEIGHT" ? &h->height : key == "DEPTH" ? &h->depth
-                        : key == "MAXVAL" ? &h->maxValue : nullptr;
+      uint64_t* field = key == "WIDTH"    ? &h->width
+                        : key == "HEIGHT" ? &h->height
+                        : key == "DEPTH"  ? &h->depth
+                        : key == "MAXVAL" ? &h->maxValue
+                                          : nullptr;
       std::string number;
-      if (!field || !(line >> number) || number.size() > 10 || number.find_first_not_of("0123456789") != std::string::npos) {
+      if (!field || !(line >> number) || number.size() > 10 ||
+          number.find_first_not_of("0123456789") != std::string::npos) {
         *error = "damaged PAM header: " + key;
         return false;
       }
@@ -73,8 +77,7 @@ bool readPam(Bytes file, Image* image, std::string* error, const RowListener* li
   const bool hasAlpha = h.depth == 2 || h.depth == 4;
   const PixelLayout layout = wide ? PixelLayout::Rgb48 : color ? PixelLayout::Rgb24 : PixelLayout::Gray8;
   const uint32_t outBytes = wide ? 6 : color ? 3 : 1;
-  *error = imageSizeProblem(h.width, h.height, outBytes * 8);
-  if (!error->empty()) return false;
+  if (refuseImageSize(h.width, h.height, outBytes * 8, error)) return false;
   const uint64_t sampleBytes = wide ? 2 : 1;
   // The data must be there before the image is made.
   if (h.dataAt + h.width * h.height * h.depth * sampleBytes > file.size()) {
@@ -120,6 +123,6 @@ uint64_t pamPixelBytes(Bytes start) {
 
 }  // namespace
 
-const ImageReader kPamReader = {"PAM", recognisesPam, readPam, pamPixelBytes};
+const ImageReader kPamReader = {recognisesPam, readWholeFile<readPam>, pixelBytesFromHeader<pamPixelBytes>};
 
 }  // namespace pntgtool

@@ -117,8 +117,9 @@ bool readThroughRgba(TIFF* tiff, const PageShape& page, Image* image) {
 }
 
 bool recognisesTiff(Bytes start) {
-  return start.size() >= 4 && ((start[0] == 'I' && start[1] == 'I' && (start[2] == 42 || start[2] == 43) && start[3] == 0) ||
-                               (start[0] == 'M' && start[1] == 'M' && start[2] == 0 && (start[3] == 42 || start[3] == 43)));
+  return start.size() >= 4 &&
+         ((start[0] == 'I' && start[1] == 'I' && (start[2] == 42 || start[2] == 43) && start[3] == 0) ||
+          (start[0] == 'M' && start[1] == 'M' && start[2] == 0 && (start[3] == 42 || start[3] == 43)));
 }
 
 bool readTiff(Bytes file, Image* image, std::string* error, const RowListener* listener) {
@@ -148,8 +149,7 @@ bool readTiff(Bytes file, Image* image, std::string* error, const RowListener* l
   if (!TIFFGetField(tiff.get(), TIFFTAG_PHOTOMETRIC, &page.photometric)) page.photometric = PHOTOMETRIC_MINISWHITE;
   const bool bilevel = isGrey(page) && page.bitsPerSample == 1 && !TIFFIsTiled(tiff.get());
   // The RGBA reader holds 32 bits a pixel besides the image.
-  *error = imageSizeProblem(page.width, page.height, bilevel ? 1 : 32);
-  if (!error->empty()) return false;
+  if (refuseImageSize(page.width, page.height, bilevel ? 1 : 32, error)) return false;
   if (page.orientation < 1 || page.orientation > 8) page.orientation = 1;
   if (!(bilevel ? readBilevel(tiff.get(), page, image) : readThroughRgba(tiff.get(), page, image)))
     return failed("cannot decode its rows");
@@ -160,6 +160,6 @@ bool readTiff(Bytes file, Image* image, std::string* error, const RowListener* l
 
 }  // namespace
 
-const ImageReader kTiffReader = {"TIFF", recognisesTiff, readTiff, nullptr};
+const ImageReader kTiffReader = {recognisesTiff, readWholeFile<readTiff>, nullptr};
 
 }  // namespace pntgtool

@@ -14,7 +14,8 @@ namespace pntgtool {
 namespace {
 
 bool recognisesWebp(Bytes start) {
-  return start.size() >= 12 && std::memcmp(start.data(), "RIFF", 4) == 0 && std::memcmp(start.data() + 8, "WEBP", 4) == 0;
+  return start.size() >= 12 && std::memcmp(start.data(), "RIFF", 4) == 0 &&
+         std::memcmp(start.data() + 8, "WEBP", 4) == 0;
 }
 
 const char* webpFailure(VP8StatusCode status) {
@@ -42,8 +43,8 @@ bool readWebp(Bytes file, Image* image, std::string* error, const RowListener* l
     return false;
   }
   const WebPBitstreamFeatures& features = config.input;
-  *error = imageSizeProblem(uint64_t(features.width), uint64_t(features.height), features.has_alpha ? 32 : 24);
-  if (!error->empty()) return false;
+  if (refuseImageSize(uint64_t(features.width), uint64_t(features.height), features.has_alpha ? 32 : 24, error))
+    return false;
   const bool alpha = features.has_alpha;
   // Opaque rows are decoded straight into the image; with alpha, into an
   // RGBA buffer first.
@@ -62,7 +63,8 @@ bool readWebp(Bytes file, Image* image, std::string* error, const RowListener* l
   }
   if (alpha) {
     for (size_t i = 0, n = size_t(features.width) * size_t(features.height); i < n; ++i)
-      for (int c = 0; c < 3; ++c) decoded.pixels[3 * i + size_t(c)] = uint8_t(onWhite(rgba[4 * i + size_t(c)], rgba[4 * i + 3], 255));
+      for (int c = 0; c < 3; ++c)
+        decoded.pixels[3 * i + size_t(c)] = uint8_t(onWhite(rgba[4 * i + size_t(c)], rgba[4 * i + 3], 255));
   }
   *image = std::move(decoded);
   if (listener) announceWhole(*image, *listener);
@@ -77,6 +79,6 @@ uint64_t webpPixelBytes(Bytes start) {
 
 }  // namespace
 
-const ImageReader kWebpReader = {"WebP", recognisesWebp, readWebp, webpPixelBytes};
+const ImageReader kWebpReader = {recognisesWebp, readWholeFile<readWebp>, pixelBytesFromHeader<webpPixelBytes>};
 
 }  // namespace pntgtool

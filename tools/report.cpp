@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <new>
+#include <stdexcept>
 
 #include "pntg/status.h"
 #include "tools/progress.h"
@@ -46,6 +49,37 @@ std::string inputProblem(const std::string& path) {
   if (S_ISDIR(st.st_mode)) return "is a directory";
   if (S_ISREG(st.st_mode) && st.st_size == 0) return "empty file";
   return "";
+}
+
+std::string inputProblem(const std::string& path, const std::string& target) {
+  std::string problem = inputProblem(path);
+  std::error_code ec;
+  if (problem.empty() && path != "-" && std::filesystem::equivalent(path, target, ec)) {
+    problem = "the output " + target + " would overwrite the input";
+  }
+  return problem;
+}
+
+Outcome thrownOutcome() {
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    return Outcome::failed("cannot hold the image in memory", ERR_NOMEM);
+  } catch (const std::length_error&) {
+    return Outcome::failed("cannot hold the image in memory", ERR_NOMEM);
+  } catch (const std::exception& e) {
+    return Outcome::failed(e.what());
+  } catch (...) {
+    return Outcome::failed("failed for an unknown reason");
+  }
+}
+
+Outcome guarded(const std::function<Outcome()>& convert) {
+  try {
+    return convert();
+  } catch (...) {
+    return thrownOutcome();
+  }
 }
 
 }  // namespace pntgtool

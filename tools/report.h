@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -41,5 +42,16 @@ struct Outcome {
 // "empty file", or "" when it looks readable. Checked before the module
 // sees the file, so each case gets its own message.
 std::string inputProblem(const std::string& path);
+// As above for an input to be converted into `target`, and "the output ...
+// would overwrite the input" when target is the input by another name (the
+// same file on the same device).
+std::string inputProblem(const std::string& path, const std::string& target);
+
+// What a failure thrown while a file was converted means, inside a catch
+// block: memory that could not be had is ERR_NOMEM, anything else its text.
+Outcome thrownOutcome();
+// Runs `convert`, turning anything it throws into a failed outcome, so that
+// a file that fails never stops the tool or the other files of a batch.
+Outcome guarded(const std::function<Outcome()>& convert);
 
 }  // namespace pntgtool

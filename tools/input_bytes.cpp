@@ -1,0 +1,102 @@
+#include "tools/input_bytes.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace pntgtool {
+
+namespace {
+constexpr size_t kBufferBytes = 64 * 1024;
+// Growth of a buffer filled from an input of unknown length: doubling from
+// this, so that a short input costs little and a long one few copies.
+constexpr size_t kFirstGrowth = 64 * 1024;
+}  // namespace
+
+InputBytes::InputBytes(std::FILE* file) : file_(file), buffer_(kBufferBytes) {
+  struct stat st {};
+  long at = std::ftell(file);
+  if (fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode) && at >= 0 && uint64_t(st.st_size) >= uint64_t(at)) {
+    length_ = uint64_t(st.st_size) - uint64_t(at);
+  }
+}
+
+std::optional<uint64_t> InputBytes::bytesLeft() const {
+  if (!length_) return std::nullopt;
+  return consumed_ < *length_ ? *length_ - consumed_ : 0;
+}
+
+bool InputBytes::fill(size_t wanted) {
+  if (end_ - begin_ >= wanted) return true;
+  if (begin_ > 0) {
+    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+    end_ -= begin_;
+    begin_ = 0;
+  }
+  wanted = std::min(wanted, buffer_.size());
+  while (end_ < wanted && !atEnd_) {
+    size_t n = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, file_);
+    end_ += n;
+    if (n == 0) {
+      atEnd_ = true;
+      failed_ = std::ferror(file_) != 0;
+    }
+  }
+  return end_ >= wanted;
+}
+
+const uint8_t* InputBytes::look(size_t count, size_t* available) {
+  fill(count);
+  *available = std::min(count, end_ - begin_);
+  return buffer_.data() + begin_;
+}
+
+int InputBytes::peek() { return fill(1) ? buffer_[begin_] : -1; }
+
+int InputBytes::get() {
+  if (!fill(1)) return -1;
+  ++consumed_;
+  return buffer_[begin_++];
+}
+
+size_t InputBytes::read(uint8_t* out, size_t count) {
+  size_t done = std::min(count, end_ - begin_);
+  std::memcpy(out, buffer_.data() + begin_, done);
+  begin_ += done;
+  // Large reads go straight from the file.
+  while (done < count && !atEnd_) {
+    size_t n = std::fread(out + done, 1, count - done, file_);
+    done += n;
+    if (n == 0) {
+      atEnd_ = true;
+      failed_ = std::ferror(file_) != 0;
+    }
+  }
+  consumed_ += done;
+  return done;
+}
+
+bool InputBytes::readAppending(size_t count, std::vector<uint8_t>* out) {
+  const size_t start = out->size();
+  std::optional<uint64_t> left = bytesLeft();
+  if (left && *left < count) return false;
+  if (left) {
+    out->resize(start + count);
+    return read(out->data() + start, count) == count;
+  }
+  size_t got = 0;
+  while (got < count) {
+    size_t step = std::min(count - got, std::max(kFirstGrowth, got));
+    out->resize(start + got + step);
+    size_t n = read(out->data() + start + got, step);
+    got += n;
+    if (n < step) {
+      out->resize(start + got);
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace pntgtool
