@@ -1,9 +1,13 @@
-// fltLoad from an in-memory file through redirected I/O, against a memcpy of
-// the 51840 row bytes measured in the same run (x_memcpy): line art (a few
-// packets a row), noise (nearly all literals) and white (one packet a row).
-// The host callback stores every row, as a real host does, and the stored
-// image is checked against the source.
+// fltLoad from an in-memory file through redirected I/O, against two
+// yardsticks measured in the same run: a memcpy of the 51840 row bytes
+// (x_memcpy) and a plain decoder of the same file that unpacks every row
+// with 8-byte stores and hands it to the same row callback (x_plain), the
+// least a loader can do. Line art (a few packets a row), noise (nearly all literals) and
+// white (one packet a row, where the load's own cost shows). The host
+// callback stores every row, as a real host does, and the stored image is
+// checked against the source.
 #include <benchmark/benchmark.h>
+#include <emmintrin.h>
 
 #include <chrono>
 #include <cstring>
@@ -43,6 +47,47 @@ double memcpySeconds() {
   return seconds;
 }
 
+// The plain decoder: the packed rows of a MacPaint file (data from 640)
+// unpacked into one row buffer, runs by 8-byte stores, literals by memcpy,
+// with no checks (its inputs are well formed), each row handed to the same
+// row callback as fltLoad's. What fltLoad takes beyond it is its own work:
+// I/O through the thread's context, buffers, the bitmap and palette, checks.
+// The stores are spelt out: left to itself the compiler turns the run loop
+// into a ladder of branches that takes twice as long.
+__attribute__((noinline)) void plainDecode(const uint8_t* in, RowCallback callback, void* userData) {
+  alignas(16) uint8_t row[pntgtest::kMacPaintRowBytes + 8];
+  for (int32_t index = 0; index < pntgtest::kMacPaintHeight; ++index) {
+    for (uint8_t* out = row; out < row + pntgtest::kMacPaintRowBytes;) {
+      uint32_t control = *in++;
+      if (control >= 128) {
+        uint32_t n = 257 - control;
+        __m128i run = _mm_set1_epi8(static_cast<char>(*in++));
+        for (uint32_t i = 0; i < n; i += 8) _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), run);
+        out += n;
+      } else {
+        std::memcpy(out, in, control + 1);
+        in += control + 1;
+        out += control + 1;
+      }
+    }
+    callback(userData, nullptr, row, 0, index, 1, nullptr);
+  }
+}
+
+// Seconds per plain decode of `file`, whose image must come out as `image`.
+double plainSeconds(const std::vector<uint8_t>& file, const std::vector<uint8_t>& image) {
+  std::vector<uint8_t> out(image.size());
+  constexpr int kDecodes = 5000;
+  auto start = Clock::now();
+  for (int i = 0; i < kDecodes; ++i) {
+    benchmark::DoNotOptimize(file.data());
+    plainDecode(file.data() + 640, storeRow, out.data());
+    benchmark::ClobberMemory();
+  }
+  double seconds = std::chrono::duration<double>(Clock::now() - start).count() / kDecodes;
+  return out == image ? seconds : -1;
+}
+
 void BM_MemcpyImage(benchmark::State& state) {
   std::vector<uint8_t> from = pntgtest::noiseImage(), to(from.size());
   for (auto _ : state) {
@@ -61,6 +106,8 @@ void loadLoop(benchmark::State& state, const std::vector<uint8_t>& image) {
   std::vector<uint8_t> stored(image.size());
   LoadParams params = loadParamsFor("bench.mac", nullptr, storeRow, stored.data(), &settings);
   double yardstick = memcpySeconds();
+  double plain = plainSeconds(*files.get("bench.mac"), image);
+  if (plain < 0) state.SkipWithError("the plain decoder is wrong");
 
   auto start = Clock::now();
   for (auto _ : state) {
@@ -78,6 +125,7 @@ void loadLoop(benchmark::State& state, const std::vector<uint8_t>& image) {
   if (stored != image) state.SkipWithError("stored rows differ from the image");
   state.counters["file_bytes"] = static_cast<double>(files.get("bench.mac")->size());
   state.counters["x_memcpy"] = perLoad / yardstick;
+  state.counters["x_plain"] = perLoad / plain;
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(image.size()));
 }
 

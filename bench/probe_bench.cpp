@@ -1,6 +1,8 @@
 // fltInfo on an in-memory file through redirected I/O: the cost of one probe
-// with the registry as small as it gets, and with 64 other threads holding
-// contexts (every I/O call walks the registry to find the caller's context).
+// with the registry as small as it gets, with 64 other threads holding
+// contexts (every I/O call walks the registry to find the caller's context),
+// and the throughput of 1 to 15 threads probing at once, all of whose calls
+// take the registry's lock.
 #include <benchmark/benchmark.h>
 
 #include <thread>
@@ -28,6 +30,7 @@ void probeLoop(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(info);
   }
+  state.SetItemsProcessed(state.iterations());
 }
 
 void BM_ProbeOneThread(benchmark::State& state) {
@@ -47,5 +50,10 @@ void BM_ProbeWith64Contexts(benchmark::State& state) {
   regReleaseAll();
 }
 BENCHMARK(BM_ProbeWith64Contexts);
+
+// items_per_second: the probes of all threads together, each with a file of
+// its own; the curve over the thread counts shows what the lock costs.
+void BM_ProbeThreads(benchmark::State& state) { probeLoop(state); }
+BENCHMARK(BM_ProbeThreads)->DenseThreadRange(1, 15)->UseRealTime();
 
 }  // namespace

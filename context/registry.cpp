@@ -37,7 +37,7 @@ struct ClientSlot {
 
 namespace {
 
-volatile int32_t registryLock = 0;
+pntg::LockWord registryLock;
 ClientSlot* slotList = nullptr;
 uint32_t threadEndSlot = OS_FLS_NONE;  // whose callback marks a thread's entries ended
 
@@ -66,7 +66,7 @@ ThreadEntry* findEnded(const ClientSlot* slot) {
 // Called by the system as a watched thread ends.
 void PNTG_CDECL markThreadEnded(void*) {
   uint64_t owner = osCurrentThreadIdentity();
-  pntg::SpinGuard guard(&registryLock);
+  pntg::SpinGuard guard(&registryLock.counter);
   for (ClientSlot* s = slotList; s; s = s->next) {
     if (ThreadEntry* e = findEntry(s, owner)) e->ended = true;
   }
@@ -101,7 +101,7 @@ void releaseSlot(ClientSlot* slot) {
 }  // namespace
 
 extern "C" ClientSlot* regAddSlot(ReleaseCallback releaseCallback) {
-  pntg::SpinGuard guard(&registryLock);
+  pntg::SpinGuard guard(&registryLock.counter);
   auto* slot = static_cast<ClientSlot*>(heapAllocZero(sizeof(ClientSlot)));
   if (!slot) return nullptr;
   slot->releaseCallback = releaseCallback;
@@ -113,7 +113,7 @@ extern "C" ClientSlot* regAddSlot(ReleaseCallback releaseCallback) {
 
 extern "C" int32_t regRemoveSlot(ClientSlot* slot) {
   {
-    pntg::SpinGuard guard(&registryLock);
+    pntg::SpinGuard guard(&registryLock.counter);
     if (!slot || !isKnown(slot)) return 0;
     unlinkSlot(slot);
   }
@@ -123,7 +123,7 @@ extern "C" int32_t regRemoveSlot(ClientSlot* slot) {
 
 extern "C" int32_t regSetEntry(ClientSlot* slot, void* value) {
   uint64_t owner = osCurrentThreadIdentity();
-  pntg::SpinGuard guard(&registryLock);
+  pntg::SpinGuard guard(&registryLock.counter);
   if (!slot || !isKnown(slot)) return 0;
   if (ThreadEntry* e = findEntry(slot, owner)) {
     e->value = value;  // replaced; the old value is the caller's
@@ -142,7 +142,7 @@ extern "C" int32_t regSetEntry(ClientSlot* slot, void* value) {
 
 extern "C" void* regGetEntry(ClientSlot* slot) {
   uint64_t owner = osCurrentThreadIdentity();
-  pntg::SpinGuard guard(&registryLock);
+  pntg::SpinGuard guard(&registryLock.counter);
   if (!slot || !isKnown(slot)) return nullptr;
   ThreadEntry* e = findEntry(slot, owner);
   return e ? e->value : nullptr;
@@ -150,7 +150,7 @@ extern "C" void* regGetEntry(ClientSlot* slot) {
 
 extern "C" void* regAdoptEntry(ClientSlot* slot) {
   uint64_t owner = osCurrentThreadIdentity();
-  pntg::SpinGuard guard(&registryLock);
+  pntg::SpinGuard guard(&registryLock.counter);
   if (!slot || !isKnown(slot) || findEntry(slot, owner)) return nullptr;
   ThreadEntry* e = findEnded(slot);
   if (!e) return nullptr;
@@ -163,7 +163,7 @@ extern "C" void* regAdoptEntry(ClientSlot* slot) {
 extern "C" void regReleaseAll(void) {
   ClientSlot* list;
   {
-    pntg::SpinGuard guard(&registryLock);
+    pntg::SpinGuard guard(&registryLock.counter);
     list = slotList;
     slotList = nullptr;
     // No entry is left to mark, and a module being unloaded must leave no

@@ -17,7 +17,7 @@
 
 namespace {
 
-volatile int32_t contextLock = 0;
+pntg::LockWord contextLock;
 std::atomic<ClientSlot*> moduleSlot{nullptr};
 int32_t contextCount = 0;
 
@@ -50,7 +50,7 @@ ThreadContext* lookUp() {
 }  // namespace
 
 extern "C" int32_t ctxCreate(void) {
-  pntg::SpinGuard guard(&contextLock);
+  pntg::SpinGuard guard(&contextLock.counter);
   bool firstContext = contextCount == 0;
   if (firstContext) hotKeyRegisterClass();
   auto undoClass = [&] {
@@ -86,7 +86,7 @@ extern "C" int32_t ctxCreate(void) {
 }
 
 extern "C" void PNTG_CDECL ctxRelease(void* value) {
-  pntg::SpinGuard guard(&contextLock);
+  pntg::SpinGuard guard(&contextLock.counter);
   if (auto* context = static_cast<ThreadContext*>(value)) {
     if (context->hotKeyWindow) pntg::hotKeyRemoveWindow(context);
     heapFree(context);
@@ -105,15 +105,15 @@ extern "C" ThreadContext* ctxGet(void) {
 
 extern "C" int32_t ctxImportSettings(const HostSettings* settings) {
   if (!settings) return 1;
-  pntg::spinAcquire(&contextLock);
+  pntg::spinAcquire(&contextLock.counter);
   ThreadContext* context = lookUp();
   if (!context) {
-    pntg::spinRelease(&contextLock);
+    pntg::spinRelease(&contextLock.counter);
     if (ctxCreate() != 1) return 0;
-    pntg::spinAcquire(&contextLock);
+    pntg::spinAcquire(&contextLock.counter);
     context = lookUp();
     if (!context) {
-      pntg::spinRelease(&contextLock);
+      pntg::spinRelease(&contextLock.counter);
       return 0;
     }
   }
@@ -126,7 +126,7 @@ extern "C" int32_t ctxImportSettings(const HostSettings* settings) {
   context->defaultDither = settings->defaultDither;
   context->defaultXRes = settings->defaultXRes;
   context->defaultYRes = settings->defaultYRes;
-  pntg::spinRelease(&contextLock);
+  pntg::spinRelease(&contextLock.counter);
   return 1;
 }
 
@@ -150,6 +150,6 @@ extern "C" int32_t ctxGetDefaultYRes(void) { return ctxGet()->defaultYRes; }
 extern "C" ThreadContext* ctxFallback(void) { return &fallbackContext; }
 
 extern "C" int32_t ctxCount(void) {
-  pntg::SpinGuard guard(&contextLock);
+  pntg::SpinGuard guard(&contextLock.counter);
   return contextCount;
 }

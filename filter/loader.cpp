@@ -4,6 +4,7 @@
 // palette) and leaves storing the rows to the callback.
 #include <cstring>
 
+#include "codec/packbits_fast.h"
 #include "filter/entry_frame.h"
 #include "filter/macpaint_format.h"
 #include "pntg/context.h"
@@ -21,6 +22,8 @@ using pntg::HeapBuffer;
 // The whole of any well-formed file fits: its rows may be packed in any
 // way that adds up to 72 bytes a row. Longer files are read this far.
 constexpr uint32_t kFileBufferBytes = mp::kMaxFileBytes;
+// Zeroed bytes behind the data, for the bounds-free row decoder to read.
+constexpr uint32_t kFileSlackBytes = pntg::packbits::fastInputBytes(mp::kRowBytes);
 constexpr uint32_t kRowBufferBytes = mp::kRowBytes + PACKBITS_OUTPUT_SLACK;
 
 // Read-only, binary; others may read the file meanwhile.
@@ -72,9 +75,17 @@ uint32_t rowFlags(int32_t row) {
 // bytes ends the load with 0; data that ends before the last row (a
 // truncated file, or rows packed past the end of the buffer) with
 // ERR_FILE_READ. Either way the rows before were delivered.
+//
+// Every row is first unpacked by the bounds-free decoder, which the file
+// buffer's zeroed slack keeps inside the buffer; a row it cannot finish
+// within the data is unpacked again by the checked decoder, whose answer
+// counts.
 int32_t deliverRows(const LoadParams& params, const uint8_t* data, uint32_t available, uint8_t* row) {
   for (int32_t index = 0; index < mp::kHeight; ++index) {
-    PackBitsResult decoded = packbitsDecodeRow(data, available, row, mp::kRowBytes);
+    PackBitsResult decoded = pntg::packbits::decodeRowFast(data, row, mp::kRowBytes);
+    if (decoded.status != PACKBITS_COMPLETE || decoded.consumed > available) {
+      decoded = packbitsDecodeRow(data, available, row, mp::kRowBytes);
+    }
     if (decoded.status == PACKBITS_OVERSHOOT) return 0;
     if (decoded.status == PACKBITS_TRUNCATED) return ERR_FILE_READ;
     data += decoded.consumed;
@@ -96,7 +107,7 @@ int32_t load(const LoadParams& params) {
   if (file < 0) return ERR_FILE_OPEN;
   prepareBitmap(bitmap, pixelOrder);
 
-  HeapBuffer fileBuffer(kFileBufferBytes);
+  HeapBuffer fileBuffer(kFileBufferBytes + kFileSlackBytes);
   if (!fileBuffer) {
     ioClose(file);
     return ERR_NOMEM;
@@ -110,6 +121,7 @@ int32_t load(const LoadParams& params) {
   int32_t fileBytes = readWhole(file, fileBuffer.get<uint8_t>(), kFileBufferBytes);
   ioClose(file);  // the file is closed before decoding starts
   if (fileBytes < mp::kMacBinaryDataOffset) return ERR_FILE_READ;
+  std::memset(fileBuffer.get<uint8_t>() + fileBytes, 0, kFileSlackBytes);
 
   // Behind a MacBinary header of type "PNTG", else behind a bare header of
   // version 2 or 0; pattern bytes are not looked at.

@@ -1,36 +1,31 @@
-// The body of every image reader's fuzz target: any bytes as an input file
-// given to one reader. A reader must either fail with a message or give an
-// image whose pixels fill its rows, and never read outside the bytes
-// (AddressSanitizer watches) nor allocate beyond the image limit.
+// The body of the fuzz target of one image reader: any bytes that the reader
+// recognises as its format, given to it as a stream of unknown length and as
+// a file of known length (tool_input.h). It must fail with a message or give
+// a whole, consistent image, never read outside the bytes (AddressSanitizer
+// watches) nor allocate beyond the image limit.
 #pragma once
 
-#include <cstdio>
-#include <cstdlib>
-
+#include "fuzz/tool_input.h"
 #include "tools/image_readers.h"
 
 namespace pntgfuzz {
 
 inline int fuzzImageReader(const pntgtool::ImageReader& reader, const uint8_t* data, size_t size) {
   if (size == 0 || !reader.recognises(pntgtool::Bytes(data, size))) return 0;
-  // The bytes as a file stream, as the tool's inputs are.
-  std::FILE* file = fmemopen(const_cast<uint8_t*>(data), size, "rb");
-  if (!file) return 0;
-  pntgtool::Image image;
-  std::string error;
-  bool read;
-  {
-    pntgtool::InputBytes in(file);
-    read = reader.read(in, &image, &error, nullptr);
+  std::FILE* streams[2] = {fmemopen(const_cast<uint8_t*>(data), size, "rb"), knownLengthFile(data, size)};
+  for (std::FILE* stream : streams) {
+    if (!stream) continue;
+    pntgtool::Image image;
+    std::string error;
+    bool read;
+    {
+      pntgtool::InputBytes in(stream);
+      read = reader.read(in, &image, &error, nullptr);
+    }
+    if (read) checkImage(image);
+    else if (error.empty()) std::abort();
+    std::fclose(stream);
   }
-  std::fclose(file);
-  if (!read) {
-    if (error.empty()) std::abort();
-    return 0;
-  }
-  if (image.width <= 0 || image.height <= 0 || image.pixels.size() != size_t(image.stride) * size_t(image.height))
-    std::abort();
-  if (image.layout == pntgtool::PixelLayout::Indexed8 && image.palette.size() < 256) std::abort();
   return 0;
 }
 

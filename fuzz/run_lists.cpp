@@ -1,13 +1,17 @@
 // Fuzz target of the run-length row store with run lists from outside: the
 // input is a bitmap shape and a sequence of operations (run lists stored with
-// bmpPutRunRows, packed bytes written with bmpPutRowPart), applied to a
-// compressed bitmap and to a mapped one of the same shape. Both must accept
-// or refuse every list alike, a refused list must leave every row as it was,
-// and both bitmaps must always hold the same pixels.
+// bmpPutRunRows, packed bytes written with bmpPutRowPart, favour-black
+// resizes of what is stored), applied to a compressed bitmap and to a mapped
+// one of the same shape. Both must accept or refuse every list alike, a
+// refused list must leave every row as it was, both bitmaps must always hold
+// the same pixels, and so must their resized copies. A last operation may
+// damage a stored run (its length no longer adding up to the width) and
+// resize the damaged bitmap, which must stay within its buffers.
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "pntg/resize.h"
 #include "pntg/row_access.h"
 #include "pntg/run_store.h"
 #include "pntg/storage.h"
@@ -96,6 +100,26 @@ std::vector<uint8_t> readBytes(Input& in, int32_t count, int32_t byte, const Bit
   return bytes;
 }
 
+// A favour-black resize of `source` to width x height, into compressed or
+// mapped storage as the source has it.
+Bitmap resized(BitmapDesc* source, int32_t width, int32_t height, int32_t* status) {
+  Bitmap target(width, height, source->flags & BMP_COMPRESSED ? ALLOC_COMPRESSED : ALLOC_SINGLE);
+  if (!target.ok) std::abort();
+  *status = resizeFavorBlack(source, &target.desc);
+  return target;
+}
+
+// Replaces one run of a stored row of the compressed bitmap by a length from
+// the input; false when the row has no runs stored.
+bool damageRun(Input& in, BitmapDesc* desc, int32_t row) {
+  auto* store = static_cast<RunStore*>(desc->pStorage);
+  const RowEntry& entry = store->rows[row];
+  if (entry.offset == 0) return false;
+  auto* runs = static_cast<uint16_t*>(poolData(store->pool, entry.offset));
+  runs[in.u16() % entry.count] = in.u16();
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -107,7 +131,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!compressed.ok || !mapped.ok) std::abort();
   for (int32_t step = 0; step < 64 && !in.empty(); ++step) {
     int32_t row = in.byte() % height;
-    if (in.byte() & 1) {
+    uint8_t operation = in.byte();
+    if (operation & 2) {
+      // Both resize alike: the counting sees pixels, not how runs are stored.
+      int32_t targetWidth = 1 + static_cast<int32_t>((in.u16() | (in.byte() & 1) << 16) % (2 * width));
+      int32_t targetHeight = 1 + in.byte() % 8;
+      int32_t a, b;
+      Bitmap fromCompressed = resized(&compressed.desc, targetWidth, targetHeight, &a);
+      Bitmap fromMapped = resized(&mapped.desc, targetWidth, targetHeight, &b);
+      if (a != SUCCESS || b != SUCCESS || fromCompressed.pixels() != fromMapped.pixels()) std::abort();
+      continue;
+    }
+    if (operation & 4) {
+      if (!damageRun(in, &compressed.desc, row)) continue;
+      int32_t status;
+      resized(&compressed.desc, 1 + in.u16() % (2 * width), 1 + in.byte() % 8, &status);
+      return 0;  // the bitmaps no longer hold the same pixels
+    }
+    if (operation & 1) {
       int32_t count = 1 + in.byte() % 3;
       std::vector<uint8_t> lists = readLists(in, count, width);
       std::vector<uint8_t> before = compressed.pixels();

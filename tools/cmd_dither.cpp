@@ -27,6 +27,7 @@
 #include "tools/progress.h"
 #include "tools/report.h"
 #include "tools/row_dither.h"
+#include "tools/tone.h"
 
 namespace pntgtool {
 namespace {
@@ -37,6 +38,7 @@ struct Options {
   int32_t colors = 0;  // 0: --palette, or 2 when neither is given
   std::string paletteFile;
   int32_t method = DITHER_FLOYD;
+  Tone tone;
   const ImageFormatInfo* format = nullptr;
   ProgressMode progress = ProgressMode::Auto;
   int pngLevel = kPngFast;
@@ -193,7 +195,7 @@ bool ditherFile(const Options& options, const std::string& input, const std::str
   std::vector<ColorEntry> entries;
   for (const PaletteColor& c : colors) entries.push_back({c.blue, c.green, c.red, 0});
   RowDitherer ditherer;
-  int32_t r = ditherer.start(rows, image.width, options.method, entries, 8);
+  int32_t r = ditherer.start(rows, image.width, options.method, entries, 8, options.tone);
   if (r != SUCCESS) {
     reportStatus(input, "cannot set up the dithering", r);
     return false;
@@ -302,6 +304,7 @@ CommandLine commandLine(Options* o) {
                    "grey and any colours; pnm is the smallest of the three"),
       pngLevelOption(&o->pngLevel),
   };
+  addToneOptions(&line.options, &o->tone);
   addProgressOptions(&line.options, &o->progress);
   line.notes =
       "The output is written beside its target and renamed over it only when it is whole, so a failure never "

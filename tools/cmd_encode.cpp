@@ -24,6 +24,7 @@
 #include "tools/progress.h"
 #include "tools/report.h"
 #include "tools/resize_method.h"
+#include "tools/tone.h"
 
 namespace pntgtool {
 namespace {
@@ -36,6 +37,7 @@ struct Options {
   PageLayout layout = PageLayout::Fit;
   ResizeMethod resize = ResizeMethod::Auto;
   int32_t ditherMethod = -1;  // -1: by the kind of image
+  Tone tone;
   ProgressMode progress = ProgressMode::Auto;
   unsigned jobs = 0;  // 0: the batch default
   std::string outputDir;
@@ -76,7 +78,7 @@ Outcome encodeFile(const Module& module, const Options& options, const std::stri
     bmpFree(&bitmap);
     return Outcome::failed("cannot lay the image out on the page", r);
   }
-  r = saveMacPaint(module, &bitmap, asIs, method, target, &error);
+  r = saveMacPaint(module, &bitmap, asIs, MonoStyle{method, options.tone}, target, &error);
   bmpFree(&bitmap);
   return r == SUCCESS ? Outcome() : Outcome::failed(error, r);
 }
@@ -129,8 +131,9 @@ CommandLine commandLine(Options* o) {
          o->resize = *method;
          return std::string();
        }},
-      {nullptr, 0, nullptr, "progress:"},
   };
+  addToneOptions(&line.options, &o->tone);
+  line.options.push_back({nullptr, 0, nullptr, "progress:"});
   addProgressOptions(&line.options, &o->progress);
   line.notes =
       "Each file is written beside its target and renamed over it only when it is whole, so a failure never "

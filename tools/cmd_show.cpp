@@ -17,12 +17,14 @@
 #include "pntg/row_access.h"
 #include "pntg/storage.h"
 #include "tools/commands.h"
+#include "tools/dither_method.h"
 #include "tools/file_kinds.h"
 #include "tools/image_bitmap.h"
 #include "tools/image_read.h"
 #include "tools/macpaint_load.h"
 #include "tools/mono_row.h"
 #include "tools/resize_method.h"
+#include "tools/tone.h"
 #include "tools/terminal_picture.h"
 
 namespace pntgtool {
@@ -34,6 +36,7 @@ struct Options {
   Drawing drawing = Drawing::Braille;
   bool invert = false;
   int32_t width = 0;  // columns, or pixels for sixels; 0: by default
+  MonoStyle style{DITHER_FLOYD, {}};
   std::vector<std::string> files;
 };
 
@@ -74,7 +77,7 @@ Outcome readPicture(const Module& module, const std::string& path, Image* image)
 }
 
 // The image at `width` pixels across (its proportions kept), black and white.
-Outcome blackAndWhiteAt(const Image& image, int32_t width, Image* picture) {
+Outcome blackAndWhiteAt(const Image& image, int32_t width, const MonoStyle& style, Image* picture) {
   const int32_t height =
       std::max<int32_t>(1, int32_t((int64_t{image.height} * width + image.width / 2) / image.width));
   BitmapDesc bitmap;
@@ -90,7 +93,7 @@ Outcome blackAndWhiteAt(const Image& image, int32_t width, Image* picture) {
       return Outcome::failed("cannot scale the image", r);
     }
   }
-  MonoRowConverter converter(DITHER_FLOYD);
+  MonoRowConverter converter(style);
   if (!converter.prepare(&bitmap)) {
     bmpFree(&bitmap);
     return Outcome::failed("this kind of image cannot be shown in black and white");
@@ -119,7 +122,7 @@ Outcome showFile(const Module& module, const Options& o, const std::string& path
   Outcome read = readPicture(module, path, &image);
   if (!read.ok) return read;
   Image picture;
-  Outcome fitted = blackAndWhiteAt(image, shownWidth(o, image.width), &picture);
+  Outcome fitted = blackAndWhiteAt(image, shownWidth(o, image.width), o.style, &picture);
   if (fitted.ok) *text = drawn(picture, o);
   return fitted;
 }
@@ -163,7 +166,15 @@ CommandLine commandLine(Options* o) {
          o->width = int32_t(n);
          return std::string();
        }},
+      {"dither", 0, "METHOD",
+       "how grey and colour become black and white; floyd by default:\n" + ditherMethodHelp(2),
+       [o](const std::string& v) {
+         o->style.ditherMethod = ditherMethodByName(v);
+         return o->style.ditherMethod < 0 ? "unknown dither method '" + v + "' (" + ditherMethodNames() + ")"
+                                          : std::string();
+       }},
   };
+  addToneOptions(&line.options, &o->style.tone);
   line.notes =
       "A file that cannot be read is reported on standard error; the other files are still shown.\n"
       "Exit status: 0 when every file was shown, 1 when any could not be, 2 on bad usage.";

@@ -1,3 +1,4 @@
+// The names of the dithering methods: the library's nine and the tool's own.
 #include "tools/dither_method.h"
 
 #include "pntg/dither.h"
@@ -21,6 +22,7 @@ constexpr MethodName kMethods[] = {
     {"jarvis", DITHER_JARVIS, "Jarvis, Judice and Ninke error diffusion"},
     {"ordered", DITHER_ORDERED, "8 x 8 ordered (dispersed-dot) matrix"},
     {"clustered", DITHER_CLUSTERED, "8 x 8 clustered-dot matrix"},
+    {"atkinson", kDitherAtkinson, "Atkinson error diffusion, the Mac look"},
 };
 
 }  // namespace

@@ -6,6 +6,9 @@
 
 namespace pntgtool {
 
+// The tool's own method beside the library's DITHER_* values.
+constexpr int32_t kDitherAtkinson = 1000;
+
 // The DITHER_* value of a method name ("none", "floyd", ...), or -1.
 int32_t ditherMethodByName(const std::string& name);
 // "none|floyd|...": the names for messages.

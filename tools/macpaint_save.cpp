@@ -21,18 +21,18 @@ constexpr int32_t kMonoRowBytes = 72;
 
 // What the prepare callback sets up for one save.
 struct SaveState {
-  explicit SaveState(int32_t ditherMethod) : converter(ditherMethod) {}
+  explicit SaveState(const MonoStyle& style) : converter(style) {}
   MonoRowConverter converter;
   std::vector<uint8_t> sourceRow;  // one row of the module's bitmap
   uint8_t monoRow[kMonoRowBytes] = {};
   uint8_t conversion[16] = {};
 };
 
-// The save slot carries the host's dither method (a pointer to it).
+// The save slot carries the host's MonoStyle (a pointer to it).
 int32_t PNTG_CDECL prepareSave(BitmapDesc* bitmap, void** state, int32_t bitsPerPixel, void** saveSlot,
                                uint8_t** rowBuffer, int32_t, int32_t, int32_t, void** conversion) {
   if (bitsPerPixel != 1) return ERR_BAD_BPP;
-  auto* s = new (std::nothrow) SaveState(*static_cast<const int32_t*>(*saveSlot));
+  auto* s = new (std::nothrow) SaveState(*static_cast<const MonoStyle*>(*saveSlot));
   if (!s) return ERR_NOMEM;
   if (!s->converter.prepare(bitmap)) {
     delete s;
@@ -119,7 +119,7 @@ const char* saveFailure(int32_t status) {
 
 }  // namespace
 
-int32_t saveMacPaint(const Module& module, BitmapDesc* bitmap, bool asIs, int32_t ditherMethod,
+int32_t saveMacPaint(const Module& module, BitmapDesc* bitmap, bool asIs, const MonoStyle& style,
                      const std::string& target, std::string* error) {
   OutputFile out;
   if (!out.open(target, error)) return ERR_FILE_CREATE;
@@ -136,7 +136,8 @@ int32_t saveMacPaint(const Module& module, BitmapDesc* bitmap, bool asIs, int32_
   settings.ioUserData = &file;
 
   // The MacBinary header names the target, not the temporary file.
-  SaveParams params = saveParamsFor(target.c_str(), bitmap, asIs ? 1 : 0, &ditherMethod, prepareSave, fetchRow,
+  MonoStyle slotStyle = style;  // the slot is a mutable pointer
+  SaveParams params = saveParamsFor(target.c_str(), bitmap, asIs ? 1 : 0, &slotStyle, prepareSave, fetchRow,
                                     finishSave, &settings);
   int32_t r = module.save(&params);
   if (r != SUCCESS) {

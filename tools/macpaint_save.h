@@ -8,14 +8,15 @@
 
 #include "pntg/bitmap_desc.h"
 #include "tools/module.h"
+#include "tools/mono_row.h"
 
 namespace pntgtool {
 
 // asIs: the bitmap is 576 x 720 and saved as it stands; otherwise the module
-// copies it and stretches the copy to 576 x 720. The save callbacks dither
-// the rows to black and white with ditherMethod (DITHER_*). SUCCESS, or a
-// failure status with a message in *error; the target is then left as it was.
-int32_t saveMacPaint(const Module& module, BitmapDesc* bitmap, bool asIs, int32_t ditherMethod,
+// copies it and stretches the copy to 576 x 720. The save callbacks turn
+// the rows to black and white in `style`. SUCCESS, or a failure status with
+// a message in *error; the target is then left as it was.
+int32_t saveMacPaint(const Module& module, BitmapDesc* bitmap, bool asIs, const MonoStyle& style,
                      const std::string& target, std::string* error);
 
 }  // namespace pntgtool

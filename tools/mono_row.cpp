@@ -27,7 +27,7 @@ int32_t MonoRowConverter::convert(const BitmapDesc* bitmap, const uint8_t* sourc
   } else {
     if (bitsPerPixel_ != bitmap->bitsPerPixel || ditherer_.width() != width) {
       const std::vector<ColorEntry> blackWhite(defaultPalette(1), defaultPalette(1) + 2);
-      const int32_t r = ditherer_.start(*bitmap, width, method_, blackWhite, 1);
+      const int32_t r = ditherer_.start(*bitmap, width, style_.ditherMethod, blackWhite, 1, style_.tone);
       if (r != SUCCESS) return r;
       bitsPerPixel_ = bitmap->bitsPerPixel;
     }

@@ -8,12 +8,19 @@
 
 #include "pntg/bitmap_desc.h"
 #include "tools/row_dither.h"
+#include "tools/tone.h"
 
 namespace pntgtool {
 
+// How grey and colour rows become black and white.
+struct MonoStyle {
+  int32_t ditherMethod;  // DITHER_* or kDitherAtkinson
+  Tone tone;
+};
+
 class MonoRowConverter {
  public:
-  explicit MonoRowConverter(int32_t ditherMethod) : method_(ditherMethod) {}
+  explicit MonoRowConverter(const MonoStyle& style) : style_(style) {}
   // Learns whether rows of `bitmap` can be converted and whether they are
   // already black and white with 1 = black. False for a depth it cannot
   // convert.
@@ -28,7 +35,7 @@ class MonoRowConverter {
   int32_t convert(const BitmapDesc* bitmap, const uint8_t* source, uint8_t* out);
 
  private:
-  int32_t method_;
+  MonoStyle style_;
   bool copy_ = false;
   RowDitherer ditherer_;
   int32_t bitsPerPixel_ = 0;

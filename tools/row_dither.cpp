@@ -6,6 +6,7 @@
 #include "pntg/convert.h"
 #include "pntg/dither.h"
 #include "pntg/os_palette.h"
+#include "tools/dither_method.h"
 
 namespace pntgtool {
 namespace {
@@ -32,14 +33,17 @@ void RowDitherer::stop() {
 }
 
 int32_t RowDitherer::start(const BitmapDesc& source, int32_t width, int32_t method,
-                           const std::vector<ColorEntry>& palette, int32_t paletteBits) {
+                           const std::vector<ColorEntry>& palette, int32_t paletteBits, const Tone& tone) {
   stop();
   std::memset(&desc_, 0, sizeof desc_);
   desc_.width = width;
   desc_.height = 1;
   desc_.ditherMethod = method;
   toGray_ = allGray(palette);
-  if (toGray_) {
+  atkinson_ = method == kDitherAtkinson;
+  toned_ = tone.active();
+  normalBits_ = toGray_ ? 8 : toned_ || atkinson_ ? 24 : 0;
+  if (normalBits_) {
     sourceBits_ = source.bitsPerPixel;
     sourceOrder_ = source.pixelOrder;
     sourceColors_.clear();
@@ -59,15 +63,17 @@ int32_t RowDitherer::start(const BitmapDesc& source, int32_t width, int32_t meth
       highBit_ = source.grayHighBit;
       if (source.grayLut && (source.flags & BMP_GRAY_LUT)) sourceTable_ = static_cast<const ColorEntry*>(source.grayLut);
     }
-    // Converted in place: room for the wider of the row and its grey form.
-    scratch_.assign(rowBytes(width, std::max(source.bitsPerPixel, 8)), 0);
-    std::vector<ColorEntry> ramp(256);
-    for (int i = 0; i < 256; ++i) ramp[size_t(i)] = {uint8_t(i), uint8_t(i), uint8_t(i), 0};
-    grayRamp_ = palCreate(ramp.data(), 256);
-    if (!grayRamp_) return ERR_NOMEM;
-    desc_.bitsPerPixel = 8;
-    desc_.hPalette = grayRamp_;
-    desc_.colors = 256;
+    // Converted in place: room for the wider of the row and its normal form.
+    scratch_.assign(rowBytes(width, std::max(source.bitsPerPixel, normalBits_)), 0);
+    desc_.bitsPerPixel = normalBits_;  // grey through the ramp, or RGB24 in ORDER_RGB (0)
+    if (toGray_) {
+      std::vector<ColorEntry> ramp(256);
+      for (int i = 0; i < 256; ++i) ramp[size_t(i)] = {uint8_t(i), uint8_t(i), uint8_t(i), 0};
+      grayRamp_ = palCreate(ramp.data(), 256);
+      if (!grayRamp_) return ERR_NOMEM;
+      desc_.hPalette = grayRamp_;
+      desc_.colors = 256;
+    }
   } else {
     desc_.bitsPerPixel = source.bitsPerPixel;
     desc_.pixelOrder = source.pixelOrder;
@@ -79,18 +85,39 @@ int32_t RowDitherer::start(const BitmapDesc& source, int32_t width, int32_t meth
     desc_.grayLut = source.grayLut;
     desc_.grayLutCount = source.grayLutCount;
   }
+  if (toned_) tone_ = toneTable(tone);
+  // In linear light the palette's colours are matched as light too.
+  std::vector<ColorEntry> matched = palette;
+  if (tone.linear) {
+    Tone linearOnly;
+    linearOnly.linear = true;
+    const ToneTable toLinear = toneTable(linearOnly);
+    for (ColorEntry& e : matched) e = {toLinear[e.blue], toLinear[e.green], toLinear[e.red], e.reserved};
+  }
+  if (atkinson_) {
+    atkinsonDitherer_.start(width, toGray_ ? 1 : 3, matched, paletteBits);
+    return SUCCESS;
+  }
   const bool sixteen = palette.size() == 16 && std::memcmp(palette.data(), defaultPalette(4), 16 * sizeof(ColorEntry)) == 0;
   cache_.assign(sixteen ? DITHER_CACHE_CELLS : 0, 0);
-  return ditherCreate(&desc_, palette.data(), int32_t(palette.size()), paletteBits,
+  return ditherCreate(&desc_, matched.data(), int32_t(matched.size()), paletteBits,
                       sixteen ? cache_.data() : nullptr);
 }
 
 int32_t RowDitherer::row(const uint8_t* in, uint8_t* out) {
-  if (!toGray_) return ditherRow(&desc_, in, out);
+  if (!normalBits_) return ditherRow(&desc_, in, out);
   std::memcpy(scratch_.data(), in, rowBytes(desc_.width, sourceBits_));
-  const int32_t r = cvtRow(scratch_.data(), desc_.width, sourceBits_, GRAY8, sourceOrder_, ORDER_GRAY,
-                           sourceTable_, nullptr, windowFlag_, lowBit_, highBit_);
+  const int32_t r = cvtRow(scratch_.data(), desc_.width, sourceBits_, normalBits_ == 8 ? GRAY8 : 24, sourceOrder_,
+                           toGray_ ? ORDER_GRAY : ORDER_RGB, sourceTable_, nullptr, windowFlag_, lowBit_, highBit_);
   if (r != SUCCESS) return r;
+  if (toned_) {
+    uint8_t* p = scratch_.data();
+    for (size_t i = 0, n = rowBytes(desc_.width, normalBits_); i < n; ++i) p[i] = tone_[p[i]];
+  }
+  if (atkinson_) {
+    atkinsonDitherer_.row(scratch_.data(), out);
+    return SUCCESS;
+  }
   return ditherRow(&desc_, scratch_.data(), out);
 }
 

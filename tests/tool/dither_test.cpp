@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/pnm_image.h"
 #include "support/samples.h"
 #include "support/tool_run.h"
 
@@ -17,63 +18,10 @@ using pntgtest::runPntg;
 using pntgtest::ScratchDir;
 using pntgtest::shellQuote;
 using Bytes = std::vector<uint8_t>;
-
-struct Rgb {
-  uint8_t r, g, b;
-  bool operator==(const Rgb&) const = default;
-};
-
-// A raw PPM (P6) or PGM (P5) image of width x height from a pixel function.
-void writePnm(const std::string& path, int width, int height, bool color, Rgb (*pixel)(int x, int y)) {
-  std::string header = std::string(color ? "P6" : "P5") + "\n" + std::to_string(width) + " " +
-                       std::to_string(height) + "\n255\n";
-  Bytes bytes(header.begin(), header.end());
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const Rgb p = pixel(x, y);
-      if (color) bytes.insert(bytes.end(), {p.r, p.g, p.b});
-      else bytes.push_back(p.r);
-    }
-  }
-  pntgtest::writeFile(path, bytes);
-}
-
-// The pixels of a raw PBM, PGM or PPM file as colours; empty when it is none.
-struct Picture {
-  int width = 0, height = 0;
-  std::vector<Rgb> pixels;
-};
-Picture readPnm(const Bytes& b) {
-  Picture p;
-  if (b.size() < 2 || b[0] != 'P' || b[1] < '4' || b[1] > '6') return p;
-  const char kind = char(b[1]);
-  size_t at = 2;
-  auto number = [&] {
-    while (at < b.size() && std::isspace(b[at])) ++at;
-    int v = 0;
-    while (at < b.size() && std::isdigit(b[at])) v = v * 10 + (b[at++] - '0');
-    return v;
-  };
-  p.width = number();
-  p.height = number();
-  if (kind != '4') number();
-  ++at;
-  for (int y = 0; y < p.height; ++y) {
-    for (int x = 0; x < p.width; ++x) {
-      if (kind == '4') {
-        const bool black = (b[at + size_t(y) * size_t((p.width + 7) / 8) + size_t(x / 8)] >> (7 - x % 8)) & 1;
-        p.pixels.push_back(black ? Rgb{0, 0, 0} : Rgb{255, 255, 255});
-      } else if (kind == '5') {
-        const uint8_t v = b[at++];
-        p.pixels.push_back({v, v, v});
-      } else {
-        p.pixels.push_back({b[at], b[at + 1], b[at + 2]});
-        at += 3;
-      }
-    }
-  }
-  return p;
-}
+using pntgtest::Picture;
+using pntgtest::readPnm;
+using pntgtest::Rgb;
+using pntgtest::writePnm;
 
 
 // A grey ramp across 256 columns, 64 rows.

@@ -1,0 +1,64 @@
+// The bounds-free PackBits row decoder, inline for the loader's row loop:
+// every packet's first 16 bytes are written by one store chosen without a
+// branch (runs from one register of the repeated byte, literals by one
+// 16-byte load), longer packets go on in 16-byte steps.
+//
+// It reads up to kFastInputBytes from the start of the row whatever the
+// packets say, so the caller guarantees that many readable bytes; where the
+// data itself ends sooner, a result that is complete within the data is
+// exact, and any other result is to be had again from the checked decoder
+// (packbitsDecodeRow). The output needs PACKBITS_OUTPUT_SLACK bytes beyond
+// the row.
+#pragma once
+
+#include <emmintrin.h>
+
+#include <cstdint>
+
+#include "pntg/packbits.h"
+
+namespace pntg::packbits {
+
+constexpr uint32_t kRepeatBase = 257;
+constexpr uint8_t kFirstRepeat = 128;
+constexpr uint32_t kChunk = 16;
+static_assert(PACKBITS_OUTPUT_SLACK >= kChunk - 1);
+
+inline __m128i load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline void store16(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+
+// Every packet yields at least one byte for at most two bytes of input, so
+// before a packet of a row starts, at most 2 x (bytes filled) input bytes
+// were used; the packet reads its control byte and at most room + 15 bytes
+// after it. Input of 2 x rowBytes + 16 bytes thus holds every byte a row can
+// make the fast decoder read, whatever the packets say.
+constexpr uint32_t fastInputBytes(uint32_t rowBytes) { return 2 * rowBytes + kChunk; }
+
+inline PackBitsResult decodeRowFast(const uint8_t* input, uint8_t* output, uint32_t rowBytes) {
+  const uint8_t* in = input;
+  uint32_t filled = 0;
+  while (filled < rowBytes) {
+    const uint32_t control = in[0];
+    const bool repeat = control >= kFirstRepeat;
+    const uint32_t n = repeat ? kRepeatBase - control : control + 1;
+    if (n > rowBytes - filled) return {PACKBITS_OVERSHOOT, 0, filled, 0};
+    const __m128i run = _mm_set1_epi8(static_cast<char>(in[1]));
+    const __m128i useRun = _mm_set1_epi8(repeat ? -1 : 0);
+    uint8_t* out = output + filled;
+    store16(out, _mm_or_si128(_mm_and_si128(useRun, run), _mm_andnot_si128(useRun, load16(in + 1))));
+    if (n > kChunk) {
+      // Two loops, not one with a choice in every step: the compiler keeps
+      // each to bare stores.
+      if (repeat) {
+        for (uint32_t i = kChunk; i < n; i += kChunk) store16(out + i, run);
+      } else {
+        for (uint32_t i = kChunk; i < n; i += kChunk) store16(out + i, load16(in + 1 + i));
+      }
+    }
+    in += repeat ? 2 : n + 1;
+    filled += n;
+  }
+  return {PACKBITS_COMPLETE, static_cast<uint32_t>(in - input), filled, 0};
+}
+
+}  // namespace pntg::packbits

@@ -1,0 +1,14 @@
+// Fuzz target of dither's palette file: any image file, read, then taken as
+// a palette of at most 256 colours.
+#include "fuzz/tool_input.h"
+#include "tools/image_palette.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  pntgfuzz::readEachWay(data, size, [](const pntgtool::Image& image) {
+    std::vector<pntgtool::PaletteColor> palette;
+    std::string error;
+    bool made = pntgtool::paletteOfImage(image, &palette, &error);
+    if (made ? palette.empty() || palette.size() > 256 : error.empty()) std::abort();
+  });
+  return 0;
+}
