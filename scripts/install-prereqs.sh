@@ -5,8 +5,8 @@
 # libjpeg-turbo, giflib, libtiff, libwebp); clang with its runtime for
 # libFuzzer; netpbm, ImageMagick, GraphicsMagick, Pillow, libjpeg-turbo's and
 # libwebp's tools and macutils as independent peers for the cross-checks and
-# benchmarks; script (bsdutils) for the terminal tests. Does nothing when
-# everything is present.
+# benchmarks; script (bsdutils) for the terminal tests; headless Chromium for
+# the gallery test. Does nothing when everything is present.
 set -euo pipefail
 
 packages=(
@@ -15,6 +15,7 @@ packages=(
   libjpeg62-turbo-dev:i386 libgif-dev:i386 libtiff-dev:i386 libwebp-dev:i386
   clang libclang-rt-14-dev
   netpbm imagemagick graphicsmagick python3-pil libjpeg-turbo-progs webp macutils bsdutils
+  chromium-headless-shell  # opens the HTML gallery of pntg sheet in a test
 )
 
 missing=()

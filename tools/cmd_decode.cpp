@@ -187,8 +187,8 @@ int decodeOne(const Module& module, const Options& options) {
 
 }  // namespace
 
-Outcome decodeMacPaint(const Module& module, const std::string& path, Image* image) {
-  return decodeFile(module, path, false, image);
+Outcome decodeMacPaint(const Module& module, const std::string& path, Image* image, bool salvage) {
+  return decodeFile(module, path, salvage, image);
 }
 
 int cmdDecode(const Args& args) {

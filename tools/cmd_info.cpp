@@ -8,7 +8,6 @@
 #include "pntg/macpaint.h"
 #include "pntg/os_palette.h"
 #include "tools/commands.h"
-#include "tools/host_io.h"
 #include "tools/macpaint_details.h"
 #include "tools/module.h"
 #include "tools/report.h"
@@ -58,49 +57,16 @@ struct Description {
   FileDetails details;
 };
 
-// Why the probe refused a file, in words.
-const char* probeFailure(int32_t status) {
-  switch (status) {
-    case ERR_FILE_FORMAT: return "not a MacPaint file";
-    case ERR_FILE_READ: return "truncated or unreadable MacPaint file";
-    case ERR_NOMEM: return "out of memory";
-    default: return "cannot be examined";
-  }
-}
-
 int32_t PNTG_CDECL countRow(void* userData, BitmapDesc*, const uint8_t*, uint32_t, int32_t, int32_t, void*) {
   ++*static_cast<int32_t*>(userData);
   return SUCCESS;
 }
 
-// Probes the file through the module; false with the reason in d->error.
-bool probe(const Module& module, Description* d) {
-  std::string problem = inputProblem(d->path);
-  if (!problem.empty()) {
-    d->error = problem;
-    return false;
-  }
-  std::string why;
-  int32_t file = hostOpenForReading(d->path, &why);
-  if (file < 0) {
-    d->error = "cannot open: " + why;
-    return false;
-  }
-  HostSettings settings = hostSettings();
-  InfoParams params = infoParamsFor(file, &d->info, &settings);
-  int32_t status = module.info(&params);
-  hostClose(file);
-  if (status != SUCCESS) {
-    d->error = std::string(probeFailure(status)) + " (" + statusName(status) + ")";
-    return false;
-  }
-  return true;
-}
-
 Description describe(const Module& module, const std::string& path, Style style) {
   Description d;
   d.path = path;
-  if (!probe(module, &d)) return d;
+  d.error = probeMacPaint(module, path, &d.info);
+  if (!d.error.empty()) return d;
   BitmapDesc bitmap;
   int32_t status = loadThroughModule(module, path, countRow, &d.rowsDecoded, &bitmap);
   if (bitmap.hPalette) osDeleteObject(bitmap.hPalette);
@@ -123,27 +89,6 @@ std::string summary(const Description& d) {
   std::snprintf(line, sizeof line, "MacPaint image, %d x %d, %d bit%s per pixel, %s", d.info.width, d.info.height,
                 d.info.bitsPerPixel, d.info.bitsPerPixel == 1 ? "" : "s", d.info.compression);
   return d.refusal.empty() ? line : std::string(line) + "; will not decode: " + d.refusal;
-}
-
-const char* crcText(MacBinaryCrc crc) {
-  switch (crc) {
-    case MacBinaryCrc::Right: return "right";
-    case MacBinaryCrc::Wrong: return "wrong";
-    default: return "none";
-  }
-}
-
-std::string formText(const FileDetails& f) {
-  std::string form;
-  if (f.macBinary) {
-    static const char* const kNames[] = {"", "MacBinary I", "MacBinary II", "MacBinary III"};
-    form = kNames[f.macBinaryHeader.version];
-    if (f.macBinaryHeader.crc != MacBinaryCrc::None) form += std::string(" (CRC ") + crcText(f.macBinaryHeader.crc) + ")";
-    form += ", ";
-  } else {
-    form = "bare, ";
-  }
-  return form + "MacPaint version " + std::to_string(f.version);
 }
 
 std::string dateText(uint32_t seconds) { return seconds ? macDateText(seconds) : "unset"; }

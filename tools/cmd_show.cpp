@@ -9,8 +9,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 
 #include "pntg/dither.h"
 #include "pntg/resize.h"
@@ -64,17 +67,52 @@ int32_t shownWidth(const Options& o, int32_t width) {
 
 // Reads an image the tool reads by its signature, or else a MacPaint file,
 // which has none: a small file of no other kind looks to the loader like a
-// truncated MacPaint file. The failure is the MacPaint one unless the file
-// is plainly not MacPaint.
+// truncated MacPaint file. A file whose header is another image's fails as
+// that image; any other as MacPaint, unless it is plainly not MacPaint.
 Outcome readPicture(const Module& module, const std::string& path, Image* image) {
   std::string problem = inputProblem(path);
   if (!problem.empty()) return Outcome::failed(problem);
   std::string error;
   if (readImage(path, image, &error)) return Outcome();
+  if (imageBytes(path) > 0) return Outcome::failed(error);
   Outcome macPaint = decodeMacPaint(module, path, image);
   if (macPaint.ok || macPaint.status != ERR_FILE_FORMAT) return macPaint;
   return Outcome::failed(error);
 }
+
+// Standard input can be read only once, and a picture may have to be read
+// twice (as an image, then as a MacPaint file): it is kept in a temporary
+// file for the time it is shown.
+class StandardInputCopy {
+ public:
+  ~StandardInputCopy() {
+    if (!path_.empty()) ::unlink(path_.c_str());
+  }
+  // The temporary file's path, or "" with a message in *error.
+  std::string make(std::string* error) {
+    std::string name = (std::filesystem::temp_directory_path() / "pntg-show-XXXXXX").string();
+    int fd = ::mkstemp(name.data());
+    if (fd < 0) {
+      *error = std::string("cannot keep standard input: ") + std::strerror(errno);
+      return "";
+    }
+    path_ = name;
+    char buffer[1 << 16];
+    bool ok = true;
+    for (ssize_t n; ok && (n = ::read(STDIN_FILENO, buffer, sizeof buffer)) != 0;) {
+      if (n < 0 && errno == EINTR) continue;
+      ok = n > 0 && ::write(fd, buffer, size_t(n)) == n;
+    }
+    if (::close(fd) != 0 || !ok) {
+      *error = std::string("cannot keep standard input: ") + std::strerror(errno);
+      return "";
+    }
+    return path_;
+  }
+
+ private:
+  std::string path_;
+};
 
 // The image at `width` pixels across (its proportions kept), black and white.
 Outcome blackAndWhiteAt(const Image& image, int32_t width, const MonoStyle& style, Image* picture) {
@@ -119,7 +157,14 @@ std::string drawn(const Image& picture, const Options& o) {
 
 Outcome showFile(const Module& module, const Options& o, const std::string& path, std::string* text) {
   Image image;
-  Outcome read = readPicture(module, path, &image);
+  StandardInputCopy copy;
+  std::string source = path;
+  if (path == "-") {
+    std::string error;
+    source = copy.make(&error);
+    if (source.empty()) return Outcome::failed(error);
+  }
+  Outcome read = readPicture(module, source, &image);
   if (!read.ok) return read;
   Image picture;
   Outcome fitted = blackAndWhiteAt(image, shownWidth(o, image.width), o.style, &picture);
@@ -138,8 +183,7 @@ CommandLine commandLine(Options* o) {
   CommandLine line{"show",
                    {"[OPTIONS] FILE..."},
                    "Draws each FILE in the terminal. FILE is a MacPaint file or any image the tool reads: " +
-                       readableFormats() +
-                       ".\n\nPictures are drawn in Unicode braille, a character for 2 x 4 pixels, reduced to "
+                       readableFormats() + "; '-' is standard input.\n\nPictures are drawn in Unicode braille, a character for 2 x 4 pixels, reduced to "
                        "fit the terminal's width (80 columns when standard output is not a terminal). "
                        "Black-and-white pictures are reduced so that lines one pixel thin stay visible; grey "
                        "and colour ones are dithered to black and white. The name of each file is written "

@@ -116,6 +116,27 @@ FileDetails readDetails(const uint8_t* file, uint32_t size) {
   return d;
 }
 
+const char* crcText(MacBinaryCrc crc) {
+  switch (crc) {
+    case MacBinaryCrc::Right: return "right";
+    case MacBinaryCrc::Wrong: return "wrong";
+    default: return "none";
+  }
+}
+
+std::string formText(const FileDetails& f) {
+  std::string form;
+  if (f.macBinary) {
+    static const char* const kNames[] = {"", "MacBinary I", "MacBinary II", "MacBinary III"};
+    form = kNames[f.macBinaryHeader.version];
+    if (f.macBinaryHeader.crc != MacBinaryCrc::None) form += std::string(" (CRC ") + crcText(f.macBinaryHeader.crc) + ")";
+    form += ", ";
+  } else {
+    form = "bare, ";
+  }
+  return form + "MacPaint version " + std::to_string(f.version);
+}
+
 std::string macDateText(uint32_t seconds) {
   // Days to a civil date in the proleptic Gregorian calendar, counted from
   // 0000-03-01 so that leap days fall at the end of a year: 1970-01-01 is

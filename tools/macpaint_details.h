@@ -40,6 +40,12 @@ struct FileDetails {
 
 FileDetails readDetails(const uint8_t* file, uint32_t size);
 
+// "right", "wrong" or "none".
+const char* crcText(MacBinaryCrc crc);
+// The form in words: "bare, MacPaint version 2", "MacBinary II (CRC right),
+// MacPaint version 2".
+std::string formText(const FileDetails& details);
+
 // A Macintosh date (seconds since 1904-01-01) as "YYYY-MM-DD HH:MM:SS".
 std::string macDateText(uint32_t seconds);
 

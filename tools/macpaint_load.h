@@ -11,7 +11,9 @@
 namespace pntgtool {
 
 // Decodes the MacPaint file at `path` into *image. The outcome names why a
-// file cannot be read or is not a MacPaint file.
-Outcome decodeMacPaint(const Module& module, const std::string& path, Image* image);
+// file cannot be read or is not a MacPaint file. With `salvage`, a file the
+// module refuses for its packed rows is recovered as far as its data goes
+// (a salvaged outcome: ok, with the warning).
+Outcome decodeMacPaint(const Module& module, const std::string& path, Image* image, bool salvage = false);
 
 }  // namespace pntgtool

@@ -24,6 +24,7 @@ constexpr Command kCommands[] = {
     {"dither", pntgtool::cmdDither, "map an image to a palette of at most 256 colours, dithering"},
     {"show", pntgtool::cmdShow, "draw MacPaint files and other images in the terminal"},
     {"patterns", pntgtool::cmdPatterns, "draw the 38 fill patterns of a MacPaint file"},
+    {"sheet", pntgtool::cmdSheet, "a contact sheet or an HTML gallery of MacPaint files"},
 };
 
 void printUsage(std::FILE* out) {

@@ -9,7 +9,9 @@
 #include <cstdio>
 
 #include "pntg/bitmap_desc.h"
+#include "pntg/status.h"
 #include "tools/host_io.h"
+#include "tools/report.h"
 
 namespace pntgtool {
 namespace {
@@ -53,6 +55,35 @@ const Module* loadModule() {
     return nullptr;
   }
   return &module;
+}
+
+namespace {
+
+// Why the probe refused a file, in words.
+const char* probeFailure(int32_t status) {
+  switch (status) {
+    case ERR_FILE_FORMAT: return "not a MacPaint file";
+    case ERR_FILE_READ: return "truncated or unreadable MacPaint file";
+    case ERR_NOMEM: return "out of memory";
+    default: return "cannot be examined";
+  }
+}
+
+}  // namespace
+
+std::string probeMacPaint(const Module& module, const std::string& path, FileInfo* info) {
+  std::string problem = inputProblem(path);
+  if (!problem.empty()) return problem;
+  std::string why;
+  int32_t file = hostOpenForReading(path, &why);
+  if (file < 0) return "cannot open: " + why;
+  HostSettings settings = hostSettings();
+  InfoParams params = infoParamsFor(file, info, &settings);
+  int32_t status = module.info(&params);
+  hostClose(file);
+  if (status == SUCCESS) return "";
+  const char* name = statusName(status);
+  return std::string(probeFailure(status)) + (name ? " (" + std::string(name) + ")" : "");
 }
 
 int32_t loadThroughModule(const Module& module, const std::string& path, RowCallback callback, void* userData,

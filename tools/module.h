@@ -21,6 +21,11 @@ void setModulePath(const std::string& path);
 // stderr why it could not be loaded.
 const Module* loadModule();
 
+// Asks the module's probe whether `path` is a MacPaint file, the tool
+// opening it and the module reading it through the tool's functions: "" when
+// it is (with *info filled), else why not in words, with the status named.
+std::string probeMacPaint(const Module& module, const std::string& path, FileInfo* info);
+
 // Loads `path` through the module as its host: `bitmap` is prepared for
 // 1-bit rows, every row goes to `callback` with `userData`, and the tool's
 // I/O functions do the file access. The loader's status; the caller owns

@@ -251,6 +251,14 @@ TEST(Show, SixelsDecodeToThePicturesPixels) {
     ASSERT_TRUE(decodeSixel(run.out, &have)) << c.arguments;
     EXPECT_TRUE(have == c.want) << c.arguments;
   }
+  // Standard input, MacPaint or another image.
+  for (const char* file : {"page.mac", "random.pbm"}) {
+    pntgtest::ToolRun run = runPntg(dir, std::string("show --sixel - < ") + file);
+    Bits have;
+    ASSERT_EQ(run.exit, 0) << file << run.err;
+    ASSERT_TRUE(decodeSixel(run.out, &have)) << file;
+    EXPECT_TRUE(have == (file[0] == 'p' ? page : random)) << file;
+  }
   // --width scales sixels to exactly that many pixels across.
   pntgtest::ToolRun run = runPntg(dir, "show --sixel --width 288 page.mac");
   Bits half;
@@ -264,12 +272,15 @@ TEST(Show, SeveralFilesAreNamedAndOneThatFailsStopsNoOther) {
   writePbm(dir.file("a.pbm"), draw({"##", "##", "##", "##"}));
   writePbm(dir.file("b.pbm"), draw({"#.", ".#", "..", ".."}));
   pntgtest::writeFile(dir.file("notes.txt"), Bytes{'h', 'i', '\n'});
-  pntgtest::ToolRun run = runPntg(dir, "show a.pbm missing.pbm notes.txt b.pbm");
+  // A PBM cut short fails as a PBM, not as a MacPaint file.
+  pntgtest::writeFile(dir.file("cut.pbm"), Bytes{'P', '4', '\n', '8', ' ', '8', '\n', 0xFF});
+  pntgtest::ToolRun run = runPntg(dir, "show a.pbm missing.pbm notes.txt cut.pbm b.pbm");
   EXPECT_EQ(run.exit, 1);
   EXPECT_EQ(run.out, "a.pbm:\n⣿\nb.pbm:\n⠑\n");
   EXPECT_NE(run.err.find("pntg: missing.pbm: "), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("pntg: notes.txt: "), std::string::npos) << run.err;
-  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 2) << run.err;
+  EXPECT_NE(run.err.find("pntg: cut.pbm: truncated PBM"), std::string::npos) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 3) << run.err;
   // One file: no name above it.
   EXPECT_EQ(runPntg(dir, "show b.pbm").out, "⠑\n");
 }
