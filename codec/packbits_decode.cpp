@@ -75,13 +75,17 @@ PackBitsResult decodeChecked(const uint8_t* input, uint32_t available, uint8_t* 
 
 }  // namespace
 
+PackBitsResult decodeRowChecked(const uint8_t* input, uint32_t available, uint8_t* output, uint32_t rowBytes) {
+  return decodeChecked<false>(input, available, output, rowBytes, rowBytes);
+}
+
 }  // namespace pntg::packbits
 
 extern "C" PackBitsResult packbitsDecodeRow(const uint8_t* input, uint32_t available, uint8_t* output,
                                             uint32_t rowBytes) {
   using namespace pntg::packbits;
   if (available >= fastInputBytes(rowBytes)) return decodeRowFast(input, output, rowBytes);
-  return decodeChecked<false>(input, available, output, rowBytes, rowBytes);
+  return decodeRowChecked(input, available, output, rowBytes);
 }
 
 extern "C" PackBitsResult packbitsDecodeStream(const uint8_t* input, uint32_t available, uint8_t* output,

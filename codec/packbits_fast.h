@@ -61,4 +61,9 @@ inline PackBitsResult decodeRowFast(const uint8_t* input, uint8_t* output, uint3
   return {PACKBITS_COMPLETE, static_cast<uint32_t>(in - input), filled, 0};
 }
 
+// The checked row decoder behind packbitsDecodeRow, for any input: reads no
+// byte beyond `available`. Both give the same result wherever the input
+// holds fastInputBytes (a test holds them to it).
+PackBitsResult decodeRowChecked(const uint8_t* input, uint32_t available, uint8_t* output, uint32_t rowBytes);
+
 }  // namespace pntg::packbits

@@ -1,5 +1,5 @@
 // Atkinson error diffusion over grey or RGB rows.
-#include "tools/atkinson.h"
+#include "atkinson.h"
 
 #include <algorithm>
 #include <cstring>

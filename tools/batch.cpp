@@ -1,4 +1,4 @@
-#include "tools/batch.h"
+#include "batch.h"
 
 #include <sched.h>
 
@@ -8,7 +8,7 @@
 #include <set>
 #include <thread>
 
-#include "tools/ordered_jobs.h"
+#include "ordered_jobs.h"
 
 namespace pntgtool {
 

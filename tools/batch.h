@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "tools/options.h"
-#include "tools/progress.h"
-#include "tools/report.h"
+#include "options.h"
+#include "progress.h"
+#include "report.h"
 
 namespace pntgtool {
 

@@ -1,7 +1,7 @@
 // The glyphs of the tool's bitmap font, drawn for it: printable ASCII from
 // ' ' to '~', each as seven rows of five pixels ('#' ink, '.' paper), the
 // rows written as they look.
-#include "tools/bitmap_font.h"
+#include "bitmap_font.h"
 
 #include <array>
 #include <cstddef>

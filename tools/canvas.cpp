@@ -1,10 +1,10 @@
 // Drawing on grey canvases.
-#include "tools/canvas.h"
+#include "canvas.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "tools/bitmap_font.h"
+#include "bitmap_font.h"
 
 namespace pntgtool {
 

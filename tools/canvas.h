@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tools/image_write.h"
+#include "image_write.h"
 
 namespace pntgtool {
 

@@ -7,11 +7,11 @@
 
 #include "pntg/macpaint.h"
 #include "pntg/os_palette.h"
-#include "tools/commands.h"
-#include "tools/macpaint_details.h"
-#include "tools/module.h"
-#include "tools/report.h"
-#include "tools/salvage.h"
+#include "commands.h"
+#include "macpaint_details.h"
+#include "module.h"
+#include "report.h"
+#include "salvage.h"
 
 namespace pntgtool {
 namespace {

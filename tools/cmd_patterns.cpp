@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "pntg/macpaint.h"
-#include "tools/canvas.h"
-#include "tools/commands.h"
-#include "tools/image_file.h"
-#include "tools/report.h"
-#include "tools/salvage.h"
+#include "canvas.h"
+#include "commands.h"
+#include "image_file.h"
+#include "report.h"
+#include "salvage.h"
 
 namespace pntgtool {
 namespace {

@@ -8,19 +8,19 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "tools/batch.h"
-#include "tools/canvas.h"
-#include "tools/commands.h"
-#include "tools/gallery.h"
-#include "tools/image_file.h"
-#include "tools/macpaint_details.h"
-#include "tools/macpaint_load.h"
-#include "tools/module.h"
-#include "tools/ordered_jobs.h"
-#include "tools/progress.h"
-#include "tools/report.h"
-#include "tools/salvage.h"
-#include "tools/thumbnail.h"
+#include "batch.h"
+#include "canvas.h"
+#include "commands.h"
+#include "gallery.h"
+#include "image_file.h"
+#include "macpaint_details.h"
+#include "macpaint_load.h"
+#include "module.h"
+#include "ordered_jobs.h"
+#include "progress.h"
+#include "report.h"
+#include "salvage.h"
+#include "thumbnail.h"
 
 namespace pntgtool {
 namespace {

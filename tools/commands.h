@@ -2,7 +2,7 @@
 // returns the exit status: 0 success, 1 a file failed, 2 bad usage.
 #pragma once
 
-#include "tools/options.h"
+#include "options.h"
 
 namespace pntgtool {
 

@@ -1,5 +1,5 @@
 // The names of the dithering methods: the library's nine and the tool's own.
-#include "tools/dither_method.h"
+#include "dither_method.h"
 
 #include "pntg/dither.h"
 

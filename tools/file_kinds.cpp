@@ -1,4 +1,4 @@
-#include "tools/file_kinds.h"
+#include "file_kinds.h"
 
 #include <cctype>
 #include <filesystem>

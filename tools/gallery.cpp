@@ -1,11 +1,11 @@
 // The gallery's index page.
-#include "tools/gallery.h"
+#include "gallery.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <set>
 
-#include "tools/output_file.h"
+#include "output_file.h"
 
 namespace pntgtool {
 namespace {

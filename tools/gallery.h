@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/report.h"
+#include "report.h"
 
 namespace pntgtool {
 

@@ -1,5 +1,5 @@
 // The tool's I/O functions over the system's file descriptors.
-#include "tools/host_io.h"
+#include "host_io.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>

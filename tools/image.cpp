@@ -1,4 +1,4 @@
-#include "tools/image.h"
+#include "image.h"
 
 #include <cstring>
 

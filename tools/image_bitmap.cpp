@@ -1,5 +1,5 @@
 // Input images as library bitmaps.
-#include "tools/image_bitmap.h"
+#include "image_bitmap.h"
 
 #include <array>
 #include <cstring>

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "pntg/bitmap_desc.h"
-#include "tools/image.h"
+#include "image.h"
 
 namespace pntgtool {
 

@@ -1,8 +1,8 @@
 // Output image files.
-#include "tools/image_file.h"
+#include "image_file.h"
 
-#include "tools/file_kinds.h"
-#include "tools/output_file.h"
+#include "file_kinds.h"
+#include "output_file.h"
 
 namespace pntgtool {
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "tools/image_write.h"
-#include "tools/report.h"
+#include "image_write.h"
+#include "report.h"
 
 namespace pntgtool {
 

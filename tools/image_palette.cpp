@@ -1,4 +1,4 @@
-#include "tools/image_palette.h"
+#include "image_palette.h"
 
 #include <unordered_set>
 

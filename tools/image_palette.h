@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/image.h"
+#include "image.h"
 
 namespace pntgtool {
 

@@ -1,15 +1,15 @@
 // Reading an input image: the reader is chosen by the input's first bytes.
-#include "tools/image_read.h"
+#include "image_read.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 
-#include "tools/file_kinds.h"
-#include "tools/image_readers.h"
-#include "tools/input_bytes.h"
-#include "tools/report.h"
+#include "file_kinds.h"
+#include "image_readers.h"
+#include "input_bytes.h"
+#include "report.h"
 
 namespace pntgtool {
 namespace {

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "tools/image.h"
+#include "image.h"
 
 namespace pntgtool {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "tools/image.h"
-#include "tools/image_read.h"
-#include "tools/input_bytes.h"
+#include "image.h"
+#include "image_read.h"
+#include "input_bytes.h"
 
 namespace pntgtool {
 

@@ -1,5 +1,5 @@
 // PNG (through libpng) and netpbm writers.
-#include "tools/image_write.h"
+#include "image_write.h"
 
 #include <png.h>
 #include <zlib.h>
@@ -9,8 +9,8 @@
 #include <csetjmp>
 #include <cstring>
 
-#include "tools/file_kinds.h"
-#include "tools/png_errors.h"
+#include "file_kinds.h"
+#include "png_errors.h"
 
 namespace pntgtool {
 namespace {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/image.h"
-#include "tools/options.h"
+#include "image.h"
+#include "options.h"
 
 namespace pntgtool {
 

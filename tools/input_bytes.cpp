@@ -1,4 +1,4 @@
-#include "tools/input_bytes.h"
+#include "input_bytes.h"
 
 #include <sys/stat.h>
 

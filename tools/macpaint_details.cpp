@@ -7,7 +7,7 @@
 //   102 "mBIN" in MacBinary III  122 version that wrote it (129 for II,
 //   130 for III)  124 CRC-16 (CCITT, XMODEM) of bytes 0..123, II and III only.
 // MacBinary I has neither version byte nor CRC (bytes 99..127 are zero).
-#include "tools/macpaint_details.h"
+#include "macpaint_details.h"
 
 #include <algorithm>
 #include <bit>

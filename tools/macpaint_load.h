@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "tools/image_write.h"
-#include "tools/module.h"
-#include "tools/report.h"
+#include "image_write.h"
+#include "module.h"
+#include "report.h"
 
 namespace pntgtool {
 

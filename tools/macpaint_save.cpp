@@ -1,5 +1,5 @@
 // The host side of fltSave: save callbacks and the output file.
-#include "tools/macpaint_save.h"
+#include "macpaint_save.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -8,16 +8,17 @@
 #include <vector>
 
 #include "pntg/filter_api.h"
+#include "pntg/macpaint.h"
 #include "pntg/row_access.h"
 #include "pntg/status.h"
-#include "tools/host_io.h"
-#include "tools/mono_row.h"
-#include "tools/output_file.h"
+#include "host_io.h"
+#include "mono_row.h"
+#include "output_file.h"
 
 namespace pntgtool {
 namespace {
 
-constexpr int32_t kMonoRowBytes = 72;
+constexpr int32_t kMonoRowBytes = MACPAINT_ROW_BYTES;
 
 // What the prepare callback sets up for one save.
 struct SaveState {

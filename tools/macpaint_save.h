@@ -7,8 +7,8 @@
 #include <string>
 
 #include "pntg/bitmap_desc.h"
-#include "tools/module.h"
-#include "tools/mono_row.h"
+#include "module.h"
+#include "mono_row.h"
 
 namespace pntgtool {
 

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "tools/commands.h"
-#include "tools/module.h"
-#include "tools/report.h"
+#include "commands.h"
+#include "module.h"
+#include "report.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Loads libpntg.so with dlopen and looks up its entry points, as an imaging
 // application would.
-#include "tools/module.h"
+#include "module.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -10,8 +10,8 @@
 
 #include "pntg/bitmap_desc.h"
 #include "pntg/status.h"
-#include "tools/host_io.h"
-#include "tools/report.h"
+#include "host_io.h"
+#include "report.h"
 
 namespace pntgtool {
 namespace {

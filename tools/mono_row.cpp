@@ -1,6 +1,6 @@
 // The save callbacks' row converter: rows dithered to the 1-bit default
 // palette (0 black, 1 white), then inverted to MacPaint's 1 = black.
-#include "tools/mono_row.h"
+#include "mono_row.h"
 
 #include <cstring>
 #include <vector>

@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "pntg/bitmap_desc.h"
-#include "tools/row_dither.h"
-#include "tools/tone.h"
+#include "row_dither.h"
+#include "tone.h"
 
 namespace pntgtool {
 

@@ -1,10 +1,10 @@
-#include "tools/options.h"
+#include "options.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <map>
 
-#include "tools/report.h"
+#include "report.h"
 
 #ifndef PNTG_VERSION
 #define PNTG_VERSION "unknown"

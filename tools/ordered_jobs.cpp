@@ -1,5 +1,5 @@
 // A small pool of threads that share one queue of job numbers.
-#include "tools/ordered_jobs.h"
+#include "ordered_jobs.h"
 
 #include <condition_variable>
 #include <mutex>

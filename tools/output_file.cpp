@@ -1,6 +1,6 @@
 // Outputs written beside their target and renamed into place, or written in
 // place for devices and FIFOs.
-#include "tools/output_file.h"
+#include "output_file.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <mutex>
 
-#include "tools/batch.h"
+#include "batch.h"
 
 namespace pntgtool {
 

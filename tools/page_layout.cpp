@@ -1,12 +1,12 @@
 // Page layouts: fit, stretch and centre.
-#include "tools/page_layout.h"
+#include "page_layout.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "filter/macpaint_format.h"
 #include "pntg/copy.h"
+#include "pntg/macpaint.h"
 #include "pntg/palette.h"
 #include "pntg/resize.h"
 #include "pntg/row_access.h"
@@ -15,8 +15,8 @@
 namespace pntgtool {
 namespace {
 
-constexpr int32_t kPageWidth = macpaint::kWidth;
-constexpr int32_t kPageHeight = macpaint::kHeight;
+constexpr int32_t kPageWidth = MACPAINT_WIDTH;
+constexpr int32_t kPageHeight = MACPAINT_HEIGHT;
 
 // The largest size of the image's aspect ratio inside the page.
 void fitInsidePage(int32_t width, int32_t height, int32_t* fitWidth, int32_t* fitHeight) {

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "pntg/bitmap_desc.h"
-#include "tools/resize_method.h"
+#include "resize_method.h"
 
 namespace pntgtool {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/options.h"
+#include "options.h"
 
 namespace pntgtool {
 

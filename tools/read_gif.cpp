@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "tools/image_readers.h"
+#include "image_readers.h"
 
 namespace pntgtool {
 namespace {

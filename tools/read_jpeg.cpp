@@ -18,7 +18,7 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
-#include "tools/image_readers.h"
+#include "image_readers.h"
 
 namespace pntgtool {
 namespace {

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "tools/image_readers.h"
+#include "image_readers.h"
 
 namespace pntgtool {
 namespace {

@@ -14,8 +14,8 @@
 #include <memory>
 #include <optional>
 
-#include "tools/image_readers.h"
-#include "tools/png_errors.h"
+#include "image_readers.h"
+#include "png_errors.h"
 
 namespace pntgtool {
 namespace {

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <optional>
 
-#include "tools/image_readers.h"
+#include "image_readers.h"
 
 namespace pntgtool {
 namespace {

@@ -16,7 +16,7 @@
 #include <cstring>
 #include <memory>
 
-#include "tools/image_readers.h"
+#include "image_readers.h"
 
 namespace pntgtool {
 namespace {

@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-#include "tools/image_readers.h"
+#include "image_readers.h"
 
 namespace pntgtool {
 namespace {

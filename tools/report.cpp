@@ -1,5 +1,5 @@
 // The tool's messages.
-#include "tools/report.h"
+#include "report.h"
 
 #include <sys/stat.h>
 
@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 #include "pntg/status.h"
-#include "tools/progress.h"
+#include "progress.h"
 
 namespace pntgtool {
 

@@ -1,4 +1,4 @@
-#include "tools/resize_method.h"
+#include "resize_method.h"
 
 #include "pntg/palette.h"
 #include "pntg/resize.h"

@@ -1,4 +1,4 @@
-#include "tools/row_dither.h"
+#include "row_dither.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,7 +6,7 @@
 #include "pntg/convert.h"
 #include "pntg/dither.h"
 #include "pntg/os_palette.h"
-#include "tools/dither_method.h"
+#include "dither_method.h"
 
 namespace pntgtool {
 namespace {

@@ -19,8 +19,8 @@
 
 #include "pntg/bitmap_desc.h"
 #include "pntg/palette.h"
-#include "tools/atkinson.h"
-#include "tools/tone.h"
+#include "atkinson.h"
+#include "tone.h"
 
 namespace pntgtool {
 

@@ -1,10 +1,10 @@
 // Recovery of refused MacPaint files through the core library's stream
 // decoder, the same PackBits decoder the module unpacks rows with.
-#include "tools/salvage.h"
+#include "salvage.h"
 
 #include "pntg/packbits.h"
 #include "pntg/status.h"
-#include "tools/host_io.h"
+#include "host_io.h"
 
 namespace pntgtool {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "pntg/macpaint.h"
-#include "tools/image_write.h"
+#include "image_write.h"
 
 namespace pntgtool {
 

@@ -1,5 +1,5 @@
 // Braille, half-block and sixel renderings of bilevel pictures.
-#include "tools/terminal_picture.h"
+#include "terminal_picture.h"
 
 #include <array>
 

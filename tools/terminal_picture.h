@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "tools/image_write.h"
+#include "image_write.h"
 
 namespace pntgtool {
 

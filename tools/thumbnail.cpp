@@ -4,14 +4,14 @@
 // a time: every page byte adds its eight bits as eight one-byte counters of
 // a 64-bit word (kSpread), so one addition counts a byte's column of a row.
 // A block is at most 255 rows high, so no counter overflows.
-#include "tools/thumbnail.h"
+#include "thumbnail.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
 
-#include "tools/canvas.h"
+#include "canvas.h"
 
 namespace pntgtool {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "tools/image_write.h"
+#include "image_write.h"
 
 namespace pntgtool {
 

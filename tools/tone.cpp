@@ -1,5 +1,5 @@
 // Tone tables and their options.
-#include "tools/tone.h"
+#include "tone.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/options.h"
+#include "options.h"
 
 namespace pntgtool {
 
