@@ -17,6 +17,7 @@
 #   one      one process a file: info, decode and encode of single files
 #   dither   a 6000 x 4000 colour PNG to 2 colours, Floyd-Steinberg and ordered
 #   photo    a 6000 x 4000 colour PNG to a MacPaint page, and pntg's peak memory
+#   sheet    a contact sheet of 200 MacPaint files, labelled thumbnails in rows
 #
 # Environment: PNTG (the pntg to time, default build/release/pntg), FLOOR
 # (pntg-floor, default build/release/bench/pntg-floor), RUNS (timed runs per
@@ -458,11 +459,65 @@ im.convert('1', dither=Image.Dither.FLOYDSTEINBERG).save(sys.stdout.buffer, 'PPM
   done
 }
 
+# is_sheet FILE WHAT: FILE is a PNG at least WIDTH pixels wide with grey on
+# it (thumbnails, not a blank page).
+is_sheet() {
+  local file=$1 what=$2 width=$3 mean
+  read -r _ _ w _ < <(pngtopam "$file" | pamfile 2>/dev/null | tr -d ',' | awk '{ print $1, $2, $4, $6 }') || w=0
+  mean=$(pngtopam "$file" | pamsumm -mean -brief -normalize 2>/dev/null || echo 1)
+  if ((w < width)) || awk -v m="$mean" 'BEGIN { exit !(m > 0.98) }'; then
+    echo "peers.sh: $what did not draw a sheet of thumbnails (width $w, mean $mean)" >&2
+    exit 1
+  fi
+}
+
+# A contact sheet: a thumbnail of 144 x 180 pixels (a quarter of the page) of
+# each of the MacPaint files, labelled with its name, six to a row, as one
+# PNG. netpbm has no MacPaint sheet of its own: each file is decoded by
+# macptopbm first and pnmindex lays the pages out.
+section_sheet() {
+  local in=$work/macpaint font
+  if ! have pngtopam || ! have pamsumm; then
+    skip "sheet" "netpbm is needed to check the sheets"
+    return
+  fi
+  macpaint_inputs
+  measure "pntg sheet DIR -o sheet.png" clear_out "$pntg" sheet "$in" -o "$out/sheet.png"
+  is_sheet "$out/sheet.png" "pntg sheet" 900
+  # The floor reads every file and writes the sheet's bytes, a share a file.
+  local share=$(($(stat -c %s "$out/sheet.png") / files)) n
+  for ((n = 0; n < files; n++)); do echo "$share"; done >"$work/sheet-sizes"
+  measure "floor: read, write $jobs at a time" clear_out floor_batch "$out" .part "$work/sheet-sizes" "$in"/*.mac
+  measure "pntg sheet -j 1 (one file at a time)" clear_out "$pntg" sheet -j 1 "$in" -o "$out/sheet.png"
+  if have macptopbm && have pnmindex; then
+    netpbm_sheet() {
+      local f n
+      for f in "$in"/*.mac; do n=${f##*/}; macptopbm "$f" >"$out/${n%.mac}.pbm"; done
+      pnmindex -size 180 -across 6 "$out"/*.pbm | pnmtopng >"$out/netpbm.png"
+    }
+    measure "macptopbm a file, then pnmindex | pnmtopng" clear_out netpbm_sheet
+    is_sheet "$out/netpbm.png" "netpbm" 800
+  else
+    skip "netpbm" "macptopbm or pnmindex not installed"
+  fi
+  if have gm; then
+    # GraphicsMagick's default label font is a Type 1 file Debian 12 no longer
+    # ships: the sans font fontconfig picks stands in.
+    font=$(fc-match -f '%{file}' sans 2>/dev/null || true)
+    gm_sheet() { gm montage ${font:+-font "$font"} -label '%f' -geometry 144x180+8+8 -tile 6x "$in"/*.mac "$out/gm.png"; }
+    measure "GraphicsMagick gm montage" clear_out gm_sheet
+    is_sheet "$out/gm.png" "GraphicsMagick" 900
+  else
+    skip "GraphicsMagick" "gm not installed"
+  fi
+  report "sheet: contact sheet of $files MacPaint files, 144 x 180 thumbnails, 6 a row"
+}
+
 # ------------------------------------------------------------------- main --
 
 sections=("$@")
 if ((${#sections[@]} == 0)); then
-  sections=(decode png encode one dither photo)
+  sections=(decode png encode one dither photo sheet)
 fi
 if [[ ! -x $pntg ]]; then
   echo "peers.sh: $pntg is missing; build it first (cmake --preset release && cmake --build --preset release)" >&2

@@ -1,7 +1,8 @@
 // Writing images as PNG and netpbm files.
 //
-// Each writer takes the image layouts its format can hold. PNG holds bilevel images (1-bit grey) and
-// indexed ones (a palette PNG of 1 to 8 bits per index); the raw netpbm
+// Each writer takes the image layouts its format can hold. PNG holds every
+// layout: bilevel images as 1-bit grey, indexed ones as a palette PNG of 1 to
+// 8 bits per index, grey as 8-bit grey, colour as 8 or 16-bit RGB; the raw netpbm
 // formats hold what their colours allow: PBM black and white, PGM grey, PPM
 // anything, and PNM picks the smallest of the three.
 #pragma once

@@ -90,23 +90,33 @@ void releaseCleanup(int slot) {
   if (slot >= 0) cleanupSlots[slot].used.store(false);
 }
 
+std::string cannotCreate(const std::string& target, int error) {
+  return "cannot create " + target + ": " + std::strerror(error);
+}
+
 // The name a target stands for: symbolic links followed to the file they
-// name, which may not exist yet. Empty with *error set on a loop.
-std::string followLinks(const std::string& target, std::string* error) {
+// name, which may not exist yet, and what stat says of it (*st, with
+// *exists false when there is nothing of that name). Empty with *error set
+// on a loop or a failed look. The look at a name that is no link is the
+// stat of the file itself, so a plain target costs one call.
+std::string followLinks(const std::string& target, struct stat* st, bool* exists, std::string* error) {
   fs::path path(target);
   for (int hops = 0; hops < kMaxLinks; ++hops) {
     std::error_code ec;
-    if (!fs::is_symlink(fs::symlink_status(path, ec))) return path.string();
+    if (::lstat(path.c_str(), st) != 0) {
+      *exists = false;
+      if (errno == ENOENT) return path.string();
+      *error = cannotCreate(target, errno);
+      return "";
+    }
+    *exists = true;
+    if (!S_ISLNK(st->st_mode)) return path.string();
     fs::path link = fs::read_symlink(path, ec);
     if (ec) break;
     path = link.is_absolute() ? link : path.parent_path() / link;
   }
   *error = "cannot write " + target + ": too many levels of symbolic links";
   return "";
-}
-
-std::string cannotCreate(const std::string& target, int error) {
-  return "cannot create " + target + ": " + std::strerror(error);
 }
 
 }  // namespace
@@ -123,16 +133,11 @@ OutputFile::~OutputFile() { discard(); }
 bool OutputFile::open(const std::string& target, std::string* error) {
   discard();
   if (target == "-") return openStandardOutput(error);
-  std::string resolved = followLinks(target, error);
-  if (resolved.empty()) return false;
   struct stat st {};
-  if (stat(resolved.c_str(), &st) != 0) {
-    if (errno != ENOENT) {
-      *error = cannotCreate(target, errno);
-      return false;
-    }
-    return openTemporary(resolved, 0, error);
-  }
+  bool exists = false;
+  std::string resolved = followLinks(target, &st, &exists, error);
+  if (resolved.empty()) return false;
+  if (!exists) return openTemporary(resolved, 0, error);
   if (S_ISREG(st.st_mode)) return openTemporary(resolved, st.st_mode & 07777, error);
   if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) {
     // A device or FIFO is what it is: written in place, its errors reported.
@@ -159,12 +164,13 @@ bool OutputFile::openTemporary(const std::string& target, mode_t keptMode, std::
   // and a count keep the names of this process apart from those of others
   // without asking the system for random numbers.
   static std::atomic<unsigned> serial{0};
+  static const int process = static_cast<int>(getpid());
   const std::string base = path.filename().string();
   int fd = -1;
   std::string candidate;
   for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
     char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".%d-%u.tmp", static_cast<int>(getpid()), serial++);
+    std::snprintf(suffix, sizeof suffix, ".%d-%u.tmp", process, serial++);
     std::string name = "." + base + suffix;
     if (name.size() > kMaxNameBytes) name = std::string(".pntg") + suffix;
     candidate = (dir / name).string();

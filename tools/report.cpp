@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <new>
 #include <stdexcept>
 
@@ -41,20 +40,30 @@ void Outcome::report(const std::string& file) const {
   else reportError(file, message);
 }
 
-// One stat call answers all three questions.
-std::string inputProblem(const std::string& path) {
+namespace {
+
+// One stat call answers all three questions; *st is what it found.
+std::string inputProblem(const std::string& path, struct stat* st) {
   if (path == "-") return "";  // standard input
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return "no such file";
-  if (S_ISDIR(st.st_mode)) return "is a directory";
-  if (S_ISREG(st.st_mode) && st.st_size == 0) return "empty file";
+  if (::stat(path.c_str(), st) != 0) return "no such file";
+  if (S_ISDIR(st->st_mode)) return "is a directory";
+  if (S_ISREG(st->st_mode) && st->st_size == 0) return "empty file";
   return "";
 }
 
+}  // namespace
+
+std::string inputProblem(const std::string& path) {
+  struct stat st {};
+  return inputProblem(path, &st);
+}
+
 std::string inputProblem(const std::string& path, const std::string& target) {
-  std::string problem = inputProblem(path);
-  std::error_code ec;
-  if (problem.empty() && path != "-" && std::filesystem::equivalent(path, target, ec)) {
+  struct stat in {}, out {};
+  std::string problem = inputProblem(path, &in);
+  // The same file when both names lead to the same device and file number.
+  if (problem.empty() && path != "-" && ::stat(target.c_str(), &out) == 0 && in.st_dev == out.st_dev &&
+      in.st_ino == out.st_ino) {
     problem = "the output " + target + " would overwrite the input";
   }
   return problem;
