@@ -44,16 +44,6 @@ struct Options {
   std::vector<std::string> files;
 };
 
-// Progress of the scaling of the one file encoded.
-struct ScalingProgress {
-  Progress* progress;
-  const std::string* file;
-};
-int32_t PNTG_CDECL showProgress(int32_t percent, void* state) {
-  auto* p = static_cast<ScalingProgress*>(state);
-  p->progress->update(*p->file, percent);
-  return 1;
-}
 
 // Encodes one file.
 // `progress`, when given, shows the scaling.
@@ -62,6 +52,11 @@ Outcome encodeFile(const Module& module, const Options& options, const std::stri
   Image image;
   std::string error;
   if (!readInputImage(input, target, &image, &error)) return Outcome::failed(error);
+  // Smoothing a palette image would blend indexes and dither them back to
+  // the palette before the page is dithered again: its colours go to the
+  // bitmap instead.
+  const bool smooths = options.resize != ResizeMethod::Nearest && options.resize != ResizeMethod::FavorBlack;
+  if (smooths && options.layout != PageLayout::Center) expandIndexed(&image);
   BitmapDesc bitmap;
   int32_t r = bitmapFromImage(image, &bitmap);
   if (r != SUCCESS) return Outcome::failed("cannot hold the image in memory", r);
@@ -70,10 +65,10 @@ Outcome encodeFile(const Module& module, const Options& options, const std::stri
                                                                 : DITHER_FLOYD;
   image = Image();  // the bitmap holds the pixels now
   bool asIs = false;
-  ScalingProgress scaling{progress, &input};
-  if (progress && progress->shown()) ctxSetStatusCallback(showProgress, &scaling);
-  r = layOutPage(&bitmap, options.layout, options.resize, &asIs);
-  ctxSetStatusCallback(nullptr, nullptr);
+  {
+    LibraryProgress scaling(progress, input);
+    r = layOutPage(&bitmap, options.layout, options.resize, &asIs);
+  }
   if (r != SUCCESS) {
     bmpFree(&bitmap);
     return Outcome::failed("cannot lay the image out on the page", r);
@@ -122,8 +117,7 @@ CommandLine commandLine(Options* o) {
       {"center", 0, nullptr, "no scaling: centre on white, cutting what does not fit",
        set(&o->layout, PageLayout::Center), kLayoutGroup},
       {"resize", 0, "METHOD",
-       "how --fit and --stretch scale the image; auto by default. favor-black applies to black-and-white "
-       "input, other input is scaled by nearest neighbour:\n" +
+       "how --fit and --stretch scale the image, before it is dithered; auto by default:\n" +
            resizeMethodHelp(2),
        [o](const std::string& v) {
          std::optional<ResizeMethod> method = resizeMethodByName(v);

@@ -12,6 +12,7 @@ int cmdEncode(const Args& args);
 int cmdDither(const Args& args);
 int cmdShow(const Args& args);
 int cmdPatterns(const Args& args);
+int cmdResize(const Args& args);
 int cmdSheet(const Args& args);
 
 }  // namespace pntgtool

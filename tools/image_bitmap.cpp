@@ -1,8 +1,10 @@
 // Input images as library bitmaps.
 #include "image_bitmap.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "pntg/os_memory.h"
@@ -38,8 +40,10 @@ std::vector<ColorEntry> paletteOf(const Image& image) {
       return ramp;
     }
     case PixelLayout::Indexed8: {
-      std::vector<ColorEntry> entries(256, ColorEntry{0, 0, 0, 0});
-      for (size_t i = 0; i < image.palette.size() && i < 256; ++i)
+      // The image's own colours only: a resize that dithers back to the
+      // palette must not find colours the image never had.
+      std::vector<ColorEntry> entries(std::clamp<size_t>(image.palette.size(), 1, 256), ColorEntry{0, 0, 0, 0});
+      for (size_t i = 0; i < entries.size() && i < image.palette.size(); ++i)
         entries[i] = {image.palette[i].blue, image.palette[i].green, image.palette[i].red, 0};
       return entries;
     }
@@ -65,6 +69,19 @@ void convertRow(const Image& image, const uint8_t* in, uint8_t* out) {
         std::memcpy(out + 2, in + 2, 2);
         std::memcpy(out + 4, in, 2);
       }
+      return;
+    default:
+      std::memcpy(out, in, image.stride);
+  }
+}
+
+// One bitmap row back in the image's layout (the inverse of convertRow).
+void convertRowBack(const Image& image, const uint8_t* in, uint8_t* out) {
+  switch (image.layout) {
+    case PixelLayout::Rgb24:
+    case PixelLayout::Rgb48:
+      // Blue, green, red to red, green, blue: the same swap of the outer channels.
+      convertRow(image, in, out);
       return;
     default:
       std::memcpy(out, in, image.stride);
@@ -125,6 +142,54 @@ int32_t bitmapFromImage(const Image& image, BitmapDesc* bitmap) {
     }
   }
   return SUCCESS;
+}
+
+int32_t imageFromBitmap(BitmapDesc* bitmap, PixelLayout layout, Image* image) {
+  try {
+    Image out;
+    out.width = bitmap->width;
+    out.height = bitmap->height;
+    out.layout = layout;
+    const uint32_t width = static_cast<uint32_t>(bitmap->width);
+    out.stride = layout == PixelLayout::Bilevel ? (width + 7) / 8 : width * uint32_t(depthOf(layout) / 8);
+    if (layout == PixelLayout::Indexed8) {
+      ColorEntry entries[256] = {};
+      int32_t count = palGetEntries(bitmap->hPalette, 0, 256, entries);
+      for (int32_t i = 0; i < count; ++i) out.palette.push_back({entries[i].red, entries[i].green, entries[i].blue});
+    }
+    out.pixels.resize(size_t(out.stride) * size_t(out.height));
+    std::vector<uint8_t> row(size_t(bitmap->bytesPerLine));
+    for (int32_t y = 0; y < bitmap->height; ++y) {
+      int32_t r = bmpGetRow(bitmap, row.data(), y, bitmap->bytesPerLine);
+      if (r < bitmap->bytesPerLine) return r < 0 ? r : ERR_FILE_READ;
+      convertRowBack(out, row.data(), out.pixels.data() + size_t(y) * out.stride);
+    }
+    *image = std::move(out);
+    return SUCCESS;
+  } catch (const std::bad_alloc&) {
+    return ERR_NOMEM;
+  }
+}
+
+void expandIndexed(Image* image) {
+  if (image->layout != PixelLayout::Indexed8) return;
+  Image rgb;
+  rgb.width = image->width;
+  rgb.height = image->height;
+  rgb.layout = PixelLayout::Rgb24;
+  rgb.stride = uint32_t(image->width) * 3;
+  rgb.pixels.resize(size_t(rgb.stride) * size_t(rgb.height));
+  for (int32_t y = 0; y < image->height; ++y) {
+    const uint8_t* in = image->pixels.data() + size_t(y) * image->stride;
+    uint8_t* out = rgb.pixels.data() + size_t(y) * rgb.stride;
+    for (int32_t x = 0; x < image->width; ++x, out += 3) {
+      const PaletteColor c = in[x] < image->palette.size() ? image->palette[in[x]] : PaletteColor{0, 0, 0};
+      out[0] = c.red;
+      out[1] = c.green;
+      out[2] = c.blue;
+    }
+  }
+  *image = std::move(rgb);
 }
 
 }  // namespace pntgtool

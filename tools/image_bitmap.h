@@ -15,4 +15,14 @@ namespace pntgtool {
 // failing status with nothing allocated.
 int32_t bitmapFromImage(const Image& image, BitmapDesc* bitmap);
 
+// The pixels of a bitmap made by bitmapFromImage (and resized since) as an
+// image of `layout`, the layout it was made from; an indexed image takes the
+// bitmap's palette. SUCCESS, ERR_NOMEM when the image cannot be held, or
+// the status of a failed row read.
+int32_t imageFromBitmap(BitmapDesc* bitmap, PixelLayout layout, Image* image);
+
+// An indexed image as red, green and blue, for work that would otherwise
+// blend indexes (smoothing) and map the result back to the palette.
+void expandIndexed(Image* image);
+
 }  // namespace pntgtool

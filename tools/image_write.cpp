@@ -135,17 +135,26 @@ bool writePngRows(png_structp png, png_infop info, std::FILE* out, const Image& 
                   std::vector<uint8_t>& packed, std::vector<png_color>& palette, PngErrors& errors) {
   if (setjmp(errors.jump)) return false;
   const bool indexed = image.layout == PixelLayout::Indexed8;
-  const int bits = indexed ? pngIndexBits(image) : 1;
-  const size_t rowBytes = (static_cast<size_t>(image.width) * bits + 7) / 8;
+  const bool bilevel = image.layout == PixelLayout::Bilevel;
+  // Grey and colour rows go to libpng as they are (16-bit channels in the
+  // machine's order, which libpng swaps to the file's big-endian order).
+  const bool direct = !indexed && !bilevel;
+  const int colorType = indexed ? PNG_COLOR_TYPE_PALETTE
+                        : image.layout == PixelLayout::Rgb24 || image.layout == PixelLayout::Rgb48 ? PNG_COLOR_TYPE_RGB
+                                                                                                   : PNG_COLOR_TYPE_GRAY;
+  const int bits = indexed ? pngIndexBits(image) : bilevel ? 1 : image.layout == PixelLayout::Rgb48 ? 16 : 8;
+  const int channels = colorType == PNG_COLOR_TYPE_RGB ? 3 : 1;
+  const size_t rowBytes = (static_cast<size_t>(image.width) * bits * channels + 7) / 8;
   packed.assign(rowBytes, 0);
   for (const PaletteColor& c : image.palette) palette.push_back({c.red, c.green, c.blue});
   png_init_io(png, out);
   png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), bits,
-               indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+               colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (indexed) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
-  // Low bit depths and palettes gain nothing from filters.
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  // Low bit depths and palettes gain nothing from filters; continuous tone
+  // packs far better after the cheapest one, each sample less its left
+  // neighbour.
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, direct ? PNG_FILTER_SUB : PNG_FILTER_NONE);
   if (options.pngLevel == kPngFast) {
     // 1-bit rows run-length pack within 2 % of level 6 at a fifth of its
     // time; deeper indices of dithered colour need matches, which level 1
@@ -158,10 +167,13 @@ bool writePngRows(png_structp png, png_infop info, std::FILE* out, const Image& 
   // One IDAT chunk for a MacPaint page: fewer chunks, fewer writes.
   png_set_compression_buffer_size(png, kPngBufferBytes);
   png_write_info(png, info);
+  if (bits == 16) png_set_swap(png);
   const uint8_t* row = image.pixels.data();
   for (int32_t y = 0; y < image.height; ++y, row += image.stride) {
     if (options.waitForRow) options.waitForRow(y);
-    if (!indexed) {
+    if (direct) {
+      std::copy_n(row, rowBytes, packed.begin());
+    } else if (bilevel) {
       std::transform(row, row + rowBytes, packed.begin(), [](uint8_t b) { return static_cast<uint8_t>(~b); });
     } else if (bits == 8) {
       std::copy_n(row, rowBytes, packed.begin());
@@ -180,12 +192,8 @@ bool writePngRows(png_structp png, png_infop info, std::FILE* out, const Image& 
 
 // PNG of the image's layout: a bilevel image is 1-bit grey, where 0 is
 // black, so its rows are written inverted; an indexed image is a palette PNG
-// of 1, 2, 4 or 8 bits per index.
+// of 1, 2, 4 or 8 bits per index; grey is 8-bit grey, colour 8 or 16-bit RGB.
 bool writePng(std::FILE* out, const Image& image, const WriteOptions& options, std::string* error) {
-  if (image.layout != PixelLayout::Bilevel && image.layout != PixelLayout::Indexed8) {
-    *error = "no PNG layout for this image";
-    return false;
-  }
   if (image.layout == PixelLayout::Indexed8 && (image.palette.empty() || image.palette.size() > 256)) {
     *error = "an indexed image needs 1 to 256 colours";
     return false;

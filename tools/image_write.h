@@ -1,8 +1,9 @@
 // Writing decoded images as PNG and netpbm files.
 //
 // An Image is rows of pixels in one of a few layouts; each writer takes the
-// layouts its format can hold. PNG holds bilevel images (1-bit grey) and
-// indexed ones (a palette PNG of 1 to 8 bits per index); the raw netpbm
+// layouts its format can hold. PNG holds every layout: bilevel images as
+// 1-bit grey, indexed ones as a palette PNG of 1 to 8 bits per index, grey
+// as 8-bit grey, colour as 8 or 16-bit RGB; the raw netpbm
 // formats hold what their colours allow: PBM black and white, PGM grey, PPM
 // anything, and PNM picks the smallest of the three.
 #pragma once

@@ -22,6 +22,7 @@ constexpr Command kCommands[] = {
     {"decode", pntgtool::cmdDecode, "decode MacPaint files to PNG or PBM"},
     {"encode", pntgtool::cmdEncode, "encode images (PNG, JPEG, GIF, TIFF, WebP, BMP, netpbm) as MacPaint files"},
     {"dither", pntgtool::cmdDither, "map an image to a palette of at most 256 colours, dithering"},
+    {"resize", pntgtool::cmdResize, "resize images, smoothing photos, keeping their kind"},
     {"show", pntgtool::cmdShow, "draw MacPaint files and other images in the terminal"},
     {"patterns", pntgtool::cmdPatterns, "draw the 38 fill patterns of a MacPaint file"},
     {"sheet", pntgtool::cmdSheet, "a contact sheet or an HTML gallery of MacPaint files"},

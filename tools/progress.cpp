@@ -1,5 +1,7 @@
 #include "progress.h"
 
+#include "pntg/context.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -93,6 +95,25 @@ void clearProgressLine() {
   if (!lineDrawn) return;
   std::fputs("\r\x1b[K", stderr);
   lineDrawn = false;
+}
+
+namespace {
+int32_t PNTG_CDECL showLibraryProgress(int32_t percent, void* state) {
+  auto* p = static_cast<std::pair<Progress*, const std::string*>*>(state);
+  p->first->update(*p->second, percent);
+  return 1;
+}
+thread_local std::pair<Progress*, const std::string*> libraryProgressState;
+}  // namespace
+
+LibraryProgress::LibraryProgress(Progress* progress, const std::string& file) : progress_(progress), file_(file) {
+  if (!progress_ || !progress_->shown()) return;
+  libraryProgressState = {progress_, &file_};
+  set_ = ctxSetStatusCallback(showLibraryProgress, &libraryProgressState) == 1;
+}
+
+LibraryProgress::~LibraryProgress() {
+  if (set_) ctxSetStatusCallback(nullptr, nullptr);
 }
 
 }  // namespace pntgtool

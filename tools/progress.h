@@ -47,6 +47,22 @@ class Progress {
   std::mutex mutex_;
 };
 
+// While it lives, the library's progress reports on this thread (those of
+// a resize) are shown on `progress` as the progress of `file`; nothing is
+// shown when progress is null or not shown.
+class LibraryProgress {
+ public:
+  LibraryProgress(Progress* progress, const std::string& file);
+  ~LibraryProgress();
+  LibraryProgress(const LibraryProgress&) = delete;
+  LibraryProgress& operator=(const LibraryProgress&) = delete;
+
+ private:
+  Progress* progress_;
+  const std::string& file_;
+  bool set_ = false;
+};
+
 // Clears a progress line from the terminal, for a message to take its place.
 // The next update draws it again.
 void clearProgressLine();

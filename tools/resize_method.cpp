@@ -2,9 +2,13 @@
 
 #include "pntg/palette.h"
 #include "pntg/resize.h"
+#include "options.h"
 
 namespace pntgtool {
 namespace {
+
+constexpr size_t kNameColumn = 13;
+constexpr size_t kOptionHelpColumn = 24;
 
 struct MethodName {
   const char* name;
@@ -13,9 +17,13 @@ struct MethodName {
 };
 
 constexpr MethodName kMethods[] = {
-    {"auto", ResizeMethod::Auto, "favor-black to shrink, else nearest"},
-    {"nearest", ResizeMethod::Nearest, "nearest neighbour"},
-    {"favor-black", ResizeMethod::FavorBlack, "thin black lines and small text survive"},
+    {"auto", ResizeMethod::Auto,
+     "black and white: favor-black to shrink, nearest to grow; grey and colour: resample to shrink, spline to "
+     "grow"},
+    {"nearest", ResizeMethod::Nearest, "nearest neighbour: sharp, but photos alias"},
+    {"favor-black", ResizeMethod::FavorBlack, "black and white: thin black lines and small text survive"},
+    {"resample", ResizeMethod::Resample, "box averages to shrink, straight ramps to grow"},
+    {"spline", ResizeMethod::Spline, "cubic splines to grow (resample where a side shrinks)"},
 };
 
 // Black-and-white: one bit a pixel with a grey palette, where the library's
@@ -44,8 +52,12 @@ std::string resizeMethodHelp(int indent) {
   std::string help;
   for (const MethodName& m : kMethods) {
     std::string line = std::string(size_t(indent), ' ') + m.name;
-    line.resize(size_t(indent) + 13, ' ');
-    help += line + m.description + "\n";
+    line.resize(size_t(indent) + kNameColumn, ' ');
+    // The option's help column starts where the usage of the option ends.
+    std::string text = wrapText(m.description, size_t(indent) + kNameColumn, size_t(indent) + kNameColumn,
+                                kHelpWidth - kOptionHelpColumn);
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    help += (help.empty() ? "" : "\n") + line + text;
   }
   return help;
 }
@@ -53,11 +65,17 @@ std::string resizeMethodHelp(int indent) {
 uint32_t resizeFlags(ResizeMethod method, const BitmapDesc* bitmap, int32_t width, int32_t height) {
   switch (method) {
     case ResizeMethod::Auto: {
+      // Black-and-white art stays crisp; grey and colour are smoothed, which
+      // the interpolating resize does by itself: splines where a side
+      // grows, averages when none does.
+      if (!blackAndWhite(bitmap)) return RESIZE_INTERPOLATE;
       bool shrinks = width < bitmap->width || height < bitmap->height;
-      return shrinks && blackAndWhite(bitmap) ? RESIZE_FAVOR_BLACK : 0;
+      return shrinks ? RESIZE_FAVOR_BLACK : 0;
     }
     case ResizeMethod::FavorBlack: return blackAndWhite(bitmap) ? RESIZE_FAVOR_BLACK : 0;
     case ResizeMethod::Nearest: return 0;
+    case ResizeMethod::Resample: return RESIZE_RESAMPLE;
+    case ResizeMethod::Spline: return RESIZE_INTERPOLATE;
   }
   return 0;
 }

@@ -11,12 +11,16 @@
 namespace pntgtool {
 
 enum class ResizeMethod {
-  Auto,        // favour-black for black-and-white images that shrink, else nearest
+  Auto,        // black and white: favour-black to shrink, nearest to grow;
+               // grey and colour: resample to shrink, spline to grow
   Nearest,     // nearest neighbour
   FavorBlack,  // favour-black for black-and-white images, nearest for others
+  Resample,    // box averages to shrink, linear interpolation to grow
+  Spline,      // cubic splines along a growing side, box averages along a shrinking one
 };
 
-// The method of a name ("auto", "nearest", "favor-black"), or none.
+// The method of a name ("auto", "nearest", "favor-black", "resample",
+// "spline"), or none.
 std::optional<ResizeMethod> resizeMethodByName(const std::string& name);
 // "auto|nearest|...": the names for messages.
 std::string resizeMethodNames();

@@ -35,19 +35,28 @@ Picture readPnm(const Bytes& b) {
   };
   p.width = number();
   p.height = number();
-  if (kind != '4') number();
+  p.maxval = kind == '4' ? 1 : number();
   ++at;
+  const size_t bytes = kind == '4' ? size_t(p.height) * size_t((p.width + 7) / 8)
+                                   : size_t(p.width) * size_t(p.height) * (kind == '6' ? 3 : 1) * (p.maxval > 255 ? 2 : 1);
+  if (at + bytes > b.size()) return Picture();
+  // Samples above 255 take two bytes, the high one first; the colour keeps it.
+  auto sample = [&] {
+    const uint8_t v = b[at];
+    at += p.maxval > 255 ? 2 : 1;
+    return v;
+  };
   for (int y = 0; y < p.height; ++y) {
     for (int x = 0; x < p.width; ++x) {
       if (kind == '4') {
         const bool black = (b[at + size_t(y) * size_t((p.width + 7) / 8) + size_t(x / 8)] >> (7 - x % 8)) & 1;
         p.pixels.push_back(black ? Rgb{0, 0, 0} : Rgb{255, 255, 255});
       } else if (kind == '5') {
-        const uint8_t v = b[at++];
+        const uint8_t v = sample();
         p.pixels.push_back({v, v, v});
       } else {
-        p.pixels.push_back({b[at], b[at + 1], b[at + 2]});
-        at += 3;
+        const uint8_t r = sample(), g = sample(), bl = sample();
+        p.pixels.push_back({r, g, bl});
       }
     }
   }

@@ -19,6 +19,7 @@ void writePnm(const std::string& path, int width, int height, bool color, Rgb (*
 // The pixels of a raw PBM, PGM or PPM file as colours; empty when it is none.
 struct Picture {
   int width = 0, height = 0;
+  int maxval = 0;  // 1 for PBM; above 255 samples are 16 bits, of which the colours keep the high byte
   std::vector<Rgb> pixels;
   const Rgb& at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
