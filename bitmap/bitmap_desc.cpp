@@ -73,12 +73,12 @@ extern "C" int32_t bmpInit(BitmapDesc* desc, int32_t width, int32_t height, int3
   desc->bytesPerLine = static_cast<int32_t>(bytesPerLine);
   desc->dataSize = static_cast<uint32_t>(dataSize);
   desc->ditherMethod = ctxGetDefaultDither();
-  desc->orientation = 2;
+  desc->orientation = ORIENTATION_BOTTOM_FIRST;
   if (bitsPerPixel <= 8) {
-    desc->pixelOrder = 0;
+    desc->pixelOrder = ORDER_RGB;
     desc->colors = 1 << bitsPerPixel;
   } else {
-    desc->pixelOrder = bitsPerPixel == 12 ? 2 : 1;
+    desc->pixelOrder = bitsPerPixel == 12 ? ORDER_GRAY : ORDER_BGR;
   }
   int32_t xRes = ctxGetDefaultXRes();
   int32_t yRes = ctxGetDefaultYRes();
@@ -91,6 +91,8 @@ extern "C" int32_t bmpInit(BitmapDesc* desc, int32_t width, int32_t height, int3
   desc->reserved1 = 100;
   return SUCCESS;
 }
+
+extern "C" int32_t bmpDepthSupported(int32_t bitsPerPixel) { return layoutOf(bitsPerPixel) ? 1 : 0; }
 
 extern "C" uint32_t bytesForPixels(int32_t bitsPerPixel, uint32_t n) {
   const DepthLayout* layout = layoutOf(bitsPerPixel);

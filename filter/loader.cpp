@@ -44,8 +44,9 @@ bool isAcceptedDepth(int32_t bitsPerPixel) {
 // is the callback's business.
 void prepareBitmap(BitmapDesc* bitmap, int32_t pixelOrderOnEntry) {
   if (!(bitmap->flags & BMP_ALLOCATED)) bmpInit(bitmap, mp::kWidth, mp::kHeight, 1);
-  bitmap->orientation = 0;  // row 0 on top
-  bitmap->pixelOrder = pixelOrderOnEntry == 0 || pixelOrderOnEntry == 1 ? pixelOrderOnEntry : 1;
+  bitmap->orientation = ORIENTATION_TOP_FIRST;
+  bitmap->pixelOrder =
+      pixelOrderOnEntry == ORDER_RGB || pixelOrderOnEntry == ORDER_BGR ? pixelOrderOnEntry : ORDER_BGR;
   bitmap->colors = 2;
   // A palette the bitmap held is the host's: it is replaced, not deleted.
   bitmap->hPalette = palCreate(kWhiteBlackPalette, 2);

@@ -110,8 +110,8 @@ extern "C" int32_t bmpCreateLike(BitmapDesc* target, const BitmapDesc* source, i
   target->displayState = (options & CREATE_NO_DISPLAY_STATE) ? nullptr : source->displayState;
 
   // The grey lookup table only means something at the depth it was made for.
-  if ((options & CREATE_ALLOC) && source->pixelOrder == 2 && bitsPerPixel == source->bitsPerPixel) {
-    target->pixelOrder = 2;
+  if ((options & CREATE_ALLOC) && source->pixelOrder == ORDER_GRAY && bitsPerPixel == source->bitsPerPixel) {
+    target->pixelOrder = ORDER_GRAY;
     r = bmpCopyGrayLut(target, source);
     if (r != SUCCESS) {
       bmpCreateLikeUndo(target, options);
