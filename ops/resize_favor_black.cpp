@@ -290,10 +290,7 @@ extern "C" int32_t resizeFavorBlack(BitmapDesc* source, BitmapDesc* target) {
   if (!oneBitWithRows(source) || !oneBitWithRows(target)) return ERR_INV_BITMAP;
   FavorBlack resize(source, target);
   if (!resize.allocate()) return ERR_NOMEM;
-  uint32_t sourceEarlier = bmpLock(source);
-  uint32_t targetEarlier = bmpLock(target);
-  int32_t r = resize.run();
-  bmpUnlock(source, sourceEarlier);
-  bmpUnlock(target, targetEarlier);
-  return r;
+  pntg::LockGuard sourceLock(source);
+  pntg::LockGuard targetLock(target);
+  return resize.run();
 }
