@@ -147,53 +147,42 @@ class FavorBlack {
   // The first run (value 0) is black when value 0 is black.
   bool firstRunBlack() const { return blackValue_ == 0; }
 
-  // Shrinking: only black runs are visited, each adding its pixels to the
-  // columns it covers. Runs past the source width (a damaged list) are cut.
+  // Shrinking: column j covers source pixels floor(j * sw / tw) up to
+  // floor((j + 1) * sw / tw), block width pixels and one more on each carry
+  // of the column accumulator. The columns are walked beside the runs, so
+  // positions advance by additions alone and never overflow; each black run
+  // adds its pixels to the columns it covers. Runs past the source width (a
+  // damaged list) are cut, so no column beyond the last is reached.
   void countShrinking(const uint16_t* runs, uint32_t count) {
-    uint32_t i = 0;
-    uint64_t x = 0;
-    if (!firstRunBlack()) {
-      if (count == 0) return;
-      x = runs[0];
-      i = 1;
-    }
-    for (; i < count && x < sourceWidth_; i += 2) {
-      uint32_t length = static_cast<uint32_t>(std::min<uint64_t>(runs[i], sourceWidth_ - x));
-      if (length > 0) addBlack(static_cast<uint32_t>(x), length);
-      x += runs[i];
-      if (i + 1 < count) x += runs[i + 1];  // the white run after it
-    }
-  }
-
-  // Adds a black stretch of `length` pixels from pixel x to the counters.
-  // Column j spans floor(j * sw / tw) to floor((j + 1) * sw / tw): block
-  // width pixels, and one more on each carry of the column accumulator.
-  void addBlack(uint32_t x, uint32_t length) {
     auto* counters = counters_.get<uint32_t>();
-    const uint64_t sw = sourceWidth_, tw = targetWidth_;
-    uint32_t j = static_cast<uint32_t>((x * tw + tw - 1) / sw);
-    uint32_t m = static_cast<uint32_t>((j + 1) * sw / tw - x);  // pixels left in column j
-    if (length <= m) {
-      counters[j] += length;
-      return;
-    }
-    counters[j] += m;
-    uint32_t rest = length - m;
     const uint32_t remainder = static_cast<uint32_t>(columns_.remainder);
-    uint32_t accumulator = static_cast<uint32_t>((j + 1) * uint64_t{remainder} % tw);
-    // The stretch ends within the row, so it never reaches past column tw - 1.
-    uint32_t k = j + 1;
-    for (; rest > blockWidth_; ++k) {
-      counters[k] += blockWidth_;
-      rest -= blockWidth_;
+    uint32_t j = 0;
+    uint32_t end = blockWidth_;       // floor((j + 1) * sw / tw)
+    uint32_t accumulator = remainder; // (j + 1) * remainder mod tw
+    auto nextColumn = [&] {
+      ++j;
+      end += blockWidth_;
       accumulator += remainder;
       if (accumulator >= targetWidth_) {
         accumulator -= targetWidth_;
-        counters[k] += 1;
-        rest -= 1;
+        ++end;
       }
+    };
+    bool black = firstRunBlack();
+    for (uint32_t i = 0, x = 0; i < count && x < sourceWidth_; ++i, black = !black) {
+      const uint32_t stop = std::min(x + runs[i], sourceWidth_);
+      if (black && stop > x) {
+        while (end <= x) nextColumn();
+        for (uint32_t at = x;;) {
+          uint32_t upto = std::min(stop, end);
+          counters[j] += upto - at;
+          if (upto == stop) break;
+          at = upto;
+          nextColumn();
+        }
+      }
+      x += runs[i];
     }
-    if (rest > 0) counters[k] += rest;
   }
 
   // Growing (or the same width): target column j samples source pixel
