@@ -9,18 +9,10 @@
 #include "color/palette_kinds.h"
 #include "pntg/convert.h"
 #include "pntg/heap.h"
+#include "runtime/checked_size.h"
 
 namespace pntg::color {
 namespace {
-
-bool isSourceDepth(int32_t bits) {
-  return (bits >= 1 && bits <= 8) || bits == 12 || bits == 16 || bits == 24 || bits == 32 ||
-         bits == 48 || bits == 64;
-}
-
-bool isGraySource(const BitmapDesc& desc) {
-  return desc.bitsPerPixel == 12 || (desc.bitsPerPixel == 16 && desc.pixelOrder == ORDER_GRAY);
-}
 
 // Releases what a state owns and the state itself.
 void releaseState(DitherState* s) {
@@ -37,7 +29,7 @@ void releaseState(DitherState* s) {
 // The significant-bit window of grey source pixels; false for a window that
 // is empty or outside the depth, or a lookup table too short for it.
 bool grayWindowOfDesc(const BitmapDesc& desc, GrayWindow& w) {
-  const bool lut = desc.grayLut && (desc.flags & BMP_GRAY_LUT);
+  const bool lut = bmpHasGrayLut(&desc);
   if (!grayWindowOf(desc.bitsPerPixel, lut ? desc.bitsPerPixel : 8, desc.grayLowBit,
                     desc.grayHighBit, w)) {
     return false;
@@ -47,18 +39,20 @@ bool grayWindowOfDesc(const BitmapDesc& desc, GrayWindow& w) {
 
 int32_t createState(BitmapDesc& desc, const ColorEntry* palette, int32_t colorCount,
                     int32_t paletteBits, int32_t* cache, DitherState*& out) {
-  if (!isSourceDepth(desc.bitsPerPixel) || colorCount < 1 || colorCount > 256 ||
+  if (!bmpDepthSupported(desc.bitsPerPixel) || colorCount < 1 || colorCount > 256 ||
       paletteBits < 1 || paletteBits > 8 || desc.width < 1 ||
       uint32_t(desc.ditherMethod) >= DITHER_METHOD_COUNT) {
     return ERR_INV_PARAM;
   }
   GrayWindow gray{};
-  if (isGraySource(desc) && !grayWindowOfDesc(desc, gray)) return ERR_INV_PARAM;
+  if (bmpIsGrayDepth(&desc) && !grayWindowOfDesc(desc, gray)) return ERR_INV_PARAM;
 
   const DiffusionKernel& kernel = kDiffusion[desc.ditherMethod];
   // Error lines of width + 2 x pad entries; the row and its pads must fit 32 bits.
-  const uint64_t lineBytes = (uint64_t(desc.width) + 2 * uint64_t(kernel.pad)) * 4;
-  if (lineBytes > 0x7FFFFFFF) return ERR_NOMEM;
+  const pntg::CheckedSize checkedLineBytes =
+      pntg::CheckedSize(uint32_t(desc.width)).plus(2 * uint32_t(kernel.pad)).times(sizeof(int32_t));
+  if (!checkedLineBytes.within(INT32_MAX)) return ERR_NOMEM;
+  const uint32_t lineBytes = checkedLineBytes.value();
 
   auto* s = static_cast<DitherState*>(heapAllocZero(sizeof(DitherState)));
   if (!s) return ERR_NOMEM;

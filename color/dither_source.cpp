@@ -66,7 +66,7 @@ DitherSource ditherSourceOf(const BitmapDesc& desc, const DitherState& s) {
   f.gray = s.sourceBits == 12 || (s.sourceBits == 16 && desc.pixelOrder == ORDER_GRAY);
   f.bgr = desc.pixelOrder == ORDER_BGR;
   f.palette = s.sourcePalette;
-  if (desc.grayLut && (desc.flags & BMP_GRAY_LUT)) f.lut = static_cast<const ColorEntry*>(desc.grayLut);
+  if (bmpHasGrayLut(&desc)) f.lut = static_cast<const ColorEntry*>(desc.grayLut);
   f.grayShift = uint32_t(s.grayShift);
   f.grayMask = s.grayMask;
   return f;

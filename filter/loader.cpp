@@ -44,8 +44,9 @@ bool isAcceptedDepth(int32_t bitsPerPixel) {
 // is the callback's business.
 void prepareBitmap(BitmapDesc* bitmap, int32_t pixelOrderOnEntry) {
   if (!(bitmap->flags & BMP_ALLOCATED)) bmpInit(bitmap, mp::kWidth, mp::kHeight, 1);
-  bitmap->orientation = 0;  // row 0 on top
-  bitmap->pixelOrder = pixelOrderOnEntry == 0 || pixelOrderOnEntry == 1 ? pixelOrderOnEntry : 1;
+  bitmap->orientation = ORIENTATION_TOP_FIRST;
+  bitmap->pixelOrder =
+      pixelOrderOnEntry == ORDER_RGB || pixelOrderOnEntry == ORDER_BGR ? pixelOrderOnEntry : ORDER_BGR;
   bitmap->colors = 2;
   // A palette the bitmap held is the host's: it is replaced, not deleted.
   bitmap->hPalette = palCreate(kWhiteBlackPalette, 2);
@@ -103,23 +104,17 @@ int32_t load(const LoadParams& params) {
   int32_t pixelOrder = bitmap->pixelOrder;
   if (!isAcceptedDepth(bitsPerPixel)) return ERR_BAD_BPP;
 
-  int32_t file = ioOpen(params.fileName, kOpenFlags, kOpenMode);
-  if (file < 0) return ERR_FILE_OPEN;
+  pntg::FileGuard file(ioOpen(params.fileName, kOpenFlags, kOpenMode));
+  if (file.handle() < 0) return ERR_FILE_OPEN;
   prepareBitmap(bitmap, pixelOrder);
 
   HeapBuffer fileBuffer(kFileBufferBytes + kFileSlackBytes);
-  if (!fileBuffer) {
-    ioClose(file);
-    return ERR_NOMEM;
-  }
+  if (!fileBuffer) return ERR_NOMEM;
   HeapBuffer rowBuffer(kRowBufferBytes);
-  if (!rowBuffer) {
-    ioClose(file);
-    return ERR_NOMEM;
-  }
+  if (!rowBuffer) return ERR_NOMEM;
   const auto* data = fileBuffer.get<uint8_t>();
-  int32_t fileBytes = readWhole(file, fileBuffer.get<uint8_t>(), kFileBufferBytes);
-  ioClose(file);  // the file is closed before decoding starts
+  int32_t fileBytes = readWhole(file.handle(), fileBuffer.get<uint8_t>(), kFileBufferBytes);
+  file.close();  // the file is closed before decoding starts
   if (fileBytes < mp::kMacBinaryDataOffset) return ERR_FILE_READ;
   std::memset(fileBuffer.get<uint8_t>() + fileBytes, 0, kFileSlackBytes);
 

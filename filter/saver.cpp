@@ -81,7 +81,7 @@ int32_t writeFile(SaveSession& session, int32_t file, bool invert) {
   uint32_t length = kHeaderBytes;
 
   const BitmapDesc* record = session.record;
-  bool bottomFirst = record->orientation == 2;
+  bool bottomFirst = record->orientation == ORIENTATION_BOTTOM_FIRST;
   for (int32_t i = 0; i < record->height; ++i) {
     int32_t r = session.fetch(bottomFirst ? record->height - 1 - i : i);
     if (r != SUCCESS) return r;

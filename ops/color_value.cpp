@@ -31,10 +31,6 @@ uint32_t nearestIndexValue(const BitmapDesc* target, uint32_t rgb) {
   return indexValue(osGetNearestPaletteIndex(target->hPalette, rgb));
 }
 
-bool hasGrayLut(const BitmapDesc* bitmap) {
-  return bitmap->grayLut && (bitmap->flags & BMP_GRAY_LUT);
-}
-
 }  // namespace
 
 extern "C" uint32_t bmpMapColor(const BitmapDesc* target, const BitmapDesc* source, uint32_t color) {
@@ -42,8 +38,8 @@ extern "C" uint32_t bmpMapColor(const BitmapDesc* target, const BitmapDesc* sour
   bool deep = target->bitsPerPixel > 8;
 
   if (color & COLOR_GRAY) {
-    if (target->pixelOrder == 2) {
-      if (!hasGrayLut(target)) return color;
+    if (target->pixelOrder == ORDER_GRAY) {
+      if (!bmpHasGrayLut(target)) return color;
       auto count = static_cast<uint32_t>(std::clamp(target->grayLutCount, 0, kMaxLutSearch));
       int32_t nearest = palNearest(static_cast<const ColorEntry*>(target->grayLut), count,
                                    channel(color, 0), channel(color, 8), channel(color, 16));

@@ -8,8 +8,6 @@ namespace {
 
 constexpr uint32_t kMaxPaletteEntries = 256;
 
-bool isGrey(const ColorEntry& e) { return e.red == e.green && e.red == e.blue; }
-
 }  // namespace
 
 // 0 not grey; 1 an even ramp rising from black; 2 an even ramp falling from
@@ -19,7 +17,7 @@ bool isGrey(const ColorEntry& e) { return e.red == e.green && e.red == e.blue; }
 // when white and uneven grey otherwise. No entries are not grey.
 extern "C" int32_t palGrayRamp(const ColorEntry* entries, uint32_t count) {
   if (count == 0) return 0;
-  if (!std::all_of(entries, entries + count, isGrey)) return 0;
+  if (!palAllGray(entries, count)) return 0;
   bool rising = entries[0].red == 0;
   auto step = static_cast<uint8_t>(count > 1 ? 255 / (count - 1) : 0);
   uint8_t expected = rising ? 0 : 255;
@@ -44,9 +42,9 @@ extern "C" void grayBitRange(int32_t bitsPerPixel, int32_t maxBits, int32_t lowB
 
 extern "C" int32_t bmpIsGray(const BitmapDesc* bitmap) {
   if (!bitmap) return 0;
-  if (bitmap->pixelOrder == 2) {
+  if (bitmap->pixelOrder == ORDER_GRAY) {
     // Grey levels: grey unless a lookup table in force maps them to colours.
-    if (!bitmap->grayLut || !(bitmap->flags & BMP_GRAY_LUT)) return 1;
+    if (!bmpHasGrayLut(bitmap)) return 1;
     int32_t n = 0;
     uint32_t mask = 0;
     int32_t shift = 0;
@@ -56,7 +54,7 @@ extern "C" int32_t bmpIsGray(const BitmapDesc* bitmap) {
     int64_t levels = n <= 0 ? 1 : n >= 32 ? INT64_MAX : int64_t{1} << n;
     int64_t examined = std::clamp<int64_t>(std::min<int64_t>(levels, bitmap->grayLutCount), 0, INT32_MAX);
     const auto* lut = static_cast<const ColorEntry*>(bitmap->grayLut);
-    return std::all_of(lut, lut + examined, isGrey) ? 1 : 0;
+    return palAllGray(lut, static_cast<uint32_t>(examined));
   }
   if (bitmap->bitsPerPixel > 8) return 0;
   ColorEntry entries[kMaxPaletteEntries];

@@ -29,7 +29,7 @@ bool isBlack(const ColorEntry& e) { return e.red == 0 && e.green == 0 && e.blue 
 bool isWhite(const ColorEntry& e) { return e.red == 255 && e.green == 255 && e.blue == 255; }
 
 // (5 x green + 2 x red + blue + 4) / 8: the grey level of an entry.
-uint8_t greyLevel(const ColorEntry& e) { return static_cast<uint8_t>((5 * e.green + 2 * e.red + e.blue + 4) >> 3); }
+uint8_t greyLevel(const ColorEntry& e) { return static_cast<uint8_t>(luminance(e.red, e.green, e.blue)); }
 
 uint8_t indexByte(int32_t index) { return index < 0 ? 255 : static_cast<uint8_t>(index); }
 

@@ -8,9 +8,10 @@
 // below half the block, so a one-pixel line through a 4 x 4 block (4 of 16)
 // still shows.
 //
-// All work is on run lists: a shrinking row visits only its black runs and
-// the target columns they cover; a growing row walks the target columns once
-// beside the runs. A source row is fetched only for the target row that
+// All work is on run lists: a row walks its runs once and the target
+// columns once beside them, adding whole black runs to the columns they
+// cover when the width shrinks and sampling one pixel a column when it
+// grows. A source row is fetched only for the target row that
 // first maps to it; target rows that map to the same source row write the
 // finished run list again.
 #include <algorithm>
@@ -103,7 +104,7 @@ class FavorBlack {
         rows_.accumulator -= targetHeight;
         y += 1;
       }
-      int32_t row = target_->orientation == 2 ? targetHeight - 1 - i : i;
+      int32_t row = target_->orientation == ORIENTATION_BOTTOM_FIRST ? targetHeight - 1 - i : i;
       r = bmpPutRunRows(target_, targetRow_.get(), targetList_.get(), row, 1);
       if (r < SUCCESS) return r;
       r = progress.rowDone();
@@ -125,7 +126,7 @@ class FavorBlack {
     int32_t fetched = -1;
     for (int32_t k = 0, f = std::min(first, lastRow); k < rows; ++k, f = std::min(f + 1, lastRow)) {
       if (f != fetched) {
-        int32_t index = source_->orientation == 2 ? lastRow - f : f;
+        int32_t index = source_->orientation == ORIENTATION_BOTTOM_FIRST ? lastRow - f : f;
         int32_t status = bmpGetRunRows(source_, packedRow_.get(), list, index, 1);
         if (status < SUCCESS) return status;
         fetched = f;
@@ -147,53 +148,42 @@ class FavorBlack {
   // The first run (value 0) is black when value 0 is black.
   bool firstRunBlack() const { return blackValue_ == 0; }
 
-  // Shrinking: only black runs are visited, each adding its pixels to the
-  // columns it covers. Runs past the source width (a damaged list) are cut.
+  // Shrinking: column j covers source pixels floor(j * sw / tw) up to
+  // floor((j + 1) * sw / tw), block width pixels and one more on each carry
+  // of the column accumulator. The columns are walked beside the runs, so
+  // positions advance by additions alone and never overflow; each black run
+  // adds its pixels to the columns it covers. Runs past the source width (a
+  // damaged list) are cut, so no column beyond the last is reached.
   void countShrinking(const uint16_t* runs, uint32_t count) {
-    uint32_t i = 0;
-    uint64_t x = 0;
-    if (!firstRunBlack()) {
-      if (count == 0) return;
-      x = runs[0];
-      i = 1;
-    }
-    for (; i < count && x < sourceWidth_; i += 2) {
-      uint32_t length = static_cast<uint32_t>(std::min<uint64_t>(runs[i], sourceWidth_ - x));
-      if (length > 0) addBlack(static_cast<uint32_t>(x), length);
-      x += runs[i];
-      if (i + 1 < count) x += runs[i + 1];  // the white run after it
-    }
-  }
-
-  // Adds a black stretch of `length` pixels from pixel x to the counters.
-  // Column j spans floor(j * sw / tw) to floor((j + 1) * sw / tw): block
-  // width pixels, and one more on each carry of the column accumulator.
-  void addBlack(uint32_t x, uint32_t length) {
     auto* counters = counters_.get<uint32_t>();
-    const uint64_t sw = sourceWidth_, tw = targetWidth_;
-    uint32_t j = static_cast<uint32_t>((x * tw + tw - 1) / sw);
-    uint32_t m = static_cast<uint32_t>((j + 1) * sw / tw - x);  // pixels left in column j
-    if (length <= m) {
-      counters[j] += length;
-      return;
-    }
-    counters[j] += m;
-    uint32_t rest = length - m;
     const uint32_t remainder = static_cast<uint32_t>(columns_.remainder);
-    uint32_t accumulator = static_cast<uint32_t>((j + 1) * uint64_t{remainder} % tw);
-    // The stretch ends within the row, so it never reaches past column tw - 1.
-    uint32_t k = j + 1;
-    for (; rest > blockWidth_; ++k) {
-      counters[k] += blockWidth_;
-      rest -= blockWidth_;
+    uint32_t j = 0;
+    uint32_t end = blockWidth_;       // floor((j + 1) * sw / tw)
+    uint32_t accumulator = remainder; // (j + 1) * remainder mod tw
+    auto nextColumn = [&] {
+      ++j;
+      end += blockWidth_;
       accumulator += remainder;
       if (accumulator >= targetWidth_) {
         accumulator -= targetWidth_;
-        counters[k] += 1;
-        rest -= 1;
+        ++end;
       }
+    };
+    bool black = firstRunBlack();
+    for (uint32_t i = 0, x = 0; i < count && x < sourceWidth_; ++i, black = !black) {
+      const uint32_t stop = std::min(x + runs[i], sourceWidth_);
+      if (black && stop > x) {
+        while (end <= x) nextColumn();
+        for (uint32_t at = x;;) {
+          uint32_t upto = std::min(stop, end);
+          counters[j] += upto - at;
+          if (upto == stop) break;
+          at = upto;
+          nextColumn();
+        }
+      }
+      x += runs[i];
     }
-    if (rest > 0) counters[k] += rest;
   }
 
   // Growing (or the same width): target column j samples source pixel
@@ -224,26 +214,32 @@ class FavorBlack {
 
   // The target run list from the counters: a column is black when its count
   // reaches the threshold. The first run has value 0 (empty when the first
-  // column has value 1); a run reaching RUN_MAX goes on after an empty run of
-  // the other value.
+  // column has value 1); each stretch of columns of one value is a run, and
+  // one longer than RUN_MAX goes on after an empty run of the other value.
   void buildTargetList() {
     const auto* counters = counters_.get<uint32_t>();
     auto* list = targetList_.get<RunList>();
     uint16_t* runs = runListRuns(list);
     const uint32_t white = 1u - blackValue_;
     uint32_t n = 0;
-    uint32_t value = 0;
     runs[0] = 0;
-    for (uint32_t j = 0; j < targetWidth_; ++j) {
-      uint32_t v = counters[j] >= threshold_ ? blackValue_ : white;
-      if (v != value) {
-        runs[++n] = 0;
-        value = v;
-      } else if (runs[n] == RUN_MAX) {
-        runs[++n] = 0;
-        runs[++n] = 0;
+    for (uint32_t j = 0; j < targetWidth_;) {
+      const bool inked = counters[j] >= threshold_;
+      uint32_t k = j + 1;
+      while (k < targetWidth_ && (counters[k] >= threshold_) == inked) ++k;
+      // Runs alternate from value 0: a stretch of value 0 at the start
+      // fills the first run, every other stretch starts a new one.
+      if (j > 0 || (inked ? blackValue_ : white) != 0) runs[++n] = 0;
+      for (uint32_t length = k - j; length > 0;) {
+        uint32_t piece = std::min(length, RUN_MAX - runs[n]);
+        runs[n] = static_cast<uint16_t>(runs[n] + piece);
+        length -= piece;
+        if (length > 0) {
+          runs[++n] = 0;
+          runs[++n] = 0;
+        }
       }
-      ++runs[n];
+      j = k;
     }
     list->count = static_cast<int32_t>(n + 1);
   }
@@ -290,10 +286,7 @@ extern "C" int32_t resizeFavorBlack(BitmapDesc* source, BitmapDesc* target) {
   if (!oneBitWithRows(source) || !oneBitWithRows(target)) return ERR_INV_BITMAP;
   FavorBlack resize(source, target);
   if (!resize.allocate()) return ERR_NOMEM;
-  uint32_t sourceEarlier = bmpLock(source);
-  uint32_t targetEarlier = bmpLock(target);
-  int32_t r = resize.run();
-  bmpUnlock(source, sourceEarlier);
-  bmpUnlock(target, targetEarlier);
-  return r;
+  pntg::LockGuard sourceLock(source);
+  pntg::LockGuard targetLock(target);
+  return resize.run();
 }

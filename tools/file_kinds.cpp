@@ -2,7 +2,8 @@
 
 #include <cctype>
 #include <filesystem>
-#include <sstream>
+#include <string_view>
+#include <vector>
 
 namespace pntgtool {
 namespace {
@@ -22,9 +23,22 @@ constexpr FileKind kKinds[] = {
     {"macpaint", "MacPaint", "MacPaint file", "mac pntg pnt macp", false},
 };
 
+// The space-separated names of a kind's extension list. Split by hand: a
+// string stream would set up the C++ locale, which costs a start of the
+// tool more than the rest of a one-file command.
+std::vector<std::string_view> extensionsOf(const FileKind& kind) {
+  std::vector<std::string_view> names;
+  std::string_view list(kind.extensions);
+  while (!list.empty()) {
+    const size_t space = list.find(' ');
+    if (space != 0) names.push_back(list.substr(0, space));
+    list = space == std::string_view::npos ? std::string_view() : list.substr(space + 1);
+  }
+  return names;
+}
+
 bool hasExtension(const FileKind& kind, const std::string& extension) {
-  std::istringstream names(kind.extensions);
-  for (std::string name; names >> name;)
+  for (std::string_view name : extensionsOf(kind))
     if (name == extension) return true;
   return false;
 }
@@ -46,8 +60,10 @@ std::string readableFormats() {
   for (const FileKind& kind : kKinds) {
     if (!kind.read) continue;
     labels += (labels.empty() ? "" : ", ") + std::string(kind.label);
-    std::istringstream names(kind.extensions);
-    for (std::string name; names >> name;) extensions += (extensions.empty() ? "" : ", ") + name;
+    for (std::string_view name : extensionsOf(kind)) {
+      if (!extensions.empty()) extensions += ", ";
+      extensions += name;
+    }
   }
   return labels + " (extensions " + extensions + ")";
 }

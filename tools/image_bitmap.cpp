@@ -111,7 +111,7 @@ int32_t allocateImageStorage(BitmapDesc* bitmap) {
 int32_t bitmapFromImage(const Image& image, BitmapDesc* bitmap) {
   int32_t r = bmpInit(bitmap, image.width, image.height, depthOf(image.layout));
   if (r != SUCCESS) return r;
-  bitmap->orientation = 0;
+  bitmap->orientation = ORIENTATION_TOP_FIRST;
   r = allocateImageStorage(bitmap);
   if (r != SUCCESS) return r;
   std::vector<ColorEntry> palette = paletteOf(image);

@@ -326,8 +326,8 @@ bool isDirect(const PngRows& rows) {
 constexpr int32_t kRowsPerAnnouncement = 16;
 
 // The most a deflate stream expands: 258 bytes from 2 bits, a little over
-// 1032 to 1. A file of known length with less compressed data than its rows
-// need at that ratio is cut short, and is refused before its rows are made.
+// 1032 to 1. An input with less compressed data than its rows need at that
+// ratio is cut short, and is refused before its rows are made.
 constexpr uint64_t kMaxDeflateRatio = 1033;
 
 // Everything that can longjmp lives here. libpng's long jump skips the
@@ -341,10 +341,10 @@ bool decodePng(PngReader* r, InputBytes* in, PngRows* rows, Image* image, const 
   int bitDepth, colorType, interlace;
   png_get_IHDR(r->png, r->info, &width, &height, &bitDepth, &colorType, &interlace, nullptr, nullptr);
   if (sizeProblem(width, height, 64, &rows->refusal)) png_error(r->png, "too large");
-  std::optional<uint64_t> left = in->bytesLeft();
-  if (left && *left * kMaxDeflateRatio < uint64_t{height} * (png_get_rowbytes(r->png, r->info) + 1)) {
-    png_error(r->png, "the file is too short for its image");
-  }
+  // At most 512 MB of rows need half a megabyte of data: read ahead on a
+  // pipe, told by the length of a file.
+  const uint64_t rawBytes = uint64_t{height} * (png_get_rowbytes(r->png, r->info) + 1);
+  if (!in->hasAtLeast(size_t(rawBytes / kMaxDeflateRatio))) png_error(r->png, "the file is too short for its image");
   rows->width = static_cast<int32_t>(width);
   rows->height = static_cast<int32_t>(height);
   rows->bitDepth = bitDepth;
@@ -371,9 +371,7 @@ bool decodePng(PngReader* r, InputBytes* in, PngRows* rows, Image* image, const 
   if (interlace != PNG_INTERLACE_NONE) png_set_interlace_handling(r->png);
   png_read_update_info(r->png, r->info);
   rows->rowBytes = png_get_rowbytes(r->png, r->info);
-  // Rows go straight into an image whose buffer must not move once begun,
-  // so only when the file is known to hold them.
-  rows->direct = isDirect(*rows) && interlace == PNG_INTERLACE_NONE && left;
+  rows->direct = isDirect(*rows) && interlace == PNG_INTERLACE_NONE;
   if (rows->direct) {
     image->width = rows->width;
     image->height = rows->height;
@@ -385,14 +383,6 @@ bool decodePng(PngReader* r, InputBytes* in, PngRows* rows, Image* image, const 
       png_read_row(r->png, image->pixels.data() + rows->rowBytes * y, nullptr);
       int32_t done = static_cast<int32_t>(y + 1);
       if (listener && (done % kRowsPerAnnouncement == 0 || done == rows->height)) listener->rowsRead(done);
-    }
-  } else if (interlace == PNG_INTERLACE_NONE) {
-    // Rows are kept as they arrive, all at once only when the file is known
-    // to hold them.
-    if (left) rows->data.reserve(rows->rowBytes * height);
-    for (png_uint_32 y = 0; y < height; ++y) {
-      rows->data.resize(rows->rowBytes * (y + 1));
-      png_read_row(r->png, rows->data.data() + rows->rowBytes * y, nullptr);
     }
   } else {
     rows->data.assign(rows->rowBytes * height, 0);

@@ -27,6 +27,12 @@ std::optional<uint64_t> InputBytes::bytesLeft() const {
   return consumed_ < *length_ ? *length_ - consumed_ : 0;
 }
 
+bool InputBytes::hasAtLeast(size_t count) {
+  if (std::optional<uint64_t> left = bytesLeft()) return *left >= count;
+  if (count > buffer_.size()) buffer_.resize(count);
+  return fill(count);
+}
+
 bool InputBytes::fill(size_t wanted) {
   if (end_ - begin_ >= wanted) return true;
   if (begin_ > 0) {

@@ -19,6 +19,10 @@ class InputBytes {
 
   // The bytes not read yet, when the input's length is known.
   std::optional<uint64_t> bytesLeft() const;
+  // Whether `count` more bytes are there to be read: told by the length of
+  // an input whose length is known, else found by reading ahead, keeping
+  // what is read for the reads to come (so ask only for small counts).
+  bool hasAtLeast(size_t count);
   // The next `count` bytes without reading past them: fewer at the end of
   // the input. The pointer stays valid until the next call.
   const uint8_t* look(size_t count, size_t* available);

@@ -16,7 +16,7 @@ bool MonoRowConverter::prepare(const BitmapDesc* bitmap) {
   copy_ = b == 1 && bmpGetPalette(bitmap, 0, 2, entries) == SUCCESS &&
           std::memcmp(&entries[0], &defaultPalette(1)[1], 3) == 0 &&  // white
           std::memcmp(&entries[1], &defaultPalette(1)[0], 3) == 0;    // black
-  return (b >= 1 && b <= 8) || b == 12 || b == 16 || b == 24 || b == 32 || b == 48 || b == 64;
+  return bmpDepthSupported(b) != 0;
 }
 
 int32_t MonoRowConverter::convert(const BitmapDesc* bitmap, const uint8_t* source, uint8_t* out) {

@@ -34,12 +34,14 @@ constexpr size_t kMaxNameBytes = NAME_MAX;
 // A fixed table the handlers read without locks: a slot's path is written
 // before its flag is set and the flag cleared before the path changes, so a
 // handler unlinks only whole names. Slots are claimed under a mutex.
+// The table is zero bytes in the program's image (constinit): set up at run
+// time it would touch each of its 72 pages at every start.
 struct CleanupSlot {
   std::atomic<bool> used{false};
-  char path[PATH_MAX];
+  char path[PATH_MAX] = {};
 };
 constexpr int kCleanupSlots = kMaxJobs + 8;
-CleanupSlot cleanupSlots[kCleanupSlots];
+constinit CleanupSlot cleanupSlots[kCleanupSlots];
 std::mutex claimMutex;
 
 const int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
@@ -55,9 +57,10 @@ void removeTemporariesAndDie(int signal) {
   raise(signal);
 }
 
+// A function-local static, not std::call_once, which costs a system call
+// (a futex wake) even when no other thread waits.
 void installHandlersOnce() {
-  static std::once_flag installed;
-  std::call_once(installed, [] {
+  static const bool installed = [] {
     for (int signal : kCleanupSignals) {
       struct sigaction current {};
       sigaction(signal, nullptr, &current);
@@ -68,7 +71,9 @@ void installHandlersOnce() {
       for (int other : kCleanupSignals) sigaddset(&handler.sa_mask, other);
       sigaction(signal, &handler, nullptr);
     }
-  });
+    return true;
+  }();
+  (void)installed;
 }
 
 // A slot naming `path`, or -1 when the table is full or the path too long

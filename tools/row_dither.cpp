@@ -11,16 +11,7 @@
 namespace pntgtool {
 namespace {
 
-bool allGray(const std::vector<ColorEntry>& entries) {
-  return std::all_of(entries.begin(), entries.end(),
-                     [](const ColorEntry& e) { return e.red == e.green && e.red == e.blue; });
-}
-
 size_t rowBytes(int32_t width, int32_t bits) { return size_t((uint64_t(width) * uint32_t(bits) + 7) / 8); }
-
-bool isGrayOrder(const BitmapDesc& d) {
-  return d.bitsPerPixel == 12 || (d.bitsPerPixel == 16 && d.pixelOrder == ORDER_GRAY);
-}
 
 }  // namespace
 
@@ -39,7 +30,7 @@ int32_t RowDitherer::start(const BitmapDesc& source, int32_t width, int32_t meth
   desc_.width = width;
   desc_.height = 1;
   desc_.ditherMethod = method;
-  toGray_ = allGray(palette);
+  toGray_ = palAllGray(palette.data(), uint32_t(palette.size())) != 0;
   atkinson_ = method == kDitherAtkinson;
   toned_ = tone.active();
   normalBits_ = toGray_ ? 8 : toned_ || atkinson_ ? 24 : 0;
@@ -56,12 +47,12 @@ int32_t RowDitherer::start(const BitmapDesc& source, int32_t width, int32_t meth
         sourceColors_.clear();  // the default palette of the depth
       }
       sourceTable_ = sourceColors_.empty() ? nullptr : sourceColors_.data();
-    } else if (isGrayOrder(source)) {
+    } else if (bmpIsGrayDepth(&source)) {
       sourceOrder_ = ORDER_GRAY;
       windowFlag_ = CVT_SRC_WINDOW;
       lowBit_ = source.grayLowBit;
       highBit_ = source.grayHighBit;
-      if (source.grayLut && (source.flags & BMP_GRAY_LUT)) sourceTable_ = static_cast<const ColorEntry*>(source.grayLut);
+      if (bmpHasGrayLut(&source)) sourceTable_ = static_cast<const ColorEntry*>(source.grayLut);
     }
     // Converted in place: room for the wider of the row and its normal form.
     scratch_.assign(rowBytes(width, std::max(source.bitsPerPixel, normalBits_)), 0);

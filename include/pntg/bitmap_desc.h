@@ -117,6 +117,28 @@ enum {
   BMP_TILED = 0x4000       /* anonymous mapping tiles; pStorage a TileTable */
 };
 
+/* pixelOrder values: the channel order of colour pixels in memory, or grey
+ * levels. */
+enum { ORDER_RGB = 0, ORDER_BGR = 1, ORDER_GRAY = 2 };
+
+/* orientation values: where row 0 of the storage is shown. */
+enum { ORIENTATION_TOP_FIRST = 0, ORIENTATION_BOTTOM_FIRST = 2 };
+
+/* 1 for a depth a descriptor can have (1..8, 12, 16, 24, 32, 48 or 64 bits
+ * per pixel, the depths bmpInit accepts), else 0. */
+int32_t bmpDepthSupported(int32_t bitsPerPixel);
+
+/* 1 when the pixels are grey levels of more than 8 bits: every 12-bit
+ * bitmap, and 16 bits in grey order; else 0. */
+static inline int32_t bmpIsGrayDepth(const BitmapDesc* desc) {
+  return desc->bitsPerPixel == 12 || (desc->bitsPerPixel == 16 && desc->pixelOrder == ORDER_GRAY);
+}
+
+/* 1 when the grey lookup table is in force: present and flagged; else 0. */
+static inline int32_t bmpHasGrayLut(const BitmapDesc* desc) {
+  return desc->grayLut != 0 && (desc->flags & BMP_GRAY_LUT) != 0;
+}
+
 /* Clears the record and sets it up for the given shape; makes no storage.
  * SUCCESS; ERR_BAD_BPP for an unsupported depth and ERR_BAD_SIZE for a
  * negative size or one whose row or image byte count does not fit 32 bits

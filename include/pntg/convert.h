@@ -14,8 +14,9 @@
  *   24, 32     three 8-bit channels (32: a fourth byte, written 0, ignored)
  *   48, 64     three little-endian 16-bit channels (64: a fourth, written 0)
  *
- * Colour orders (srcOrder, dstOrder): 0 red, green, blue in memory order;
- * 1 blue, green, red (the order of ColorEntry); 2 grey levels. Green is
+ * Colour orders (srcOrder, dstOrder), the pixelOrder values of bitmap_desc.h:
+ * ORDER_RGB red, green, blue in memory order; ORDER_BGR blue, green, red (the
+ * order of ColorEntry); ORDER_GRAY grey levels. Green is
  * always the middle channel. For RGB555 the first channel of the order sits
  * in bits 0..4, the last in bits 10..14, bit 15 is written 0.
  *
@@ -32,9 +33,6 @@ PNTG_EXTERN_C_BEGIN
 
 /* Depth code of palette-free 8-bit grey. */
 enum { GRAY8 = 0 };
-
-/* Colour orders (the pixelOrder values of a BitmapDesc). */
-enum { ORDER_RGB = 0, ORDER_BGR = 1, ORDER_GRAY = 2 };
 
 /* cvtRow flags. The two grey bits are derived from the orders by cvtRow;
  * the caller sets at most one window bit. Bits above these pass unchanged. */
@@ -66,12 +64,6 @@ int32_t cvtRow(void* row, int32_t count, int32_t srcBits, int32_t dstBits, int32
  *   8  blue 4 levels (bits 0..1), green 8 (bits 2..4), red 8 (bits 5..7)
  * Two levels are 0, 255; four are 0, 85, 170, 255; eight are round(k*255/7). */
 const ColorEntry* defaultPalette(int32_t bits);
-
-/* Grey level of a colour: 5/8 green, 2/8 red, 1/8 blue, rounded; on 8-bit
- * or on 16-bit channels. */
-static inline uint32_t luminance(uint32_t red, uint32_t green, uint32_t blue) {
-  return (5 * green + 2 * red + blue + 4) >> 3;
-}
 
 /* RGB555: three 5-bit channels of a 16-bit word. */
 enum { RGB555_LOW_SHIFT = 0, RGB555_MIDDLE_SHIFT = 5, RGB555_HIGH_SHIFT = 10, RGB555_CHANNEL = 0x1F };

@@ -14,6 +14,21 @@ typedef struct PNTG_PACKED ColorEntry {
 } ColorEntry;
 PNTG_SIZE(ColorEntry, 4);
 
+/* Grey level of a colour: 5/8 green, 2/8 red, 1/8 blue, rounded; on 8-bit
+ * or on 16-bit channels. */
+static inline uint32_t luminance(uint32_t red, uint32_t green, uint32_t blue) {
+  return (5 * green + 2 * red + blue + 4) >> 3;
+}
+
+/* 1 when every one of `count` entries is grey (equal channels), else 0;
+ * no entries are all grey. */
+static inline int32_t palAllGray(const ColorEntry* entries, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) {
+    if (entries[i].red != entries[i].green || entries[i].red != entries[i].blue) return 0;
+  }
+  return 1;
+}
+
 /* Colour values: RGB (top byte 0; red bits 0-7, green 8-15, blue 16-23),
  * COLOR_INDEX (top byte 1, index in bits 0-7) or COLOR_GRAY (this bit set). */
 #define COLOR_INDEX 0x01000000u
