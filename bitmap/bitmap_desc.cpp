@@ -5,6 +5,7 @@
 
 #include "pntg/bitmap_desc.h"
 #include "pntg/context.h"
+#include "runtime/checked_size.h"
 
 namespace {
 
@@ -58,20 +59,22 @@ extern "C" int32_t bmpInit(BitmapDesc* desc, int32_t width, int32_t height, int3
   if (!layoutOf(bitsPerPixel)) return ERR_BAD_BPP;
   if (width < 0 || height < 0) return ERR_BAD_SIZE;
 
-  // Row bytes: the row padded to whole 32-bit words. The sizes are worked
-  // out in 64 bits and a shape whose row or image byte count does not fit
-  // the record's 32-bit fields is refused, rather than wrapped into a bitmap
-  // smaller than its shape.
-  uint64_t rowBits = static_cast<uint64_t>(width) * static_cast<uint64_t>(bitsPerPixel) + 31;
-  uint64_t bytesPerLine = (rowBits / 8) & ~uint64_t{3};
-  uint64_t dataSize = bytesPerLine * static_cast<uint64_t>(height);
-  if (bytesPerLine > INT32_MAX || dataSize > UINT32_MAX) return ERR_BAD_SIZE;
+  // Row bytes: the row padded to whole 32-bit words, counted per 32 pixels
+  // (each group is `bitsPerPixel` words) and the words of the pixels left
+  // over. A shape whose row or image byte count does not fit the record's
+  // 32-bit fields is refused, rather than wrapped into a bitmap smaller than
+  // its shape.
+  const auto w = static_cast<uint32_t>(width), bits = static_cast<uint32_t>(bitsPerPixel);
+  const pntg::CheckedSize bytesPerLine =
+      pntg::CheckedSize(w / 32).times(bits).plus(pntg::divideRoundingUp(w % 32 * bits, 32)).times(4);
+  const pntg::CheckedSize dataSize = bytesPerLine.times(static_cast<uint32_t>(height));
+  if (!bytesPerLine.within(INT32_MAX) || !dataSize.ok()) return ERR_BAD_SIZE;
 
   desc->width = width;
   desc->height = height;
   desc->bitsPerPixel = bitsPerPixel;
-  desc->bytesPerLine = static_cast<int32_t>(bytesPerLine);
-  desc->dataSize = static_cast<uint32_t>(dataSize);
+  desc->bytesPerLine = static_cast<int32_t>(bytesPerLine.value());
+  desc->dataSize = dataSize.value();
   desc->ditherMethod = ctxGetDefaultDither();
   desc->orientation = ORIENTATION_BOTTOM_FIRST;
   if (bitsPerPixel <= 8) {

@@ -3,6 +3,7 @@
 #include "pntg/os_file.h"
 #include "pntg/os_memory.h"
 #include "pntg/storage.h"
+#include "runtime/checked_size.h"
 
 namespace {
 
@@ -14,8 +15,9 @@ constexpr uint32_t kProtection = OS_PAGE_READWRITE | OS_SEC_COMMIT | OS_SEC_NOCA
 extern "C" int32_t mapCreate(uint32_t bytes, OsHandle* handle, void** view, int32_t* alignment) {
   if (alignment) {
     // Room for moving the first byte up to the next boundary.
-    if (bytes > UINT32_MAX - (kAlignment - 1)) return 0;
-    bytes += kAlignment - 1;
+    const pntg::CheckedSize padded = pntg::CheckedSize(bytes).plus(kAlignment - 1);
+    if (!padded.ok()) return 0;
+    bytes = padded.value();
   }
   uint32_t mapping = osCreateMapping(kProtection, bytes);
   if (!mapping) return 0;

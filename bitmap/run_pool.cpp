@@ -6,11 +6,12 @@
 #include <cstring>
 
 #include "pntg/heap.h"
+#include "runtime/checked_size.h"
 
 namespace {
 
 // The largest pool size a 32-bit size field and offsets can hold.
-constexpr uint64_t kMaxPoolSize = 0x100000000ull - POOL_STEP;
+constexpr uint32_t kMaxPoolSize = UINT32_MAX - POOL_STEP + 1;
 
 RunPoolBlock* at(RunPool* pool, uint32_t offset) { return poolBlock(pool, offset); }
 
@@ -79,15 +80,17 @@ int32_t poolGrow(RunPool** poolRef, uint32_t size) {
   RunPool* pool = *poolRef;
   uint32_t l = pool->lastBlock;
   const RunPoolBlock* last = at(pool, l);
-  uint64_t needed = uint64_t{pool->poolSize} +
-                    (last->inUse ? uint64_t{size} + POOL_BLOCK_HEADER : uint64_t{size} - last->dataSize);
-  uint64_t newSize = (needed + POOL_STEP - 1) / POOL_STEP * POOL_STEP;
-  if (newSize > kMaxPoolSize) return 0;
-  auto* grown = static_cast<RunPool*>(heapRealloc(pool, static_cast<uint32_t>(newSize)));
+  const pntg::CheckedSize needed =
+      last->inUse ? pntg::CheckedSize(pool->poolSize).plus(size).plus(POOL_BLOCK_HEADER)
+                  : pntg::CheckedSize(pool->poolSize).plus(size - last->dataSize);
+  const pntg::CheckedSize newSize =
+      needed.ok() ? pntg::CheckedSize(pntg::divideRoundingUp(needed.value(), POOL_STEP)).times(POOL_STEP) : needed;
+  if (!newSize.within(kMaxPoolSize)) return 0;
+  auto* grown = static_cast<RunPool*>(heapRealloc(pool, newSize.value()));
   if (!grown) return 0;
   pool = grown;
   uint32_t oldSize = pool->poolSize;
-  pool->poolSize = static_cast<uint32_t>(newSize);
+  pool->poolSize = newSize.value();
   RunPoolBlock* lastBlock = at(pool, l);
   if (!lastBlock->inUse) {
     lastBlock->dataSize = pool->poolSize - l - POOL_BLOCK_HEADER;
@@ -116,9 +119,8 @@ bool roundedSize(uint32_t bytes, uint32_t* size) {
 
 extern "C" RunPool* poolCreate(const BitmapDesc* desc) {
   // An eighth of the packed size is room for the runs of a typical page.
-  uint64_t packed = uint64_t(uint32_t(desc->bytesPerLine)) * uint32_t(desc->height);
-  uint64_t wanted = packed / 8 + sizeof(RunPool);
-  uint32_t size = wanted <= POOL_STEP ? POOL_STEP : POOL_LARGE;
+  const pntg::CheckedSize packed = pntg::CheckedSize(uint32_t(desc->bytesPerLine)).times(uint32_t(desc->height));
+  uint32_t size = packed.ok() && packed.value() / 8 + sizeof(RunPool) <= POOL_STEP ? POOL_STEP : POOL_LARGE;
   auto* pool = static_cast<RunPool*>(heapAllocZero(size));
   if (!pool) return nullptr;
   pool->poolSize = size;

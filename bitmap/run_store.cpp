@@ -9,6 +9,7 @@
 
 #include "pntg/heap.h"
 #include "pntg/row_access.h"
+#include "runtime/checked_size.h"
 
 namespace {
 
@@ -76,13 +77,14 @@ uint32_t blankRuns(uint32_t pixels, uint16_t* runs) {
 
 extern "C" int32_t runStoreCreate(BitmapDesc* desc) {
   if (desc->width <= 0 || desc->height < 0) return 0;
-  uint64_t recordBytes = offsetof(RunStore, rows) + uint64_t{sizeof(RowEntry)} * uint32_t(desc->height);
-  uint64_t scratchBytes = 2 * uint64_t{width(desc)} + 8;
-  if (recordBytes > UINT32_MAX || scratchBytes > UINT32_MAX) return 0;
+  const pntg::CheckedSize recordBytes =
+      pntg::CheckedSize(sizeof(RowEntry)).times(uint32_t(desc->height)).plus(offsetof(RunStore, rows));
+  const pntg::CheckedSize scratchBytes = pntg::CheckedSize(width(desc)).times(2).plus(8);
+  if (!recordBytes.ok() || !scratchBytes.ok()) return 0;
 
-  auto* store = static_cast<RunStore*>(heapAllocZero(static_cast<uint32_t>(recordBytes)));
+  auto* store = static_cast<RunStore*>(heapAllocZero(recordBytes.value()));
   if (!store) return 0;
-  store->scratchSize = static_cast<uint32_t>(scratchBytes);
+  store->scratchSize = scratchBytes.value();
   bool made = (store->scratch = static_cast<uint16_t*>(heapAlloc(store->scratchSize))) != nullptr &&
               (width(desc) <= RUN_MAX || (store->splitTemplate = makeSplitTemplate(width(desc))) != nullptr) &&
               (store->pool = poolCreate(desc)) != nullptr;

@@ -8,6 +8,7 @@
 #include "pntg/os_memory.h"
 #include "pntg/os_palette.h"
 #include "pntg/run_store.h"
+#include "runtime/checked_size.h"
 
 namespace {
 
@@ -60,9 +61,10 @@ extern "C" int32_t bmpAlloc(BitmapDesc* desc, uint32_t mode) {
     if (!isValidMode(mode)) return ERR_INV_PARAM;
     // A run-length store leaves its pool size in dataSize; uncompressed
     // storage is sized from the shape whatever dataSize held before.
-    uint64_t shapeBytes = uint64_t{static_cast<uint32_t>(desc->bytesPerLine)} * static_cast<uint32_t>(desc->height);
-    if (shapeBytes == 0 || shapeBytes > UINT32_MAX) return ERR_BAD_SIZE;
-    desc->dataSize = static_cast<uint32_t>(shapeBytes);
+    const pntg::CheckedSize shapeBytes =
+        pntg::CheckedSize(static_cast<uint32_t>(desc->bytesPerLine)).times(static_cast<uint32_t>(desc->height));
+    if (!shapeBytes.ok() || shapeBytes.value() == 0) return ERR_BAD_SIZE;
+    desc->dataSize = shapeBytes.value();
   }
 
   auto* remap = static_cast<uint8_t*>(gmemAlloc(kRemapBytes));

@@ -2,15 +2,20 @@
 // go into a set of smaller mappings of R rows each (the last takes the rest),
 // listed in a TileTable. Tiles of 64 MB are tried first; when the system
 // reports enough memory, ever smaller tiles down to about 8 rows follow.
+#include <cstddef>
+
 #include "pntg/os_memory.h"
 #include "pntg/storage.h"
+#include "runtime/checked_size.h"
 
 extern "C" int32_t memAvailable(uint32_t bytes) {
   OsMemoryStatus status{};
   status.dwLength = sizeof status;
   osGlobalMemoryStatus(&status);
-  // Summed without wrapping: two large figures must not add up to a small one.
-  return uint64_t{status.dwAvailPhys} + status.dwAvailPageFile >= bytes ? 1 : 0;
+  // Summed without wrapping: two large figures must not add up to a small
+  // one; more than 32 bits of memory is enough for any request.
+  const pntg::CheckedSize total = pntg::CheckedSize(status.dwAvailPhys).plus(status.dwAvailPageFile);
+  return !total.ok() || total.value() >= bytes ? 1 : 0;
 }
 
 extern "C" int32_t tilesTry(BitmapDesc* desc, uint32_t tileBytes) {
@@ -21,8 +26,8 @@ extern "C" int32_t tilesTry(BitmapDesc* desc, uint32_t tileBytes) {
   desc->hStorage = 0;
   uint32_t rows = tileBytes / stride;  // R
   uint32_t tileSize = rows * stride;   // T
-  uint32_t count = static_cast<uint32_t>((uint64_t{height} + rows - 1) / rows);
-  if (count > (UINT32_MAX - 8) / 8) return -1;
+  uint32_t count = pntg::divideRoundingUp(height, rows);
+  if (!pntg::CheckedSize(count).times(sizeof(TileEntry)).plus(offsetof(TileTable, tiles)).ok()) return -1;
 
   auto* table = static_cast<TileTable*>(gmemAlloc(TILE_TABLE_BYTES(count)));
   desc->pStorage = table;
@@ -52,7 +57,8 @@ extern "C" int32_t tilesAlloc(BitmapDesc* desc) {
   uint32_t tileBytes = TILE_BYTES_MAX;
   int32_t result = tilesTry(desc, tileBytes);
   if (avail) {
-    while (result != 1 && tileBytes > uint64_t{8} * stride) {
+    const pntg::CheckedSize eightRows = pntg::CheckedSize(stride).times(8);
+    while (result != 1 && eightRows.ok() && tileBytes > eightRows.value()) {
       tileBytes /= 2;
       result = tilesTry(desc, tileBytes);
     }

@@ -9,6 +9,7 @@
 #include "color/palette_kinds.h"
 #include "pntg/convert.h"
 #include "pntg/heap.h"
+#include "runtime/checked_size.h"
 
 namespace pntg::color {
 namespace {
@@ -48,8 +49,10 @@ int32_t createState(BitmapDesc& desc, const ColorEntry* palette, int32_t colorCo
 
   const DiffusionKernel& kernel = kDiffusion[desc.ditherMethod];
   // Error lines of width + 2 x pad entries; the row and its pads must fit 32 bits.
-  const uint64_t lineBytes = (uint64_t(desc.width) + 2 * uint64_t(kernel.pad)) * 4;
-  if (lineBytes > 0x7FFFFFFF) return ERR_NOMEM;
+  const pntg::CheckedSize checkedLineBytes =
+      pntg::CheckedSize(uint32_t(desc.width)).plus(2 * uint32_t(kernel.pad)).times(sizeof(int32_t));
+  if (!checkedLineBytes.within(INT32_MAX)) return ERR_NOMEM;
+  const uint32_t lineBytes = checkedLineBytes.value();
 
   auto* s = static_cast<DitherState*>(heapAllocZero(sizeof(DitherState)));
   if (!s) return ERR_NOMEM;

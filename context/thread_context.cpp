@@ -105,18 +105,11 @@ extern "C" ThreadContext* ctxGet(void) {
 
 extern "C" int32_t ctxImportSettings(const HostSettings* settings) {
   if (!settings) return 1;
-  pntg::spinAcquire(&contextLock.counter);
+  // A missing context is made first: ctxCreate takes contextLock itself.
+  if (!lookUp() && ctxCreate() != 1) return 0;
+  pntg::SpinGuard guard(&contextLock.counter);
   ThreadContext* context = lookUp();
-  if (!context) {
-    pntg::spinRelease(&contextLock.counter);
-    if (ctxCreate() != 1) return 0;
-    pntg::spinAcquire(&contextLock.counter);
-    context = lookUp();
-    if (!context) {
-      pntg::spinRelease(&contextLock.counter);
-      return 0;
-    }
-  }
+  if (!context) return 0;
   context->openFn = settings->openFn;
   context->readFn = settings->readFn;
   context->writeFn = settings->writeFn;
@@ -126,7 +119,6 @@ extern "C" int32_t ctxImportSettings(const HostSettings* settings) {
   context->defaultDither = settings->defaultDither;
   context->defaultXRes = settings->defaultXRes;
   context->defaultYRes = settings->defaultYRes;
-  pntg::spinRelease(&contextLock.counter);
   return 1;
 }
 

@@ -104,23 +104,17 @@ int32_t load(const LoadParams& params) {
   int32_t pixelOrder = bitmap->pixelOrder;
   if (!isAcceptedDepth(bitsPerPixel)) return ERR_BAD_BPP;
 
-  int32_t file = ioOpen(params.fileName, kOpenFlags, kOpenMode);
-  if (file < 0) return ERR_FILE_OPEN;
+  pntg::FileGuard file(ioOpen(params.fileName, kOpenFlags, kOpenMode));
+  if (file.handle() < 0) return ERR_FILE_OPEN;
   prepareBitmap(bitmap, pixelOrder);
 
   HeapBuffer fileBuffer(kFileBufferBytes + kFileSlackBytes);
-  if (!fileBuffer) {
-    ioClose(file);
-    return ERR_NOMEM;
-  }
+  if (!fileBuffer) return ERR_NOMEM;
   HeapBuffer rowBuffer(kRowBufferBytes);
-  if (!rowBuffer) {
-    ioClose(file);
-    return ERR_NOMEM;
-  }
+  if (!rowBuffer) return ERR_NOMEM;
   const auto* data = fileBuffer.get<uint8_t>();
-  int32_t fileBytes = readWhole(file, fileBuffer.get<uint8_t>(), kFileBufferBytes);
-  ioClose(file);  // the file is closed before decoding starts
+  int32_t fileBytes = readWhole(file.handle(), fileBuffer.get<uint8_t>(), kFileBufferBytes);
+  file.close();  // the file is closed before decoding starts
   if (fileBytes < mp::kMacBinaryDataOffset) return ERR_FILE_READ;
   std::memset(fileBuffer.get<uint8_t>() + fileBytes, 0, kFileSlackBytes);
 

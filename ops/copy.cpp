@@ -13,6 +13,7 @@
 #include "pntg/palette.h"
 #include "pntg/row_access.h"
 #include "pntg/storage.h"
+#include "runtime/checked_size.h"
 
 namespace {
 
@@ -24,32 +25,12 @@ constexpr uint32_t kCarriedFlags = BMP_COMPRESSED | BMP_HOST_20 | BMP_HOST_200;
 
 bool isAllocated(const BitmapDesc* desc) { return desc && (desc->flags & BMP_ALLOCATED); }
 
-// Restores the lock states of a source and a target, source first, on every
-// way out of a row copy.
-class LockPair {
- public:
-  LockPair(BitmapDesc* source, BitmapDesc* target)
-      : source_(source), target_(target), sourceEarlier_(bmpLock(source)), targetEarlier_(bmpLock(target)) {}
-  ~LockPair() {
-    bmpUnlock(source_, sourceEarlier_);
-    bmpUnlock(target_, targetEarlier_);
-  }
-  LockPair(const LockPair&) = delete;
-  LockPair& operator=(const LockPair&) = delete;
-
- private:
-  BitmapDesc* source_;
-  BitmapDesc* target_;
-  uint32_t sourceEarlier_;
-  uint32_t targetEarlier_;
-};
-
 // Compressed to compressed: each row travels as its run list, never expanded.
 // A list holds a 32-bit count and at most width + 1 16-bit runs.
 int32_t copyRunRows(BitmapDesc* target, BitmapDesc* source) {
-  uint64_t listBytes = 2 * static_cast<uint64_t>(source->width) + 6;
-  if (listBytes > UINT32_MAX) return ERR_NOMEM;
-  pntg::HeapBuffer list(static_cast<uint32_t>(listBytes));
+  const pntg::CheckedSize listBytes = pntg::CheckedSize(static_cast<uint32_t>(source->width)).times(2).plus(6);
+  if (!listBytes.ok()) return ERR_NOMEM;
+  pntg::HeapBuffer list(listBytes.value());
   if (!list) return ERR_NOMEM;
   for (int32_t row = 0; row < source->height; ++row) {
     int32_t r = bmpGetRunRows(source, nullptr, list.get(), row, 1);
@@ -143,10 +124,11 @@ extern "C" int32_t bmpCopyGrayLut(BitmapDesc* target, const BitmapDesc* source) 
   target->grayLutCount = 0;
   if (!source->grayLut || source->grayLutCount == 0) return SUCCESS;
   // The count is a host value; a table that cannot be sized cannot be had.
-  uint64_t bytes = uint64_t{sizeof(ColorEntry)} * static_cast<uint32_t>(source->grayLutCount);
-  void* table = bytes <= UINT32_MAX ? gmemAlloc(static_cast<uint32_t>(bytes)) : nullptr;
+  const pntg::CheckedSize bytes =
+      pntg::CheckedSize(sizeof(ColorEntry)).times(static_cast<uint32_t>(source->grayLutCount));
+  void* table = bytes.ok() ? gmemAlloc(bytes.value()) : nullptr;
   if (!table) return ERR_NOMEM;
-  std::memcpy(table, source->grayLut, static_cast<size_t>(bytes));
+  std::memcpy(table, source->grayLut, bytes.value());
   target->grayLut = table;
   target->grayLutCount = source->grayLutCount;
   return SUCCESS;
@@ -160,7 +142,8 @@ extern "C" int32_t bmpCopyData(BitmapDesc* target, BitmapDesc* source) {
   // them all; run lists only fit a row of their own width.
   if (target->height < source->height || (runs && target->width != source->width)) return ERR_BAD_SIZE;
 
-  LockPair locks(source, target);
+  pntg::LockGuard sourceLock(source);
+  pntg::LockGuard targetLock(target);
   return runs ? copyRunRows(target, source) : copyExpandedRows(target, source);
 }
 

@@ -8,9 +8,10 @@
 // below half the block, so a one-pixel line through a 4 x 4 block (4 of 16)
 // still shows.
 //
-// All work is on run lists: a shrinking row visits only its black runs and
-// the target columns they cover; a growing row walks the target columns once
-// beside the runs. A source row is fetched only for the target row that
+// All work is on run lists: a row walks its runs once and the target
+// columns once beside them, adding whole black runs to the columns they
+// cover when the width shrinks and sampling one pixel a column when it
+// grows. A source row is fetched only for the target row that
 // first maps to it; target rows that map to the same source row write the
 // finished run list again.
 #include <algorithm>
@@ -213,26 +214,32 @@ class FavorBlack {
 
   // The target run list from the counters: a column is black when its count
   // reaches the threshold. The first run has value 0 (empty when the first
-  // column has value 1); a run reaching RUN_MAX goes on after an empty run of
-  // the other value.
+  // column has value 1); each stretch of columns of one value is a run, and
+  // one longer than RUN_MAX goes on after an empty run of the other value.
   void buildTargetList() {
     const auto* counters = counters_.get<uint32_t>();
     auto* list = targetList_.get<RunList>();
     uint16_t* runs = runListRuns(list);
     const uint32_t white = 1u - blackValue_;
     uint32_t n = 0;
-    uint32_t value = 0;
     runs[0] = 0;
-    for (uint32_t j = 0; j < targetWidth_; ++j) {
-      uint32_t v = counters[j] >= threshold_ ? blackValue_ : white;
-      if (v != value) {
-        runs[++n] = 0;
-        value = v;
-      } else if (runs[n] == RUN_MAX) {
-        runs[++n] = 0;
-        runs[++n] = 0;
+    for (uint32_t j = 0; j < targetWidth_;) {
+      const bool inked = counters[j] >= threshold_;
+      uint32_t k = j + 1;
+      while (k < targetWidth_ && (counters[k] >= threshold_) == inked) ++k;
+      // Runs alternate from value 0: a stretch of value 0 at the start
+      // fills the first run, every other stretch starts a new one.
+      if (j > 0 || (inked ? blackValue_ : white) != 0) runs[++n] = 0;
+      for (uint32_t length = k - j; length > 0;) {
+        uint32_t piece = std::min(length, RUN_MAX - runs[n]);
+        runs[n] = static_cast<uint16_t>(runs[n] + piece);
+        length -= piece;
+        if (length > 0) {
+          runs[++n] = 0;
+          runs[++n] = 0;
+        }
       }
-      ++runs[n];
+      j = k;
     }
     list->count = static_cast<int32_t>(n + 1);
   }
@@ -279,10 +286,7 @@ extern "C" int32_t resizeFavorBlack(BitmapDesc* source, BitmapDesc* target) {
   if (!oneBitWithRows(source) || !oneBitWithRows(target)) return ERR_INV_BITMAP;
   FavorBlack resize(source, target);
   if (!resize.allocate()) return ERR_NOMEM;
-  uint32_t sourceEarlier = bmpLock(source);
-  uint32_t targetEarlier = bmpLock(target);
-  int32_t r = resize.run();
-  bmpUnlock(source, sourceEarlier);
-  bmpUnlock(target, targetEarlier);
-  return r;
+  pntg::LockGuard sourceLock(source);
+  pntg::LockGuard targetLock(target);
+  return resize.run();
 }

@@ -58,10 +58,7 @@ extern "C" int32_t resizeNearest(BitmapDesc* source, BitmapDesc* target, uint32_
   pntg::HeapBuffer targetRow(static_cast<uint32_t>(target->bytesPerLine));
   if (!targetRow) return ERR_NOMEM;
 
-  uint32_t sourceEarlier = bmpLock(source);
-  uint32_t targetEarlier = bmpLock(target);
-  int32_t r = scaleRows(source, target, sourceRow.get<uint8_t>(), targetRow.get<uint8_t>());
-  bmpUnlock(source, sourceEarlier);
-  bmpUnlock(target, targetEarlier);
-  return r;
+  pntg::LockGuard sourceLock(source);
+  pntg::LockGuard targetLock(target);
+  return scaleRows(source, target, sourceRow.get<uint8_t>(), targetRow.get<uint8_t>());
 }

@@ -137,17 +137,6 @@ Image drawSheet(const std::vector<const Tile*>& tiles, const std::vector<std::st
   return sheet;
 }
 
-std::string parseCount(const std::string& name, const std::string& value, int32_t low, int32_t high, int32_t* out) {
-  char* end = nullptr;
-  long n = std::strtol(value.c_str(), &end, 10);
-  if (value.empty() || *end || n < low || n > high) {
-    return "--" + name + " takes a number from " + std::to_string(low) + " to " + std::to_string(high) + ", not '" +
-           value + "'";
-  }
-  *out = static_cast<int32_t>(n);
-  return "";
-}
-
 CommandLine commandLine(Options* o) {
   constexpr int kOutputGroup = 1;
   CommandLine line{"sheet",
@@ -172,11 +161,11 @@ CommandLine commandLine(Options* o) {
        },
        kOutputGroup},
       {"columns", 'c', "N", "thumbnails in a row, 6 by default",
-       [o](const std::string& v) { return parseCount("columns", v, 1, kMaxColumns, &o->columns); }},
+       [o](const std::string& v) { return parseIntegerOption("columns", v, 1, kMaxColumns, &o->columns); }},
       {"size", 's', "W",
        "thumbnail width in pixels, " + std::to_string(kMinSize) + " to 576 (the height keeps the page's "
        "proportions); 144 by default, a quarter of the page",
-       [o](const std::string& v) { return parseCount("size", v, kMinSize, kPageWidth, &o->size); }},
+       [o](const std::string& v) { return parseIntegerOption("size", v, kMinSize, kPageWidth, &o->size); }},
       jobsOption(&o->jobs),
   };
   addProgressOptions(&line.options, &o->progress);

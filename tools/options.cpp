@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 
 #include "report.h"
@@ -186,6 +187,41 @@ std::optional<int> parseCommandLine(const CommandLine& line, const Args& args, s
     }
   }
   return std::nullopt;
+}
+
+namespace {
+
+std::string numberRefused(const std::string& name, const std::string& value, const std::string& low,
+                          const std::string& high) {
+  return "--" + name + " takes a number from " + low + " to " + high + ", not '" + value + "'";
+}
+
+std::string shortest(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", v);
+  return text;
+}
+
+}  // namespace
+
+std::string parseNumberOption(const std::string& name, const std::string& value, double low, double high,
+                              double* out) {
+  char* end = nullptr;
+  const double v = std::strtod(value.c_str(), &end);
+  if (value.empty() || *end || !(v >= low && v <= high)) return numberRefused(name, value, shortest(low), shortest(high));
+  *out = v;
+  return "";
+}
+
+std::string parseIntegerOption(const std::string& name, const std::string& value, int32_t low, int32_t high,
+                               int32_t* out) {
+  char* end = nullptr;
+  const long v = std::strtol(value.c_str(), &end, 10);
+  if (value.empty() || *end || v < low || v > high) {
+    return numberRefused(name, value, std::to_string(low), std::to_string(high));
+  }
+  *out = static_cast<int32_t>(v);
+  return "";
 }
 
 }  // namespace pntgtool

@@ -53,6 +53,14 @@ std::string versionText();
 // the text are kept.
 std::string wrapText(const std::string& text, size_t indent, size_t column, size_t width);
 
+// The value of a numeric option --`name`: "" when `value` is a number from
+// `low` to `high` (stored in *out), else the refusal in words. The integer
+// form takes whole numbers only.
+std::string parseNumberOption(const std::string& name, const std::string& value, double low, double high,
+                              double* out);
+std::string parseIntegerOption(const std::string& name, const std::string& value, int32_t low, int32_t high,
+                               int32_t* out);
+
 // The width of every help text.
 constexpr size_t kHelpWidth = 79;
 

@@ -3,8 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <string>
 
 namespace pntgtool {
 
@@ -22,22 +20,6 @@ ToneTable toneTable(const Tone& tone) {
   return table;
 }
 
-namespace {
-
-// A number from `low` to `high` for option `name`; "" when it is one.
-std::string parseNumber(const std::string& name, const std::string& value, double low, double high, double* out) {
-  char* end = nullptr;
-  double v = std::strtod(value.c_str(), &end);
-  if (value.empty() || *end || !(v >= low && v <= high)) {
-    return "--" + name + " takes a number from " + std::to_string(int(low)) + " to " + std::to_string(int(high)) +
-           ", not '" + value + "'";
-  }
-  *out = v;
-  return "";
-}
-
-}  // namespace
-
 void addToneOptions(std::vector<Option>* options, Tone* tone) {
   options->push_back({nullptr, 0, nullptr, "tone, applied before dithering:"});
   options->push_back({"linear", 0, nullptr,
@@ -48,14 +30,14 @@ void addToneOptions(std::vector<Option>* options, Tone* tone) {
                         return std::string();
                       }});
   options->push_back({"gamma", 0, "G", "gamma correction, 0.1 to 10: values above 1 lighten the mid-tones",
-                      [tone](const std::string& v) { return parseNumber("gamma", v, 0.1, 10, &tone->gamma); }});
+                      [tone](const std::string& v) { return parseNumberOption("gamma", v, 0.1, 10, &tone->gamma); }});
   options->push_back({"brightness", 0, "B", "-100 to 100: adds B per cent of white",
                       [tone](const std::string& v) {
-                        return parseNumber("brightness", v, -100, 100, &tone->brightness);
+                        return parseNumberOption("brightness", v, -100, 100, &tone->brightness);
                       }});
   options->push_back({"contrast", 0, "C",
                       "-100 to 100: above 0 steepens the tones about mid-grey by C per cent, below 0 flattens them",
-                      [tone](const std::string& v) { return parseNumber("contrast", v, -100, 100, &tone->contrast); }});
+                      [tone](const std::string& v) { return parseNumberOption("contrast", v, -100, 100, &tone->contrast); }});
 }
 
 }  // namespace pntgtool

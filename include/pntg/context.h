@@ -113,4 +113,25 @@ int32_t PNTG_CDECL hotKeyWndProc(uint32_t window, uint32_t message, uint32_t wPa
 
 PNTG_EXTERN_C_END
 
+/* C++ guard for an ioOpen/ioClose pair: the file is closed when the guard
+ * goes, or earlier by close(). */
+#ifdef __cplusplus
+namespace pntg {
+class FileGuard {
+ public:
+  explicit FileGuard(int32_t handle) : handle_(handle) {}
+  ~FileGuard() { close(); }
+  FileGuard(const FileGuard&) = delete;
+  FileGuard& operator=(const FileGuard&) = delete;
+  int32_t handle() const { return handle_; }
+  void close() {
+    if (handle_ >= 0) ioClose(handle_);
+    handle_ = -1;
+  }
+ private:
+  int32_t handle_;
+};
+}  // namespace pntg
+#endif
+
 #endif
