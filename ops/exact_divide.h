@@ -33,6 +33,30 @@ class ExactDivider {
   int32_t shift_;
 };
 
+// Small numerators (below 2^15, such as a blend of two 8-bit samples with
+// weights adding up to at most 128) in 32-bit arithmetic: with
+// p = 16 + floor(log2 d) and m = ceil(2^p / d) (at most 2^16, exactly 2^16
+// for a power of two), the error e = m * d - 2^p is below d < 2^(p - 15),
+// so x * e < 2^p for every x below 2^15, and x * m stays below 2^31.
+constexpr uint32_t kSmallDivideLimit = uint32_t{1} << 15;
+
+class SmallDivider {
+ public:
+  explicit SmallDivider(uint32_t divisor) {
+    int32_t log2 = 0;
+    while ((divisor >> (log2 + 1)) != 0) ++log2;
+    log2_ = log2;
+    multiplier_ = ((uint32_t{1} << (16 + log2)) + divisor - 1) / divisor;
+  }
+  uint32_t operator()(uint32_t x) const { return (x * multiplier_) >> (16 + log2_); }
+  uint32_t multiplier() const { return multiplier_; }  // 2^16 for a power of two
+  int32_t log2() const { return log2_; }
+
+ private:
+  uint32_t multiplier_;
+  int32_t log2_;
+};
+
 // The same interface with the hardware division, for numerators of any size.
 class PlainDivider {
  public:

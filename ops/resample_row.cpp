@@ -16,6 +16,7 @@
 // stops after count pixels.
 #include <algorithm>
 
+#include "ops/blend_rows.h"
 #include "ops/exact_divide.h"
 #include "ops/spans.h"
 #include "pntg/resize.h"
@@ -39,8 +40,9 @@ void shrink(int32_t startPixel, int32_t step, int32_t accumulator, int32_t remai
     const int32_t span = spans.next();
     const Divider* divide = &spans.divider();
     for (int32_t c = 0; c < n; ++c) sums[c] = in[c];
-    for (int32_t p = 1; p < span; ++p)
-      for (int32_t c = 0; c < n; ++c) sums[c] += in[p * n + c];
+    const T* pixel = in + n;
+    for (int32_t p = 1; p < span; ++p, pixel += n)
+      for (int32_t c = 0; c < n; ++c) sums[c] += pixel[c];
     for (int32_t c = 0; c < n; ++c) target[c] = static_cast<T>((*divide)(sums[c]));
     in += static_cast<size_t>(span) * static_cast<size_t>(n);
     target += n;
@@ -85,6 +87,34 @@ void grow(int32_t startPixel, int32_t step, int32_t accumulator, int32_t remaind
   }
 }
 
+// Growing 8-bit samples in segments of at most 128 pixels: pixel j of a
+// segment is computed directly as floor(((q - j) v + j w) / q), the value
+// the increments reach, with no division per segment.
+template <int32_t C>
+void growBlended(int32_t startPixel, int32_t step, int32_t accumulator, int32_t remainder, const uint8_t* source,
+                 uint8_t* target, uint32_t count, int32_t sourceWidth, int32_t channels) {
+  const int32_t n = C ? C : channels;
+  Spans<SmallDivider> segments(step, remainder, sourceWidth, accumulator);
+  const int32_t last = sourceWidth - 1;
+  bool first = true;
+  for (int32_t k = startPixel; count > 0; ++k) {
+    const int32_t q = segments.next();
+    const SmallDivider& divide = segments.divider();
+    const uint8_t* from = source + static_cast<size_t>(std::min(k, last)) * static_cast<size_t>(n);
+    const uint8_t* to = source + static_cast<size_t>(std::min(k + 1, last)) * static_cast<size_t>(n);
+    for (uint32_t copies = first ? std::min(static_cast<uint32_t>(q / 2), count) : 0; copies > 0; --copies, --count)
+      for (int32_t c = 0; c < n; ++c) *target++ = from[c];
+    first = false;
+    if (count == 0) break;
+    for (int32_t c = 0; c < n; ++c) *target++ = from[c];
+    --count;
+    for (uint32_t j = 1; j < static_cast<uint32_t>(q) && count > 0; ++j, --count) {
+      const uint32_t a = static_cast<uint32_t>(q) - j;
+      for (int32_t c = 0; c < n; ++c) *target++ = static_cast<uint8_t>(divide(a * from[c] + j * to[c]));
+    }
+  }
+}
+
 // The largest numerator a divider sees: a sum of step + 1 samples
 // (shrinking), or a difference plus q - 1 (growing).
 template <typename T>
@@ -99,13 +129,21 @@ void resampleWith(int32_t startPixel, int32_t step, int32_t accumulator, int32_t
                   int32_t channels) {
   const bool exact = largestNumerator<T>(step, growing) < kExactDivideLimit;
   if (growing) {
+    if constexpr (sizeof(T) == 1) {
+      if (step + 1 <= kBlendMaxSegment)
+        return growBlended<C>(startPixel, step, accumulator, remainder, source, target, count, sourceWidth, channels);
+    }
     if (exact)
       grow<T, C, ExactDivider>(startPixel, step, accumulator, remainder, source, target, count, sourceWidth, channels);
     else
       grow<T, C, PlainDivider>(startPixel, step, accumulator, remainder, source, target, count, sourceWidth, channels);
   } else {
-    // A wide span of 16-bit samples would wrap a 32-bit sum.
-    if (exact)
+    // Short spans of 8-bit samples divide in 32 bits; a wide span of 16-bit
+    // samples would wrap a 32-bit sum.
+    if (largestNumerator<T>(step, growing) < kSmallDivideLimit)
+      shrink<T, C, SmallDivider, uint32_t>(startPixel, step, accumulator, remainder, source, target, count,
+                                           targetWidth, channels);
+    else if (exact)
       shrink<T, C, ExactDivider, uint32_t>(startPixel, step, accumulator, remainder, source, target, count,
                                            targetWidth, channels);
     else

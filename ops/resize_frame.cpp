@@ -133,6 +133,9 @@ int32_t ResizeFrame::fetch(int32_t y, void* working) {
   void* row = sameWidth ? working : sourceRow_;
   int32_t r = bmpGetRow(source_, row, y, source_->bytesPerLine);
   if (r < source_->bytesPerLine) return r < 0 ? r : ERR_FILE_READ;
+  // Working rows that are written as they are keep zeros beyond their
+  // pixels, whatever the source row's padding holds.
+  if (sameWidth && rowsAsTheyAre_) std::memset(static_cast<uint8_t*>(row) + pixelBytes_, 0, source_->bytesPerLine - pixelBytes_);
   r = convertIn(row, sourceWidth_);
   if (r != SUCCESS) return r;
   if (!sameWidth) resampleRow(row, working);
@@ -142,11 +145,10 @@ int32_t ResizeFrame::fetch(int32_t y, void* working) {
 int32_t ResizeFrame::emit(const void* working) {
   int32_t r = SUCCESS;
   const int32_t bytes = target_->bytesPerLine;
+  const void* row = rowsAsTheyAre_ ? working : outputRow_;
   if (format_.dither) {
     r = ditherRow(ditherDesc_, working, outputRow_);
-  } else if (format_.levels) {
-    std::memcpy(outputRow_, working, static_cast<size_t>(targetWidth_));
-  } else {
+  } else if (!rowsAsTheyAre_) {
     std::memcpy(outputRow_, working, workingBytes_);
     r = cvtRow(outputRow_, targetWidth_, format_.bits, format_.conversion,
                format_.grayOrder ? ORDER_GRAY : ORDER_BGR, target_->pixelOrder, nullptr,
@@ -158,7 +160,7 @@ int32_t ResizeFrame::emit(const void* working) {
     if (used < static_cast<uint64_t>(bytes)) std::memset(outputRow_ + used, 0, static_cast<size_t>(bytes - used));
   }
   if (r != SUCCESS) return r;
-  r = bmpPutRow(target_, outputRow_, emitted_, bytes);
+  r = bmpPutRow(target_, row, emitted_, bytes);
   if (r < bytes) return r < 0 ? r : ERR_FILE_WRITE;
   ++emitted_;
   return progress_->rowDone();
@@ -210,6 +212,12 @@ int32_t runResize(BitmapDesc* bitmap, int32_t width, int32_t height, const Resiz
   f.sourceHeight_ = bitmap->height;
   f.targetHeight_ = height;
   f.kernelChannels_ = f.format_.levels ? 1 : f.format_.channels;
+  // Working rows the conversion back would leave as they are are written
+  // directly: the levels of a grey ramp, and colour of the working format
+  // in its order.
+  f.rowsAsTheyAre_ = f.format_.levels || (!f.format_.dither && !f.format_.grayOrder &&
+                                         f.format_.conversion == f.format_.bits && target->pixelOrder == ORDER_BGR);
+  f.pixelBytes_ = static_cast<size_t>((int64_t{width} * bitmap->bitsPerPixel + 7) / 8);
   f.samples_ = static_cast<int32_t>(std::min<int64_t>(int64_t{width} * f.kernelChannels_, INT32_MAX));
   // Columns step by target pixels per source pixel when they grow or stay,
   // by source pixels per target pixel when they shrink.

@@ -85,6 +85,8 @@ class ResizeFrame {
   int32_t sourceWidth_ = 0, targetWidth_ = 0, sourceHeight_ = 0, targetHeight_ = 0;
   int32_t kernelChannels_ = 0;
   int32_t columnStep_ = 0, columnRemainder_ = 0, columnsGrow_ = 0;
+  bool rowsAsTheyAre_ = false;  // working rows go to the target unconverted
+  size_t pixelBytes_ = 0;       // bytes of a target row's pixels
   int32_t samples_ = 0;
   uint32_t workingBytes_ = 0;
   uint8_t* sourceRow_ = nullptr;

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ops/blend_rows.h"
 #include "ops/exact_divide.h"
 #include "ops/resize_frame.h"
 #include "ops/spans.h"
@@ -23,12 +24,59 @@ namespace {
 
 bool growing(const ResizeFrame& f) { return f.targetHeight() >= f.sourceHeight(); }
 
+// 8-bit samples in segments of at most 128 rows are blended directly.
+bool blended(const ResizeFrame& f) {
+  return f.sampleBits() == 8 && f.targetHeight() / f.sourceHeight() + 1 <= kBlendMaxSegment;
+}
+
 VerticalPlan plan(const ResizeFrame& f) {
   if (!growing(f)) return averageRowsPlan(f, f.sourceHeight() / f.targetHeight());
   VerticalPlan p;
-  p.workingRows = 2;
-  p.wordArrays = 3;  // increment, remainder and error accumulator of every sample
+  if (blended(f)) {
+    p.workingRows = 3;  // the two rows of a segment and the row blended from them
+  } else {
+    p.workingRows = 2;
+    p.wordArrays = 3;  // increment, remainder and error accumulator of every sample
+  }
   return p;
+}
+
+// The segments of a growing height, as growRows makes them, each row
+// computed directly: row j of a segment of q rows from v towards w is
+// floor(((q - j) v + j w) / q), the same value the increments reach.
+int32_t blendRows(ResizeFrame& f) {
+  const int32_t n = f.samples();
+  const int32_t sourceHeight = f.sourceHeight(), targetHeight = f.targetHeight();
+  Spans<SmallDivider> segments(targetHeight / sourceHeight, targetHeight % sourceHeight, sourceHeight);
+  uint8_t* last = f.working<uint8_t>(0);
+  uint8_t* spare = f.working<uint8_t>(1);
+  uint8_t* blend = f.working<uint8_t>(2);
+  int32_t r = f.fetch(0, last);
+  if (r != SUCCESS) return r;
+  int32_t nextSource = 1;
+  bool first = true;
+  while (f.emitted() < targetHeight) {
+    uint8_t* previous = last;
+    uint8_t* next = spare;
+    const int32_t q = segments.next();
+    if (nextSource < sourceHeight) {
+      if ((r = f.fetch(nextSource++, next)) != SUCCESS) return r;
+    } else {
+      std::memcpy(next, previous, static_cast<size_t>(n));
+    }
+    last = next;
+    spare = previous;
+    for (int32_t copies = first ? std::min(q / 2, targetHeight - 1) : 0; copies > 0; --copies)
+      if ((r = f.emit(previous)) != SUCCESS) return r;
+    first = false;
+    if ((r = f.emit(previous)) != SUCCESS) return r;
+    for (int32_t j = 1; j < q && f.emitted() < targetHeight; ++j) {
+      blendRows8(previous, next, blend, n, static_cast<uint32_t>(q - j), static_cast<uint32_t>(j),
+                 segments.divider());
+      if ((r = f.emit(blend)) != SUCCESS) return r;
+    }
+  }
+  return SUCCESS;
 }
 
 template <typename T, typename Divider>
@@ -109,6 +157,7 @@ int32_t run(ResizeFrame& f) {
     const int32_t step = f.sourceHeight() / f.targetHeight(), remainder = f.sourceHeight() % f.targetHeight();
     return averageRows(f, step, remainder);
   }
+  if (blended(f)) return blendRows(f);
   return f.sampleBits() == 8 ? growSamples<uint8_t>(f) : growSamples<uint16_t>(f);
 }
 

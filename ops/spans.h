@@ -15,22 +15,23 @@ class Spans {
  public:
   Spans(int32_t step, int32_t remainder, int32_t limit, int32_t accumulator = 0)
       : step_(step), remainder_(remainder), limit_(limit), accumulator_(accumulator),
-        byStep_(static_cast<uint32_t>(step)), byLonger_(static_cast<uint32_t>(step) + 1) {}
+        dividers_{Divider(static_cast<uint32_t>(step)), Divider(static_cast<uint32_t>(step) + 1)} {}
 
-  // The length of the next span.
+  // The length of the next span. Without branches: where the remainder
+  // spreads unevenly (a factor of 3.7) a branch would be mispredicted often.
   int32_t next() {
     accumulator_ += remainder_;
     longer_ = accumulator_ >= limit_;
-    if (longer_) accumulator_ -= limit_;
+    accumulator_ -= limit_ * longer_;
     return step_ + longer_;
   }
   // Divides by the length of the span `next` gave last.
-  const Divider& divider() const { return longer_ ? byLonger_ : byStep_; }
+  const Divider& divider() const { return dividers_[longer_]; }
 
  private:
   int32_t step_, remainder_, limit_, accumulator_;
-  bool longer_ = false;
-  Divider byStep_, byLonger_;
+  int32_t longer_ = 0;
+  Divider dividers_[2];
 };
 
 }  // namespace pntg

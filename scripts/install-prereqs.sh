@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # Installs what building, testing and benchmarking pntg needs on Debian 12:
 # the i386 architecture with a multilib compiler and i386 GoogleTest, Google
-# Benchmark and libpng; clang with its runtime for libFuzzer; netpbm,
-# ImageMagick, GraphicsMagick and Pillow as independent peers for the
-# cross-checks and benchmarks; headless Chromium for the gallery test.
-# Does nothing when everything is present.
+# Benchmark and the image libraries the tool reads with (libpng,
+# libjpeg-turbo, giflib, libtiff, libwebp); clang with its runtime for
+# libFuzzer; netpbm, ImageMagick, GraphicsMagick, Pillow, libjpeg-turbo's and
+# libwebp's tools and macutils as independent peers for the cross-checks and
+# benchmarks; script (bsdutils) for the terminal tests; headless Chromium for
+# the gallery test. Does nothing when everything is present.
 set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config g++-multilib
   libgtest-dev:i386 libgmock-dev:i386 libbenchmark-dev:i386 libpng-dev:i386 zlib1g-dev:i386
+  libjpeg62-turbo-dev:i386 libgif-dev:i386 libtiff-dev:i386 libwebp-dev:i386
   clang libclang-rt-14-dev
-  netpbm imagemagick graphicsmagick python3-pil
+  netpbm imagemagick graphicsmagick python3-pil libjpeg-turbo-progs webp macutils bsdutils
   chromium-headless-shell  # opens the HTML gallery of pntg sheet in a test
 )
 

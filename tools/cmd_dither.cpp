@@ -21,6 +21,7 @@
 #include "file_kinds.h"
 #include "image_palette.h"
 #include "image_read.h"
+#include "image_write.h"
 #include "ordered_jobs.h"
 #include "output_file.h"
 #include "progress.h"
@@ -269,7 +270,7 @@ CommandLine commandLine(Options* o) {
   CommandLine line{"dither",
                    {"[OPTIONS] IN OUT"},
                    "Maps an image to a palette of at most 256 colours, dithering, and writes it as an indexed "
-                   "PNG or a netpbm image. IN is recognised by its content: " + readableFormats() + ". OUT's extension chooses the format (" + formatExtensions() +
+                   "PNG or a netpbm image. IN is recognised by its content: " + readableFormats() + " (extensions " + readableExtensions() + "). OUT's extension chooses the format (" + formatExtensions() +
                        "); '-' is standard input or output (give --format for standard output)."};
   constexpr int kPaletteGroup = 1;
   line.options = {

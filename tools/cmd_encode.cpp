@@ -87,7 +87,7 @@ CommandLine commandLine(Options* o) {
                    {"[OPTIONS] IN [OUT]", "[OPTIONS] -o DIR IN..."},
                    "Encodes images as MacPaint files of 576 x 720 pixels, black and white, "
                    "dithered once the image is on the page. Inputs are recognised by their content: " +
-                       readableFormats() + "; transparency is composed on white. IN or OUT '-' is standard input or output.\n"
+                       readableFormats() + " (extensions " + readableExtensions() + "); transparency is composed on white. IN or OUT '-' is standard input or output.\n"
                        "\n"
                        "OUT is the output file; without it, IN with the extension .mac. An OUT named like an "
                        "image the tool reads (b.png) is refused: to encode several files, give -o DIR."};

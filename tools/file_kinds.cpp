@@ -10,16 +10,16 @@ namespace {
 
 constexpr FileKind kKinds[] = {
     {"png", "PNG", "PNG image", "png", true},
-    {"jpeg", "JPEG", "JPEG image", "jpg jpeg jpe jfif", false},
-    {"gif", "GIF", "GIF image", "gif", false},
-    {"tiff", "TIFF", "TIFF image", "tif tiff", false},
-    {"webp", "WebP", "WebP image", "webp", false},
-    {"bmp", "BMP", "BMP image", "bmp dib", false},
+    {"jpeg", "JPEG", "JPEG image", "jpg jpeg jpe jfif", true},
+    {"gif", "GIF", "GIF image", "gif", true},
+    {"tiff", "TIFF", "TIFF image", "tif tiff", true},
+    {"webp", "WebP", "WebP image", "webp", true},
+    {"bmp", "BMP", "BMP image", "bmp dib", true},
     {"pbm", "PBM", "PBM image", "pbm", true},
     {"pgm", "PGM", "PGM image", "pgm", true},
     {"ppm", "PPM", "PPM image", "ppm", true},
     {"pnm", "PNM", "netpbm image", "pnm", true},
-    {"pam", "PAM", "PAM image", "pam", false},
+    {"pam", "PAM", "PAM image", "pam", true},
     {"macpaint", "MacPaint", "MacPaint file", "mac pntg pnt macp", false},
 };
 
@@ -56,16 +56,22 @@ const FileKind* kindByExtension(const std::string& path) {
 }
 
 std::string readableFormats() {
-  std::string labels, extensions;
+  std::string labels;
+  for (const FileKind& kind : kKinds)
+    if (kind.read) labels += (labels.empty() ? "" : ", ") + std::string(kind.label);
+  return labels;
+}
+
+std::string readableExtensions() {
+  std::string extensions;
   for (const FileKind& kind : kKinds) {
     if (!kind.read) continue;
-    labels += (labels.empty() ? "" : ", ") + std::string(kind.label);
     for (std::string_view name : extensionsOf(kind)) {
       if (!extensions.empty()) extensions += ", ";
       extensions += name;
     }
   }
-  return labels + " (extensions " + extensions + ")";
+  return extensions;
 }
 
 std::string outputNameProblem(const std::string& target, const std::string& written) {

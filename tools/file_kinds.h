@@ -22,9 +22,10 @@ struct FileKind {
 // The kind a path's extension (case-insensitive) names, or null.
 const FileKind* kindByExtension(const std::string& path);
 
-// "PNG, PBM, ... (extensions png, pbm, ...)": the image files the tool
-// reads, for help texts.
+// "PNG, PBM, ...": the formats of the image files the tool reads.
 std::string readableFormats();
+// "png, pbm, ...": their extensions, for help texts.
+std::string readableExtensions();
 
 // Why `target` must not be written as a file of kind `written` ("macpaint",
 // "png", "pbm", ...): its extension names another kind. "" when it may.

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "pntg/bitmap_desc.h"
-#include "image_write.h"
+#include "image.h"
 
 namespace pntgtool {
 

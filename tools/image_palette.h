@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "image_write.h"
+#include "image.h"
 
 namespace pntgtool {
 

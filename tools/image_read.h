@@ -1,8 +1,6 @@
-// Reading input images: netpbm (PBM, PGM, PPM, plain and raw, up to 16 bits
-// a sample) and PNG (every colour type and bit depth). The image keeps its
-// own kind: black-and-white stays bilevel, grey stays grey, palettes stay
-// indexed, colour keeps 8 or 16 bits a channel. Transparency is composed on
-// white, so what is transparent prints as paper.
+// Reading input images, the format told by content: PNG, JPEG, GIF, TIFF,
+// WebP, BMP and netpbm (PBM, PGM, PPM, PAM). The image keeps its own kind
+// (tools/image.h); transparency is composed on white.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "image_write.h"
+#include "image.h"
 
 namespace pntgtool {
 
@@ -18,8 +16,9 @@ namespace pntgtool {
 // is called once the image's size, layout, palette and pixel buffer are
 // final (the buffer does not move afterwards); then rowsRead(n) each time
 // rows 0 to n - 1 hold their pixels, the last time with the image's height.
-// Opaque 8-bit colour and grey PNGs, the usual photographs, are announced
-// while they are decoded; every other image once it is whole. A file that
+// Opaque 8-bit colour and grey PNGs and upright JPEGs, the usual
+// photographs, are announced while they are decoded; every other image once
+// it is whole. A file that
 // fails after begin ends the read with false.
 struct RowListener {
   std::function<void(const Image&)> begin;

@@ -253,34 +253,6 @@ int parsePngLevel(const std::string& value) {
   return value[0] - '0';
 }
 
-PaletteColor colorAt(const Image& image, const uint8_t* row, int32_t x) {
-  switch (image.layout) {
-    case PixelLayout::Bilevel: {
-      const uint8_t v = (row[x / 8] >> (7 - x % 8)) & 1 ? 0 : 255;
-      return {v, v, v};
-    }
-    case PixelLayout::Gray8: return {row[x], row[x], row[x]};
-    case PixelLayout::Indexed8: return image.palette[row[x]];
-    case PixelLayout::Rgb24: return {row[3 * x], row[3 * x + 1], row[3 * x + 2]};
-    case PixelLayout::Rgb48: {
-      uint16_t v[3];
-      std::memcpy(v, row + 6 * size_t(x), 6);
-      return {uint8_t(v[0] >> 8), uint8_t(v[1] >> 8), uint8_t(v[2] >> 8)};
-    }
-  }
-  return {0, 0, 0};
-}
-
-Image makeBilevelImage(int32_t width, int32_t height) {
-  Image image;
-  image.width = width;
-  image.height = height;
-  image.layout = PixelLayout::Bilevel;
-  image.stride = (static_cast<uint32_t>(width) + 7) / 8;
-  image.pixels.assign(static_cast<size_t>(image.stride) * static_cast<size_t>(height), 0);
-  return image;
-}
-
 const std::vector<ImageFormatInfo>& imageFormats() {
   static const std::vector<ImageFormatInfo> formats = [] {
     std::vector<ImageFormatInfo> list;

@@ -1,9 +1,8 @@
-// Writing decoded images as PNG and netpbm files.
+// Writing images as PNG and netpbm files.
 //
-// An Image is rows of pixels in one of a few layouts; each writer takes the
-// layouts its format can hold. PNG holds every layout: bilevel images as
-// 1-bit grey, indexed ones as a palette PNG of 1 to 8 bits per index, grey
-// as 8-bit grey, colour as 8 or 16-bit RGB; the raw netpbm
+// Each writer takes the image layouts its format can hold. PNG holds every
+// layout: bilevel images as 1-bit grey, indexed ones as a palette PNG of 1 to
+// 8 bits per index, grey as 8-bit grey, colour as 8 or 16-bit RGB; the raw netpbm
 // formats hold what their colours allow: PBM black and white, PGM grey, PPM
 // anything, and PNM picks the smallest of the three.
 #pragma once
@@ -14,36 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "image.h"
 #include "options.h"
 
 namespace pntgtool {
-
-enum class PixelLayout {
-  Bilevel,   // 1 bit a pixel, most significant bit leftmost, 1 = black
-  Gray8,     // 1 byte a pixel, 0 black to 255 white
-  Indexed8,  // 1 byte a pixel, an index into the palette
-  Rgb24,     // red, green, blue bytes
-  Rgb48,     // red, green, blue as 16-bit values in the machine's byte order
-};
-
-struct PaletteColor {
-  uint8_t red, green, blue;
-};
-
-struct Image {
-  int32_t width = 0;
-  int32_t height = 0;
-  PixelLayout layout = PixelLayout::Bilevel;
-  uint32_t stride = 0;          // bytes from one row to the next
-  std::vector<uint8_t> pixels;  // height x stride bytes
-  std::vector<PaletteColor> palette;  // Indexed8: the colour of each index
-};
-
-// The colour of pixel x of an image row (16-bit channels: their high bytes).
-PaletteColor colorAt(const Image& image, const uint8_t* row, int32_t x);
-
-// A bilevel image of the given size, all white.
-Image makeBilevelImage(int32_t width, int32_t height);
 
 enum class ImageFormat { Png, Pbm, Pgm, Ppm, Pnm };
 

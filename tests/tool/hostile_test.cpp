@@ -119,7 +119,7 @@ TEST(Hostile, InputsAndOutputs) {
       {"comment right after maxval", "printf 'P5 2 2 255#c\\n\\000\\200\\377\\020' > m.pgm", "encode m.pgm m.mac", 0,
        "", "test -s m.mac"},
       // Endless and special inputs.
-      {"endless device", "", "encode /dev/zero z.mac", 1, "not a PBM, PGM, PPM or PNG image", "! test -e z.mac"},
+      {"endless device", "", "encode /dev/zero z.mac", 1, "not an image of a format the tool reads", "! test -e z.mac"},
       {"1.9 GB file whose header says 10 x 10", "printf 'P5 10 10 255\\n' > g.pgm && truncate -s 1900M g.pgm",
        "encode g.pgm g.mac", 0, "", "test -s g.mac"},
       {"FIFO with an endless writer",

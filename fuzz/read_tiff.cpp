@@ -1,0 +1,6 @@
+// Fuzz target of the tool's TIFF reader over in-memory input.
+#include "fuzz/image_reader_fuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  return pntgfuzz::fuzzImageReader(pntgtool::kTiffReader, data, size);
+}

@@ -1,0 +1,73 @@
+// An image as the tool's readers make it and its writers take it: rows of
+// pixels in one of a few layouts. Readers keep an image's own kind:
+// black-and-white stays bilevel, grey stays grey, palettes stay indexed,
+// colour keeps 8 or 16 bits a channel. Transparency is composed on white by
+// every reader, so what is transparent prints as paper.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pntgtool {
+
+enum class PixelLayout {
+  Bilevel,   // 1 bit a pixel, most significant bit leftmost, 1 = black
+  Gray8,     // 1 byte a pixel, 0 black to 255 white
+  Indexed8,  // 1 byte a pixel, an index into the palette
+  Rgb24,     // red, green, blue bytes
+  Rgb48,     // red, green, blue as 16-bit values in the machine's byte order
+};
+
+struct PaletteColor {
+  uint8_t red, green, blue;
+};
+
+struct Image {
+  int32_t width = 0;
+  int32_t height = 0;
+  PixelLayout layout = PixelLayout::Bilevel;
+  uint32_t stride = 0;                // bytes from one row to the next
+  std::vector<uint8_t> pixels;        // height x stride bytes
+  std::vector<PaletteColor> palette;  // Indexed8: the colour of each index
+};
+
+// The largest image read: its pixels must fit the 32-bit address space of
+// this program with room for a copy.
+constexpr uint64_t kMaxPixelBytes = 512u << 20;
+
+// Why an image of this size cannot be held, bits a pixel as stored: "the
+// image has no pixels", "the image is too large (W x H)"; "" when it can.
+// Readers ask before they allocate anything of the image's size.
+std::string imageSizeProblem(uint64_t width, uint64_t height, uint32_t bitsPerPixel);
+
+// As imageSizeProblem, the reason in *error: true when the image is refused.
+bool refuseImageSize(uint64_t width, uint64_t height, uint32_t bitsPerPixel, std::string* error);
+
+// An image's size, layout and row stride, without pixels yet.
+Image imageShape(int32_t width, int32_t height, PixelLayout layout);
+
+// An image of the given size and layout, all zero bytes (white for bilevel,
+// black otherwise); the size must have passed imageSizeProblem.
+Image blankImage(int32_t width, int32_t height, PixelLayout layout);
+
+// A bilevel image of the given size, all white.
+Image makeBilevelImage(int32_t width, int32_t height);
+
+// The colour of pixel x of an image row (16-bit channels: their high bytes).
+PaletteColor colorAt(const Image& image, const uint8_t* row, int32_t x);
+
+// A sample composed on white: alpha 0 is white, alpha `top` the sample, for
+// samples and alpha from 0 to `top`.
+inline uint32_t onWhite(uint32_t sample, uint32_t alpha, uint32_t top) {
+  return (sample * alpha + top * (top - alpha) + top / 2) / top;
+}
+
+// Turns the image a quarter, half or three quarters, or mirrors it, as
+// EXIF and TIFF orientation 1 to 8 say the stored rows are to be shown:
+//   1 as stored  2 mirrored  3 turned half  4 upside down
+//   5 transposed  6 turned right  7 transversed  8 turned left
+// Other values leave it as it is.
+void orientImage(Image* image, int orientation);
+
+}  // namespace pntgtool

@@ -1,0 +1,243 @@
+// PNG through libpng, every colour type and bit depth.
+//
+// libpng unpacks the rows; the colour types map to layouts as
+//   grey, 1 bit, opaque          bilevel (PNG's 0 is black, so bits invert)
+//   grey up to 8 bits            8-bit grey (samples scaled to 0..255)
+//   palette                      indexed, the palette composed on white
+//   grey 16 bits, colour 16 bits 48-bit colour
+//   colour 8 bits                24-bit colour
+// with alpha channels and tRNS colours composed on white.
+#include <png.h>
+
+#include <csetjmp>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+#include "image_readers.h"
+#include "png_errors.h"
+
+namespace pntgtool {
+namespace {
+
+struct PngReader {
+  PngErrors errors;
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  ~PngReader() { png_destroy_read_struct(&png, &info, nullptr); }
+};
+
+void PNGCBAPI pngRead(png_structp png, png_bytep out, png_size_t count) {
+  auto* in = static_cast<InputBytes*>(png_get_io_ptr(png));
+  if (in->read(out, count) != count) png_error(png, in->failed() ? "read failed" : "truncated PNG data");
+}
+
+// The decoded rows of a PNG and what they hold.
+struct PngRows {
+  int32_t width = 0, height = 0;
+  int bitDepth = 0, colorType = 0;
+  size_t rowBytes = 0;
+  std::vector<uint8_t> data;
+  std::vector<png_bytep> pointers;  // into data, for interlaced images
+  std::string refusal;              // why an image that is not damaged is not read
+  std::vector<png_color> palette;
+  std::vector<uint8_t> paletteAlpha;
+  bool hasTransparentColor = false;
+  png_color_16 transparent{};
+  bool direct = false;  // the rows were read straight into the image
+};
+
+// Opaque 8-bit colour and grey rows are the image's pixels as they stand.
+bool isDirect(const PngRows& rows) {
+  return (rows.colorType == PNG_COLOR_TYPE_RGB || rows.colorType == PNG_COLOR_TYPE_GRAY) && rows.bitDepth == 8 &&
+         !rows.hasTransparentColor;
+}
+
+// Rows announced every this many, so a consumer neither waits long nor
+// wakes for every row.
+constexpr int32_t kRowsPerAnnouncement = 16;
+
+// The most a deflate stream expands: 258 bytes from 2 bits, a little over
+// 1032 to 1. An input with less compressed data than its rows need at that
+// ratio is cut short, and is refused before its rows are made.
+constexpr uint64_t kMaxDeflateRatio = 1033;
+
+// Everything that can longjmp lives here. libpng's long jump skips the
+// destructors of this frame's objects, so it holds none: what outlives a
+// jump is in *r, *rows and *image, which the caller owns.
+bool decodePng(PngReader* r, InputBytes* in, PngRows* rows, Image* image, const RowListener* listener) {
+  if (setjmp(r->errors.jump)) return false;
+  png_set_read_fn(r->png, in, pngRead);
+  png_read_info(r->png, r->info);
+  png_uint_32 width, height;
+  int bitDepth, colorType, interlace;
+  png_get_IHDR(r->png, r->info, &width, &height, &bitDepth, &colorType, &interlace, nullptr, nullptr);
+  if (refuseImageSize(width, height, 64, &rows->refusal)) png_error(r->png, "too large");
+  // At most 512 MB of rows need half a megabyte of data: read ahead on a
+  // pipe, told by the length of a file.
+  const uint64_t rawBytes = uint64_t{height} * (png_get_rowbytes(r->png, r->info) + 1);
+  if (!in->hasAtLeast(size_t(rawBytes / kMaxDeflateRatio))) png_error(r->png, "the file is too short for its image");
+  rows->width = static_cast<int32_t>(width);
+  rows->height = static_cast<int32_t>(height);
+  rows->bitDepth = bitDepth;
+  rows->colorType = colorType;
+
+  if (colorType == PNG_COLOR_TYPE_PALETTE) {
+    png_colorp colors;
+    int count = 0;
+    if (png_get_PLTE(r->png, r->info, &colors, &count)) rows->palette.assign(colors, colors + count);
+  }
+  png_bytep alpha = nullptr;
+  int alphaCount = 0;
+  png_color_16p transparent = nullptr;
+  if (png_get_tRNS(r->png, r->info, &alpha, &alphaCount, &transparent)) {
+    if (colorType == PNG_COLOR_TYPE_PALETTE && alpha) rows->paletteAlpha.assign(alpha, alpha + alphaCount);
+    if (colorType != PNG_COLOR_TYPE_PALETTE && transparent) {
+      rows->hasTransparentColor = true;
+      rows->transparent = *transparent;
+    }
+  }
+  // Samples below 8 bits one to a byte, except opaque 1-bit grey, which stays packed.
+  bool bilevel = colorType == PNG_COLOR_TYPE_GRAY && bitDepth == 1 && !rows->hasTransparentColor;
+  if (bitDepth < 8 && !bilevel) png_set_packing(r->png);
+  if (interlace != PNG_INTERLACE_NONE) png_set_interlace_handling(r->png);
+  png_read_update_info(r->png, r->info);
+  rows->rowBytes = png_get_rowbytes(r->png, r->info);
+  rows->direct = isDirect(*rows) && interlace == PNG_INTERLACE_NONE;
+  if (rows->direct) {
+    image->width = rows->width;
+    image->height = rows->height;
+    image->layout = colorType == PNG_COLOR_TYPE_RGB ? PixelLayout::Rgb24 : PixelLayout::Gray8;
+    image->stride = static_cast<uint32_t>(rows->rowBytes);
+    image->pixels.assign(rows->rowBytes * height, 0);
+    if (listener) listener->begin(*image);
+    for (png_uint_32 y = 0; y < height; ++y) {
+      png_read_row(r->png, image->pixels.data() + rows->rowBytes * y, nullptr);
+      int32_t done = static_cast<int32_t>(y + 1);
+      if (listener && (done % kRowsPerAnnouncement == 0 || done == rows->height)) listener->rowsRead(done);
+    }
+  } else {
+    rows->data.assign(rows->rowBytes * height, 0);
+    rows->pointers.resize(height);
+    for (png_uint_32 y = 0; y < height; ++y) rows->pointers[y] = rows->data.data() + rows->rowBytes * y;
+    png_read_image(r->png, rows->pointers.data());
+  }
+  // The image is whole: what follows its last row (ancillary chunks, the
+  // end chunk) is not read, so an input that goes on after it costs nothing.
+  return true;
+}
+
+uint32_t sampleAt(const uint8_t* p, bool wide) { return wide ? uint32_t{p[0]} << 8 | p[1] : p[0]; }
+
+// Turns the decoded rows into an image of the layout their kind keeps.
+void pngImage(PngRows& rows, Image* image) {
+  const bool wide = rows.bitDepth == 16;
+  const int type = rows.colorType;
+  const uint32_t top = wide ? 65535 : 255;
+
+  // Interlaced opaque 8-bit rows are the image's pixels once all passes are in.
+  if (isDirect(rows)) {
+    image->width = rows.width;
+    image->height = rows.height;
+    image->layout = type == PNG_COLOR_TYPE_RGB ? PixelLayout::Rgb24 : PixelLayout::Gray8;
+    image->stride = static_cast<uint32_t>(rows.rowBytes);
+    image->pixels = std::move(rows.data);
+    return;
+  }
+
+  if (type == PNG_COLOR_TYPE_GRAY && rows.bitDepth == 1 && !rows.hasTransparentColor) {
+    *image = blankImage(rows.width, rows.height, PixelLayout::Bilevel);
+    for (int32_t y = 0; y < rows.height; ++y) {
+      uint8_t* out = image->pixels.data() + size_t(y) * image->stride;
+      const uint8_t* in = rows.data.data() + size_t(y) * rows.rowBytes;
+      for (uint32_t i = 0; i < image->stride; ++i) out[i] = static_cast<uint8_t>(~in[i]);
+      if (rows.width % 8) out[image->stride - 1] &= static_cast<uint8_t>(0xFF << (8 - rows.width % 8));
+    }
+    return;
+  }
+  if (type == PNG_COLOR_TYPE_PALETTE) {
+    *image = blankImage(rows.width, rows.height, PixelLayout::Indexed8);
+    image->palette.resize(256, PaletteColor{255, 255, 255});
+    for (size_t i = 0; i < rows.palette.size(); ++i) {
+      uint32_t a = i < rows.paletteAlpha.size() ? rows.paletteAlpha[i] : 255;
+      image->palette[i] = {uint8_t(onWhite(rows.palette[i].red, a, 255)),
+                           uint8_t(onWhite(rows.palette[i].green, a, 255)),
+                           uint8_t(onWhite(rows.palette[i].blue, a, 255))};
+    }
+    for (int32_t y = 0; y < rows.height; ++y)
+      std::memcpy(image->pixels.data() + size_t(y) * image->stride, rows.data.data() + size_t(y) * rows.rowBytes,
+                  size_t(rows.width));
+    return;
+  }
+
+  const bool color = type & PNG_COLOR_MASK_COLOR;
+  const bool hasAlpha = type & PNG_COLOR_MASK_ALPHA;
+  const int channels = (color ? 3 : 1) + (hasAlpha ? 1 : 0);
+  const size_t sampleBytes = wide ? 2 : 1;
+  PixelLayout layout = wide ? PixelLayout::Rgb48 : color ? PixelLayout::Rgb24 : PixelLayout::Gray8;
+  uint32_t outBytes = wide ? 6 : color ? 3 : 1;
+  *image = blankImage(rows.width, rows.height, layout);
+  // Grey below 8 bits comes one sample a byte, 0 to 2^depth - 1.
+  const uint32_t grayTop = (1u << rows.bitDepth) - 1;
+  const png_color_16& t = rows.transparent;
+  for (int32_t y = 0; y < rows.height; ++y) {
+    const uint8_t* in = rows.data.data() + size_t(y) * rows.rowBytes;
+    uint8_t* out = image->pixels.data() + size_t(y) * image->stride;
+    for (int32_t x = 0; x < rows.width; ++x, in += size_t(channels) * sampleBytes, out += outBytes) {
+      uint32_t s[3];
+      for (int c = 0; c < (color ? 3 : 1); ++c) s[c] = sampleAt(in + size_t(c) * sampleBytes, wide);
+      if (!color) s[1] = s[2] = s[0];
+      uint32_t alpha = hasAlpha ? sampleAt(in + size_t(channels - 1) * sampleBytes, wide) : top;
+      if (rows.hasTransparentColor && (color ? s[0] == t.red && s[1] == t.green && s[2] == t.blue : s[0] == t.gray))
+        alpha = 0;
+      if (!color && !wide && rows.bitDepth < 8)
+        for (uint32_t& v : s) v = (v * 255 + grayTop / 2) / grayTop;
+      if (alpha != top)  // opaque samples stay as they are
+        for (uint32_t& v : s) v = onWhite(v, alpha, top);
+      if (wide) {
+        uint16_t v[3] = {uint16_t(s[0]), uint16_t(s[1]), uint16_t(s[2])};
+        std::memcpy(out, v, 6);
+      } else {
+        for (uint32_t c = 0; c < outBytes; ++c) out[c] = static_cast<uint8_t>(s[c]);
+      }
+    }
+  }
+}
+
+bool readPng(InputBytes& in, Image* image, std::string* error, const RowListener* listener) {
+  auto reader = std::make_unique<PngReader>();
+  reader->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reader->errors, pngError, pngWarning);
+  reader->info = reader->png ? png_create_info_struct(reader->png) : nullptr;
+  if (!reader->info) {
+    *error = "out of memory";
+    return false;
+  }
+  auto rows = std::make_unique<PngRows>();
+  if (!decodePng(reader.get(), &in, rows.get(), image, listener)) {
+    *error = !rows->refusal.empty() ? rows->refusal : "damaged PNG: " + reader->errors.message;
+    return false;
+  }
+  // Rows read straight into the image were announced as they came.
+  if (!rows->direct) {
+    pngImage(*rows, image);
+    if (listener) announceWhole(*image, *listener);
+  }
+  return true;
+}
+
+bool recognisesPng(Bytes start) { return start.size() >= 8 && png_sig_cmp(start.data(), 0, 8) == 0; }
+
+// The header of a PNG is its IHDR chunk at byte 8: width, height, bit
+// depth, colour type.
+uint64_t pngHeaderPixelBytes(Bytes b) {
+  if (b.size() < 26) return 0;
+  const uint64_t pixels = uint64_t{bigEndian32(&b[16])} * bigEndian32(&b[20]);
+  const bool color = b[25] & PNG_COLOR_MASK_COLOR && b[25] != PNG_COLOR_TYPE_PALETTE;
+  return pixels * (b[24] == 16 ? 6 : color ? 3 : 1);
+}
+
+}  // namespace
+
+const ImageReader kPngReader = {recognisesPng, readPng, pixelBytesFromHeader<pngHeaderPixelBytes>};
+
+}  // namespace pntgtool
