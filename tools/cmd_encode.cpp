@@ -63,8 +63,7 @@ Outcome encodeFile(const Module& module, const Options& options, const std::stri
   // Smoothing a palette image would blend indexes and dither them back to
   // the palette before the page is dithered again: its colours go to the
   // bitmap instead.
-  const bool smooths = options.resize != ResizeMethod::Nearest && options.resize != ResizeMethod::FavorBlack;
-  if (smooths && options.layout != PageLayout::Center) expandIndexed(&image);
+  if (resizeSmooths(options.resize) && options.layout != PageLayout::Center) expandIndexed(&image);
   BitmapDesc bitmap;
   int32_t r = bitmapFromImage(image, &bitmap);
   if (r != SUCCESS) return Outcome::failed("cannot hold the image in memory", r);
@@ -125,15 +124,7 @@ CommandLine commandLine(Options* o) {
       {"stretch", 0, nullptr, "stretch to the whole page", set(&o->layout, PageLayout::Stretch), kLayoutGroup},
       {"center", 0, nullptr, "no scaling: centre on white, cutting what does not fit",
        set(&o->layout, PageLayout::Center), kLayoutGroup},
-      {"resize", 0, "METHOD",
-       "how --fit and --stretch scale the image, before it is dithered; auto by default:\n" +
-           resizeMethodHelp(2),
-       [o](const std::string& v) {
-         std::optional<ResizeMethod> method = resizeMethodByName(v);
-         if (!method) return "unknown resize method '" + v + "' (" + resizeMethodNames() + ")";
-         o->resize = *method;
-         return std::string();
-       }},
+      resizeOption(&o->resize, "how --fit and --stretch scale the image, before it is dithered; auto by default:"),
   };
   addToneOptions(&line.options, &o->tone);
   line.options.push_back({nullptr, 0, nullptr, "output:"});
