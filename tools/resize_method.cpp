@@ -82,4 +82,17 @@ uint32_t resizeFlags(ResizeMethod method, const BitmapDesc* bitmap, int32_t widt
   return 0;
 }
 
+bool resizeSmooths(ResizeMethod method) {
+  return method != ResizeMethod::Nearest && method != ResizeMethod::FavorBlack;
+}
+
+Option resizeOption(ResizeMethod* method, const std::string& help) {
+  return {"resize", 0, "METHOD", help + "\n" + resizeMethodHelp(2), [method](const std::string& v) {
+            std::optional<ResizeMethod> chosen = resizeMethodByName(v);
+            if (!chosen) return "unknown resize method '" + v + "' (" + resizeMethodNames() + ")";
+            *method = *chosen;
+            return std::string();
+          }};
+}
+
 }  // namespace pntgtool
