@@ -16,6 +16,7 @@
 #include "dither_method.h"
 #include "image_bitmap.h"
 #include "image_read.h"
+#include "macpaint_container.h"
 #include "macpaint_save.h"
 #include "file_kinds.h"
 #include "module.h"
@@ -39,11 +40,18 @@ struct Options {
   int32_t ditherMethod = -1;  // -1: by the kind of image
   Tone tone;
   ProgressMode progress = ProgressMode::Auto;
+  Container container = Container::MacBinary;
   unsigned jobs = 0;  // 0: the batch default
   std::string outputDir;
   std::vector<std::string> files;
 };
 
+// The file's name in its MacBinary header: the target's, or on standard
+// output the input's with the extension .mac.
+std::string macNameFor(const std::string& input, const std::string& target) {
+  if (target != "-") return fs::path(target).filename().string();
+  return input == "-" ? "untitled" : fs::path(input).filename().replace_extension(kExtension).string();
+}
 
 // Encodes one file.
 // `progress`, when given, shows the scaling.
@@ -55,8 +63,7 @@ Outcome encodeFile(const Module& module, const Options& options, const std::stri
   // Smoothing a palette image would blend indexes and dither them back to
   // the palette before the page is dithered again: its colours go to the
   // bitmap instead.
-  const bool smooths = options.resize != ResizeMethod::Nearest && options.resize != ResizeMethod::FavorBlack;
-  if (smooths && options.layout != PageLayout::Center) expandIndexed(&image);
+  if (resizeSmooths(options.resize) && options.layout != PageLayout::Center) expandIndexed(&image);
   BitmapDesc bitmap;
   int32_t r = bitmapFromImage(image, &bitmap);
   if (r != SUCCESS) return Outcome::failed("cannot hold the image in memory", r);
@@ -73,7 +80,8 @@ Outcome encodeFile(const Module& module, const Options& options, const std::stri
     bmpFree(&bitmap);
     return Outcome::failed("cannot lay the image out on the page", r);
   }
-  r = saveMacPaint(module, &bitmap, asIs, MonoStyle{method, options.tone}, target, &error);
+  r = saveMacPaint(module, &bitmap, asIs, MonoStyle{method, options.tone}, target, options.container,
+                   macNameFor(input, target), &error);
   bmpFree(&bitmap);
   return r == SUCCESS ? Outcome() : Outcome::failed(error, r);
 }
@@ -116,17 +124,11 @@ CommandLine commandLine(Options* o) {
       {"stretch", 0, nullptr, "stretch to the whole page", set(&o->layout, PageLayout::Stretch), kLayoutGroup},
       {"center", 0, nullptr, "no scaling: centre on white, cutting what does not fit",
        set(&o->layout, PageLayout::Center), kLayoutGroup},
-      {"resize", 0, "METHOD",
-       "how --fit and --stretch scale the image, before it is dithered; auto by default:\n" +
-           resizeMethodHelp(2),
-       [o](const std::string& v) {
-         std::optional<ResizeMethod> method = resizeMethodByName(v);
-         if (!method) return "unknown resize method '" + v + "' (" + resizeMethodNames() + ")";
-         o->resize = *method;
-         return std::string();
-       }},
+      resizeOption(&o->resize, "how --fit and --stretch scale the image, before it is dithered; auto by default:"),
   };
   addToneOptions(&line.options, &o->tone);
+  line.options.push_back({nullptr, 0, nullptr, "output:"});
+  line.options.push_back(containerOption(&o->container));
   line.options.push_back({nullptr, 0, nullptr, "progress:"});
   addProgressOptions(&line.options, &o->progress);
   line.notes =

@@ -3,8 +3,9 @@
 // Each file (a MacPaint file, read through the module, or any image the tool
 // reads) is brought to the size it is shown at and to black and white:
 // 1-bit pictures by the favour-black resize, so that one-pixel lines stay
-// visible; grey and colour ones by resampling and then Floyd-Steinberg
-// dithering. The result is written as braille, half blocks or sixels.
+// visible; grey and colour ones by smoothing and then dithering (--resize
+// and --dither choose otherwise). The result is written as braille, half
+// blocks or sixels.
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -40,6 +41,7 @@ struct Options {
   bool invert = false;
   int32_t width = 0;  // columns, or pixels for sixels; 0: by default
   MonoStyle style{DITHER_FLOYD, {}};
+  ResizeMethod resize = ResizeMethod::Auto;
   std::vector<std::string> files;
 };
 
@@ -115,17 +117,17 @@ class StandardInputCopy {
 };
 
 // The image at `width` pixels across (its proportions kept), black and white.
-Outcome blackAndWhiteAt(const Image& image, int32_t width, const MonoStyle& style, Image* picture) {
+Outcome blackAndWhiteAt(Image&& image, int32_t width, ResizeMethod resize, const MonoStyle& style, Image* picture) {
   const int32_t height =
       std::max<int32_t>(1, int32_t((int64_t{image.height} * width + image.width / 2) / image.width));
+  // Smoothing would blend the indexes of a palette image: its colours are
+  // smoothed instead.
+  if (width != image.width && resizeSmooths(resize)) expandIndexed(&image);
   BitmapDesc bitmap;
   int32_t r = bitmapFromImage(image, &bitmap);
   if (r != SUCCESS) return Outcome::failed("cannot hold the image in memory", r);
   if (width != bitmap.width || height != bitmap.height) {
-    uint32_t flags = resizeFlags(ResizeMethod::FavorBlack, &bitmap, width, height);
-    // Grey and colour are averaged down and dithered afterwards.
-    if (flags == 0 && width < bitmap.width) flags = RESIZE_RESAMPLE;
-    r = bmpResize(&bitmap, width, height, flags);
+    r = bmpResize(&bitmap, width, height, resizeFlags(resize, &bitmap, width, height));
     if (r != SUCCESS) {
       bmpFree(&bitmap);
       return Outcome::failed("cannot scale the image", r);
@@ -167,7 +169,8 @@ Outcome showFile(const Module& module, const Options& o, const std::string& path
   Outcome read = readPicture(module, source, &image);
   if (!read.ok) return read;
   Image picture;
-  Outcome fitted = blackAndWhiteAt(image, shownWidth(o, image.width), o.style, &picture);
+  const int32_t width = shownWidth(o, image.width);
+  Outcome fitted = blackAndWhiteAt(std::move(image), width, o.resize, o.style, &picture);
   if (fitted.ok) *text = drawn(picture, o);
   return fitted;
 }
@@ -210,6 +213,10 @@ CommandLine commandLine(Options* o) {
          o->width = int32_t(n);
          return std::string();
        }},
+      resizeOption(&o->resize,
+                   "how pictures are scaled to the width; auto by default, which keeps one-pixel lines of "
+                   "black-and-white pictures but darkens their grey fill patterns (nearest samples one "
+                   "pixel a dot instead):"),
       {"dither", 0, "METHOD",
        "how grey and colour become black and white; floyd by default:\n" + ditherMethodHelp(2),
        [o](const std::string& v) {
@@ -244,7 +251,7 @@ int cmdShow(const Args& args) {
       allShown = false;
       continue;
     }
-    if (named) text = path + ":\n" + text;
+    if (named) text.insert(0, path + ":\n");
     std::fwrite(text.data(), 1, text.size(), stdout);
   }
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {

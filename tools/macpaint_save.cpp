@@ -76,11 +76,12 @@ int32_t PNTG_CDECL finishSave(BitmapDesc*, void** state, void**, uint8_t** rowBu
 
 // The tool's I/O functions for one save: opening the target's name gives the
 // temporary output file, which the tool commits after the module is done.
+// The module's bytes are kept until it is done, then written in the
+// container asked for.
 struct SaveTarget {
   std::string name;
-  std::FILE* stream;
+  std::vector<uint8_t> bytes = {};
   bool open = false;
-  int writeErrno = 0;  // why the write failed: a full disk, a device's refusal
 };
 
 int32_t PNTG_CDECL openTarget(const char* name, uint32_t, uint32_t, void* userData) {
@@ -94,9 +95,13 @@ int32_t PNTG_CDECL writeTarget(int32_t handle, const void* buffer, uint32_t coun
   auto* t = static_cast<SaveTarget*>(userData);
   if (handle != 1 || !t->open) return -1;
   if (count == 0) return 0;  // the file is written once and never shortened
-  if (std::fwrite(buffer, 1, count, t->stream) == count) return static_cast<int32_t>(count);
-  t->writeErrno = errno;
-  return -1;
+  try {
+    const auto* bytes = static_cast<const uint8_t*>(buffer);
+    t->bytes.insert(t->bytes.end(), bytes, bytes + count);
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
+  return static_cast<int32_t>(count);
 }
 int32_t PNTG_CDECL seekTarget(int32_t, int32_t, int32_t, void*) { return -1; }
 int32_t PNTG_CDECL closeTarget(int32_t handle, void* userData) {
@@ -121,13 +126,14 @@ const char* saveFailure(int32_t status) {
 }  // namespace
 
 int32_t saveMacPaint(const Module& module, BitmapDesc* bitmap, bool asIs, const MonoStyle& style,
-                     const std::string& target, std::string* error) {
+                     const std::string& target, Container container, const std::string& macName,
+                     std::string* error) {
   OutputFile out;
   if (!out.open(target, error)) return ERR_FILE_CREATE;
-  // The module hands over the whole file in one write; it goes straight to
-  // the file without a pass through a stream buffer.
+  // The whole file goes out in one write, without a pass through a stream
+  // buffer.
   std::setvbuf(out.stream(), nullptr, _IONBF, 0);
-  SaveTarget file{target, out.stream()};
+  SaveTarget file{target};
   HostSettings settings = hostSettings();
   settings.openFn = openTarget;
   settings.readFn = readTarget;
@@ -143,8 +149,12 @@ int32_t saveMacPaint(const Module& module, BitmapDesc* bitmap, bool asIs, const 
   int32_t r = module.save(&params);
   if (r != SUCCESS) {
     *error = saveFailure(r);
-    if (r == ERR_FILE_WRITE && file.writeErrno) *error += std::string(": ") + std::strerror(file.writeErrno);
     return r;
+  }
+  const std::vector<uint8_t> bytes = containerBytes(container, file.bytes, macName, macTimeNow());
+  if (std::fwrite(bytes.data(), 1, bytes.size(), out.stream()) != bytes.size()) {
+    *error = std::string(saveFailure(ERR_FILE_WRITE)) + ": " + std::strerror(errno);
+    return ERR_FILE_WRITE;
   }
   if (!out.commit(error)) return ERR_FILE_WRITE;
   return SUCCESS;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "pntg/bitmap_desc.h"
+#include "macpaint_container.h"
 #include "module.h"
 #include "mono_row.h"
 
@@ -14,9 +15,11 @@ namespace pntgtool {
 
 // asIs: the bitmap is 576 x 720 and saved as it stands; otherwise the module
 // copies it and stretches the copy to 576 x 720. The save callbacks turn
-// the rows to black and white in `style`. SUCCESS, or a failure status with
-// a message in *error; the target is then left as it was.
+// the rows to black and white in `style`. The file is written in
+// `container`, named `macName` in a MacBinary header. SUCCESS, or a failure
+// status with a message in *error; the target is then left as it was.
 int32_t saveMacPaint(const Module& module, BitmapDesc* bitmap, bool asIs, const MonoStyle& style,
-                     const std::string& target, std::string* error);
+                     const std::string& target, Container container, const std::string& macName,
+                     std::string* error);
 
 }  // namespace pntgtool

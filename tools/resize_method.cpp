@@ -57,7 +57,9 @@ std::string resizeMethodHelp(int indent) {
     std::string text = wrapText(m.description, size_t(indent) + kNameColumn, size_t(indent) + kNameColumn,
                                 kHelpWidth - kOptionHelpColumn);
     while (!text.empty() && text.back() == '\n') text.pop_back();
-    help += (help.empty() ? "" : "\n") + line + text;
+    if (!help.empty()) help += '\n';
+    help += line;
+    help += text;
   }
   return help;
 }
@@ -78,6 +80,19 @@ uint32_t resizeFlags(ResizeMethod method, const BitmapDesc* bitmap, int32_t widt
     case ResizeMethod::Spline: return RESIZE_INTERPOLATE;
   }
   return 0;
+}
+
+bool resizeSmooths(ResizeMethod method) {
+  return method != ResizeMethod::Nearest && method != ResizeMethod::FavorBlack;
+}
+
+Option resizeOption(ResizeMethod* method, const std::string& help) {
+  return {"resize", 0, "METHOD", help + "\n" + resizeMethodHelp(2), [method](const std::string& v) {
+            std::optional<ResizeMethod> chosen = resizeMethodByName(v);
+            if (!chosen) return "unknown resize method '" + v + "' (" + resizeMethodNames() + ")";
+            *method = *chosen;
+            return std::string();
+          }};
 }
 
 }  // namespace pntgtool

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "pntg/bitmap_desc.h"
+#include "options.h"
 
 namespace pntgtool {
 
@@ -30,5 +31,13 @@ std::string resizeMethodHelp(int indent);
 
 // The bmpResize flags with which `method` brings `bitmap` to width x height.
 uint32_t resizeFlags(ResizeMethod method, const BitmapDesc* bitmap, int32_t width, int32_t height);
+
+// Whether the method blends grey and colour pixels (everything but nearest
+// and favour-black), so that an indexed image has to be expanded first.
+bool resizeSmooths(ResizeMethod method);
+
+// The --resize METHOD option, setting *method; `help` comes before the
+// list of methods.
+Option resizeOption(ResizeMethod* method, const std::string& help);
 
 }  // namespace pntgtool

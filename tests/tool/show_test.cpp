@@ -110,24 +110,30 @@ TEST(Show, ThinLinesStayVisibleWhenFittedToTheWidth) {
   for (int y = 0; y < 1440; ++y)
     for (int x = 0; x < 1152; ++x) page.black[size_t(y * 1152 + x)] = y % 36 == 17 || x == 297;
   writePbm(dir.file("lines.pbm"), page);
-  pntgtest::ToolRun run = runPntg(dir, "show --width 40 lines.pbm");
-  ASSERT_EQ(run.exit, 0) << run.err;
-  Bits dots = fromBraille(run.out);
-  ASSERT_EQ(dots.width, 80);
-  ASSERT_EQ(dots.height, 100);
-  int rows = 0, columns = 0;
-  for (int y = 0; y < 100; ++y) {
-    int n = 0;
-    for (int x = 0; x < 80; ++x) n += dots.at(x, y);
-    rows += n == 80;
+  const struct {
+    const char* options;
+    int rows, columns;  // lines shown across and down
+  } cases[] = {{"", 40, 1}, {"--resize favor-black", 40, 1}, {"--resize nearest", 0, 0}};
+  for (const auto& c : cases) {
+    pntgtest::ToolRun run = runPntg(dir, std::string("show --width 40 ") + c.options + " lines.pbm");
+    ASSERT_EQ(run.exit, 0) << run.err;
+    Bits dots = fromBraille(run.out);
+    ASSERT_EQ(dots.width, 80);
+    ASSERT_EQ(dots.height, 100);
+    int rows = 0, columns = 0;
+    for (int y = 0; y < 100; ++y) {
+      int n = 0;
+      for (int x = 0; x < 80; ++x) n += dots.at(x, y);
+      rows += n == 80;
+    }
+    for (int x = 0; x < 80; ++x) {
+      int n = 0;
+      for (int y = 0; y < 100; ++y) n += dots.at(x, y);
+      columns += n == 100;
+    }
+    EXPECT_EQ(rows, c.rows) << c.options;
+    EXPECT_EQ(columns, c.columns) << c.options;
   }
-  for (int x = 0; x < 80; ++x) {
-    int n = 0;
-    for (int y = 0; y < 100; ++y) n += dots.at(x, y);
-    columns += n == 100;
-  }
-  EXPECT_EQ(rows, 40);
-  EXPECT_EQ(columns, 1);
 }
 
 TEST(Show, GreyIsDitheredToBlackAndWhite) {
