@@ -251,7 +251,7 @@ int cmdShow(const Args& args) {
       allShown = false;
       continue;
     }
-    if (named) text = path + ":\n" + text;
+    if (named) text.insert(0, path + ":\n");
     std::fwrite(text.data(), 1, text.size(), stdout);
   }
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {

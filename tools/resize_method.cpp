@@ -57,7 +57,9 @@ std::string resizeMethodHelp(int indent) {
     std::string text = wrapText(m.description, size_t(indent) + kNameColumn, size_t(indent) + kNameColumn,
                                 kHelpWidth - kOptionHelpColumn);
     while (!text.empty() && text.back() == '\n') text.pop_back();
-    help += (help.empty() ? "" : "\n") + line + text;
+    if (!help.empty()) help += '\n';
+    help += line;
+    help += text;
   }
   return help;
 }

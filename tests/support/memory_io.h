@@ -104,8 +104,13 @@ class MemoryFiles {
       bytes.resize(o->position);
       return 0;
     }
-    if (bytes.size() < o->position + count) bytes.resize(o->position + count);
-    std::memcpy(bytes.data() + o->position, buffer, count);
+    const auto* from = static_cast<const uint8_t*>(buffer);
+    if (o->position == bytes.size()) {
+      bytes.insert(bytes.end(), from, from + count);  // appending: one copy, no zero fill first
+    } else {
+      if (bytes.size() < o->position + count) bytes.resize(o->position + count);
+      std::memcpy(bytes.data() + o->position, from, count);
+    }
     o->position += count;
     return static_cast<int32_t>(count);
   }

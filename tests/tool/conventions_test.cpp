@@ -197,7 +197,7 @@ std::string underTerminal(const pntgtest::ScratchDir& dir, const std::string& co
   const std::string line = "cd " + shellQuote(dir.path().string()) + " && script -qfec " + shellQuote(command) +
                            " " + shellQuote(typescript) + " >/dev/null 2>&1";
   if (std::system(line.c_str()) != 0) return "";
-  const std::string shown = contents(typescript);
+  std::string shown = contents(typescript);
   fs::remove(typescript);
   return shown;
 }
