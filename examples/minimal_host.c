@@ -11,6 +11,7 @@
  */
 #include <dlfcn.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "pntg/bitmap_desc.h"
@@ -94,8 +95,10 @@ int main(int argc, char** argv) {
     fprintf(stderr, "usage: minimal_host IN OUT\n");
     return 2;
   }
-  /* The module: found through the run path, as the tool's is. */
-  void* module = dlopen("libpntg.so", RTLD_NOW | RTLD_LOCAL);
+  /* The module: the file PNTG_MODULE names, else libpntg.so found through
+   * the run path. */
+  const char* modulePath = getenv("PNTG_MODULE");
+  void* module = dlopen(modulePath ? modulePath : "libpntg.so", RTLD_NOW | RTLD_LOCAL);
   if (!module) {
     fprintf(stderr, "minimal_host: %s\n", dlerror());
     return 1;
