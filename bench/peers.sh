@@ -17,6 +17,7 @@
 #   one      one process a file: info, decode and encode of single files
 #   dither   a 6000 x 4000 colour PNG to 2 colours, Floyd-Steinberg and ordered
 #   photo    a 6000 x 4000 colour PNG to a MacPaint page, and pntg's peak memory
+#   jpeg     200 JPEG photographs of 1000 x 750 to MacPaint pages
 #   sheet    a contact sheet of 200 MacPaint files, labelled thumbnails in rows
 #
 # Environment: PNTG (the pntg to time, default build/release/pntg), FLOOR
@@ -85,6 +86,22 @@ page_inputs() {
   for ((n = 0; n < files; n++)); do
     printf -v name 'page%03d' "$n"
     picture "$n" | pnmpad -white -width 576 -height 720 >"$dir/$name.pbm" 2>/dev/null
+  done
+}
+
+# jpeg_inputs: FILES JPEG photographs of 1000 x 750 in $work/jpeg (once),
+# made by cjpeg at qualities from 70 to 94 from ppmforge's clouds, night
+# skies and planets.
+jpeg_inputs() {
+  local dir=$work/jpeg n name kinds=(-clouds -night "")
+  [[ -d $dir ]] && return
+  echo "making $files JPEG photographs with ppmforge and cjpeg..." >&2
+  mkdir -p "$dir"
+  for ((n = 0; n < files; n++)); do
+    printf -v name 'photo%03d' "$n"
+    # shellcheck disable=SC2086 # the planet is ppmforge's default: no option
+    ppmforge ${kinds[n % 3]} -width 1000 -height 750 -seed "$n" 2>/dev/null |
+      cjpeg -quality $((70 + n % 25)) >"$dir/$name.jpg"
   done
 }
 
@@ -528,9 +545,68 @@ section_sheet() {
 
 # ------------------------------------------------------------------- main --
 
+# jpeg_pages DIR WHAT: DIR holds a MacPaint page for every JPEG input, each
+# of a size a packed page can have, the first few pages of black and white.
+jpeg_pages() {
+  local dir=$1 what=$2 f n size checked=0
+  for f in "$work"/jpeg/*.jpg; do
+    n=${f##*/}
+    size=$(stat -c %s "$dir/${n%.jpg}.mac" 2>/dev/null || echo 0)
+    if ((size < 512 + 720 * 2 || size > 128 + 640 + 720 * 96)); then
+      echo "peers.sh: $what wrote no MacPaint page for $n (size $size)" >&2
+      exit 1
+    fi
+    if ((checked++ < 3)); then is_page "$dir/${n%.jpg}.mac" "$what"; fi
+  done
+}
+
+# JPEG photographs to MacPaint pages: decoded, scaled to fit the page,
+# dithered and packed, one file after another (pntg's batch on its default
+# threads). The peers write no MacPaint, so each of their pipelines ends in
+# pbmtomacp.
+section_jpeg() {
+  local in=$work/jpeg reference=$work/jpeg-reference
+  if ! have cjpeg || ! have ppmforge; then
+    skip "jpeg" "cjpeg (libjpeg-turbo-progs) and ppmforge (netpbm) make the inputs"
+    return
+  fi
+  jpeg_inputs
+  measure "pntg encode -o DIR" clear_out "$pntg" encode -o "$out" "$in"/*.jpg
+  jpeg_pages "$out" "pntg encode"
+  rm -rf "$reference"
+  mv "$out" "$reference"
+  sizes_of "$reference" .mac "$in"/*.jpg >"$work/jpeg-sizes"
+  measure "floor: read, write $jobs at a time" clear_out floor_batch "$out" .mac "$work/jpeg-sizes" "$in"/*.jpg
+  if have pbmtomacp; then
+    netpbm_loop() {
+      local f n
+      for f in "$in"/*.jpg; do
+        n=${f##*/}
+        djpeg "$f" | pamscale -xyfit 576 720 | ppmtopgm | pamditherbw -fs | pamtopnm | pbmtomacp >"$out/${n%.jpg}.mac"
+      done
+    }
+    measure "djpeg | pamscale | pamditherbw | pbmtomacp a file" clear_out netpbm_loop
+    jpeg_pages "$out" "the netpbm pipeline"
+    if have gm; then
+      gm_loop() {
+        local f n
+        for f in "$in"/*.jpg; do
+          n=${f##*/}
+          gm convert "$f" -resize 576x720 -monochrome pbm:- | pbmtomacp >"$out/${n%.jpg}.mac"
+        done
+      }
+      measure "gm convert -resize -monochrome | pbmtomacp a file" clear_out gm_loop
+      jpeg_pages "$out" "GraphicsMagick"
+    fi
+  else
+    skip "the peers" "pbmtomacp is not installed"
+  fi
+  report "jpeg: $files JPEG photographs of 1000 x 750 to MacPaint pages"
+}
+
 sections=("$@")
 if ((${#sections[@]} == 0)); then
-  sections=(decode png encode one dither photo sheet)
+  sections=(decode png encode one dither photo jpeg sheet)
 fi
 if [[ ! -x $pntg ]]; then
   echo "peers.sh: $pntg is missing; build it first (cmake --preset release && cmake --build --preset release)" >&2

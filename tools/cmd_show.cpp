@@ -2,9 +2,9 @@
 //
 // Each file (a MacPaint file, read through the module, or any image the tool
 // reads) is brought to the size it is shown at and to black and white:
-// 1-bit pictures by the favour-black resize, so that one-pixel lines stay
-// visible; grey and colour ones by smoothing and then dithering (--resize
-// and --dither choose otherwise). The result is written as braille, half
+// 1-bit line art by the favour-black resize, so that one-pixel lines stay
+// visible; dithered 1-bit pictures, grey and colour ones by smoothing and
+// then dithering (--resize and --dither choose otherwise). The result is written as braille, half
 // blocks or sixels.
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -188,8 +188,8 @@ CommandLine commandLine(Options* o) {
                    "Draws each FILE in the terminal. FILE is a MacPaint file or any image the tool reads: " +
                        readableFormats() + "; '-' is standard input.\n\nPictures are drawn in Unicode braille, a character for 2 x 4 pixels, reduced to "
                        "fit the terminal's width (80 columns when standard output is not a terminal). "
-                       "Black-and-white pictures are reduced so that lines one pixel thin stay visible; grey "
-                       "and colour ones are dithered to black and white. The name of each file is written "
+                       "Black-and-white line art is reduced so that lines one pixel thin stay visible; "
+                       "dithered pictures, grey and colour ones are smoothed and dithered to black and white. The name of each file is written "
                        "above its picture when there are several."};
   line.options = {
       {"blocks", 0, nullptr, "draw with half blocks, a character for 1 x 2 pixels, for fonts without braille",

@@ -35,11 +35,23 @@ bool writeRows(std::FILE* out, const Image& image, const WriteOptions& options, 
   return true;
 }
 
+// A 16-bit colour image whose every pixel is grey: how 16-bit grey input is
+// held, and written back as 16-bit grey.
+bool isGray48(const Image& image) {
+  if (image.layout != PixelLayout::Rgb48) return false;
+  for (int32_t y = 0; y < image.height; ++y) {
+    const uint8_t* row = image.pixels.data() + size_t(y) * image.stride;
+    for (int32_t x = 0; x < image.width; ++x, row += 6)
+      if (std::memcmp(row, row + 2, 2) != 0 || std::memcmp(row, row + 4, 2) != 0) return false;
+  }
+  return true;
+}
+
 // The colours an image's pixels can have: true when every one is black or
 // white (`bilevel`), or grey (`gray`).
 void colorKinds(const Image& image, bool* bilevel, bool* gray) {
   *bilevel = image.layout == PixelLayout::Bilevel;
-  *gray = *bilevel || image.layout == PixelLayout::Gray8;
+  *gray = *bilevel || image.layout == PixelLayout::Gray8 || isGray48(image);
   if (image.layout != PixelLayout::Indexed8) return;
   *bilevel = *gray = true;
   for (const PaletteColor& c : image.palette) {
@@ -82,10 +94,20 @@ bool writePgm(std::FILE* out, const Image& image, const WriteOptions& options, s
     *error = "PGM holds only grey images";
     return false;
   }
-  std::fprintf(out, "P5\n%d %d\n255\n", image.width, image.height);
-  return writeRows(out, image, options, std::vector<uint8_t>(size_t(image.width)),
+  const bool wide = image.layout == PixelLayout::Rgb48;
+  std::fprintf(out, "P5\n%d %d\n%d\n", image.width, image.height, wide ? 65535 : 255);
+  return writeRows(out, image, options, std::vector<uint8_t>(size_t(image.width) * (wide ? 2 : 1)),
                    [](const Image& im, const uint8_t* in, std::vector<uint8_t>& line) {
-                     for (int32_t x = 0; x < im.width; ++x) line[size_t(x)] = colorAt(im, in, x).red;
+                     for (int32_t x = 0; x < im.width; ++x) {
+                       if (im.layout == PixelLayout::Rgb48) {
+                         uint16_t v;
+                         std::memcpy(&v, in + 6 * size_t(x), 2);
+                         line[2 * size_t(x)] = uint8_t(v >> 8);
+                         line[2 * size_t(x) + 1] = uint8_t(v);
+                       } else {
+                         line[size_t(x)] = colorAt(im, in, x).red;
+                       }
+                     }
                    },
                    error);
 }
@@ -119,7 +141,7 @@ bool writePnm(std::FILE* out, const Image& image, const WriteOptions& options, s
   bool bilevel, gray;
   colorKinds(image, &bilevel, &gray);
   if (bilevel) return writePbm(out, image, options, error);
-  if (gray && image.layout != PixelLayout::Rgb48) return writePgm(out, image, options, error);
+  if (gray) return writePgm(out, image, options, error);
   return writePpm(out, image, options, error);
 }
 
@@ -139,9 +161,11 @@ bool writePngRows(png_structp png, png_infop info, std::FILE* out, const Image& 
   // Grey and colour rows go to libpng as they are (16-bit channels in the
   // machine's order, which libpng swaps to the file's big-endian order).
   const bool direct = !indexed && !bilevel;
+  const bool gray48 = isGray48(image);  // 16-bit grey input, written back as such
   const int colorType = indexed ? PNG_COLOR_TYPE_PALETTE
-                        : image.layout == PixelLayout::Rgb24 || image.layout == PixelLayout::Rgb48 ? PNG_COLOR_TYPE_RGB
-                                                                                                   : PNG_COLOR_TYPE_GRAY;
+                        : (image.layout == PixelLayout::Rgb24 || image.layout == PixelLayout::Rgb48) && !gray48
+                            ? PNG_COLOR_TYPE_RGB
+                            : PNG_COLOR_TYPE_GRAY;
   const int bits = indexed ? pngIndexBits(image) : bilevel ? 1 : image.layout == PixelLayout::Rgb48 ? 16 : 8;
   const int channels = colorType == PNG_COLOR_TYPE_RGB ? 3 : 1;
   const size_t rowBytes = (static_cast<size_t>(image.width) * bits * channels + 7) / 8;
@@ -171,7 +195,9 @@ bool writePngRows(png_structp png, png_infop info, std::FILE* out, const Image& 
   const uint8_t* row = image.pixels.data();
   for (int32_t y = 0; y < image.height; ++y, row += image.stride) {
     if (options.waitForRow) options.waitForRow(y);
-    if (direct) {
+    if (gray48) {
+      for (int32_t x = 0; x < image.width; ++x) std::memcpy(&packed[2 * size_t(x)], row + 6 * size_t(x), 2);
+    } else if (direct) {
       std::copy_n(row, rowBytes, packed.begin());
     } else if (bilevel) {
       std::transform(row, row + rowBytes, packed.begin(), [](uint8_t b) { return static_cast<uint8_t>(~b); });

@@ -2,6 +2,7 @@
 
 #include "pntg/palette.h"
 #include "pntg/resize.h"
+#include "line_art.h"
 #include "options.h"
 
 namespace pntgtool {
@@ -18,8 +19,8 @@ struct MethodName {
 
 constexpr MethodName kMethods[] = {
     {"auto", ResizeMethod::Auto,
-     "black and white: favor-black to shrink, nearest to grow; grey and colour: resample to shrink, spline to "
-     "grow"},
+     "black and white: favor-black to shrink line art and text, resample to shrink dithered or patterned "
+     "pictures, nearest to grow; grey and colour: resample to shrink, spline to grow"},
     {"nearest", ResizeMethod::Nearest, "nearest neighbour: sharp, but photos alias"},
     {"favor-black", ResizeMethod::FavorBlack, "black and white: thin black lines and small text survive"},
     {"resample", ResizeMethod::Resample, "box averages to shrink, straight ramps to grow"},
@@ -64,15 +65,18 @@ std::string resizeMethodHelp(int indent) {
   return help;
 }
 
-uint32_t resizeFlags(ResizeMethod method, const BitmapDesc* bitmap, int32_t width, int32_t height) {
+uint32_t resizeFlags(ResizeMethod method, BitmapDesc* bitmap, int32_t width, int32_t height) {
   switch (method) {
     case ResizeMethod::Auto: {
       // Black-and-white art stays crisp; grey and colour are smoothed, which
       // the interpolating resize does by itself: splines where a side
-      // grows, averages when none does.
+      // grows, averages when none does. Shaded black-and-white pictures
+      // shrink by averages dithered again, which keep their tone where
+      // favour-black would fill their dither with black.
       if (!blackAndWhite(bitmap)) return RESIZE_INTERPOLATE;
       bool shrinks = width < bitmap->width || height < bitmap->height;
-      return shrinks ? RESIZE_FAVOR_BLACK : 0;
+      if (!shrinks) return 0;
+      return isLineArt(bitmap) ? RESIZE_FAVOR_BLACK : RESIZE_RESAMPLE;
     }
     case ResizeMethod::FavorBlack: return blackAndWhite(bitmap) ? RESIZE_FAVOR_BLACK : 0;
     case ResizeMethod::Nearest: return 0;

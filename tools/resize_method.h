@@ -12,7 +12,8 @@
 namespace pntgtool {
 
 enum class ResizeMethod {
-  Auto,        // black and white: favour-black to shrink, nearest to grow;
+  Auto,        // black and white: favour-black to shrink line art, resample
+               // to shrink dithered pictures, nearest to grow;
                // grey and colour: resample to shrink, spline to grow
   Nearest,     // nearest neighbour
   FavorBlack,  // favour-black for black-and-white images, nearest for others
@@ -29,8 +30,9 @@ std::string resizeMethodNames();
 // indented by `indent` spaces.
 std::string resizeMethodHelp(int indent);
 
-// The bmpResize flags with which `method` brings `bitmap` to width x height.
-uint32_t resizeFlags(ResizeMethod method, const BitmapDesc* bitmap, int32_t width, int32_t height);
+// The bmpResize flags with which `method` brings `bitmap` to width x height
+// (auto reads a black-and-white bitmap's rows to tell line art from shading).
+uint32_t resizeFlags(ResizeMethod method, BitmapDesc* bitmap, int32_t width, int32_t height);
 
 // Whether the method blends grey and colour pixels (everything but nearest
 // and favour-black), so that an indexed image has to be expanded first.

@@ -253,6 +253,39 @@ TEST(Encode, ThinLinesSurviveShrinkingToThePage) {
   }
 }
 
+// A 1152 x 1440 PBM shaded in mid grey by a checkerboard, as dither and
+// MacPaint's grey patterns are.
+void writeCheckerboard(const std::string& path) {
+  std::string text = "P4\n1152 1440\n";
+  Bytes raw(text.begin(), text.end());
+  for (int y = 0; y < 1440; ++y) raw.insert(raw.end(), 1152 / 8, y % 2 ? 0x55 : 0xAA);
+  pntgtest::writeFile(path, raw);
+}
+
+TEST(Encode, ShadedBlackAndWhiteKeepsItsToneWhenShrunk) {
+  ScratchDir dir;
+  std::string in = dir.file("grey.pbm");
+  writeCheckerboard(in);
+  const struct {
+    const char* options;
+    double low, high;  // the share of black pixels on the page
+  } cases[] = {
+      {"", 0.4, 0.6},                      // averaged and dithered again
+      {"--resize resample", 0.4, 0.6},
+      {"--resize favor-black", 0.95, 1.0},  // every 2 x 2 block holds black
+  };
+  for (const auto& c : cases) {
+    std::string out = dir.file("grey.mac");
+    ASSERT_EQ(runPntg(dir, std::string("encode ") + c.options + " " + quote(in) + " " + quote(out)).exit, 0)
+        << c.options;
+    std::vector<bool> page = decoded(dir, out);
+    ASSERT_EQ(page.size(), size_t(576 * 720)) << c.options;
+    double black = double(std::count(page.begin(), page.end(), true)) / double(page.size());
+    EXPECT_GE(black, c.low) << c.options;
+    EXPECT_LE(black, c.high) << c.options;
+  }
+}
+
 TEST(Encode, OutputNamesAndFolders) {
   ScratchDir dir;
   writeBands(dir.file("a.pbm"), 4, 1);

@@ -57,12 +57,19 @@ TEST(Resize, EachKindOfImageKeepsItsKind) {
     for (int i = 0; i < 4 * 2 * 3; ++i) b.insert(b.end(), {uint8_t(i * 9), uint8_t(i)});
     return b;
   }());
+  pntgtest::writeFile(dir.file("deep.pgm"), [] {
+    std::string header = "P5\n4 2\n65535\n";
+    std::vector<uint8_t> b(header.begin(), header.end());
+    for (int i = 0; i < 4 * 2; ++i) b.insert(b.end(), {uint8_t(i * 30), uint8_t(i)});
+    return b;
+  }());
   ASSERT_EQ(runPntg(dir, "dither --colors 2 grey.pgm bw.pbm").exit, 0);
   const struct {
     const char* input;
     char kind;  // the netpbm type .pnm picks: the smallest that holds the output
     int maxval;
-  } cases[] = {{"bw.pbm", '4', 1}, {"grey.pgm", '5', 255}, {"colour.ppm", '6', 255}, {"deep.ppm", '6', 65535}};
+  } cases[] = {{"bw.pbm", '4', 1}, {"grey.pgm", '5', 255}, {"colour.ppm", '6', 255}, {"deep.ppm", '6', 65535},
+               {"deep.pgm", '5', 65535}};
   for (const auto& c : cases) {
     for (const char* size : {"--scale 0.5", "--scale 3"}) {
       ASSERT_EQ(runPntg(dir, std::string("resize ") + size + " " + c.input + " out.pnm").exit, 0) << c.input;
