@@ -1,13 +1,21 @@
 #!/usr/bin/env bash
-# ./run.sh [ARGS]: installs what is missing, builds the release preset when
-# needed and runs `pntg ARGS`. Without arguments, runs the demo: the sample
-# image in samples/ is described, decoded to PNG and encoded back to MacPaint.
+# ./run.sh [ARGS]: installs what is missing, builds the tool of the release
+# preset when needed and runs `pntg ARGS` in the caller's folder, so that
+# relative paths mean what they say. The build is quiet unless it fails.
+# Without arguments, runs the demo: the sample image in samples/ is
+# described, decoded to PNG and encoded back to MacPaint.
 set -euo pipefail
-cd "$(dirname "$0")"
-./scripts/install-prereqs.sh
-./scripts/build.sh release >&2
-pntg=build/release/pntg
+root=$(cd "$(dirname "$0")" && pwd)
+"$root/scripts/install-prereqs.sh"
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+if ! "$root/scripts/build.sh" release pntg pntg_module >"$log" 2>&1; then
+  cat "$log" >&2
+  echo "pntg: the build failed" >&2
+  exit 1
+fi
+pntg=$root/build/release/pntg
 if [ $# -gt 0 ]; then
   exec "$pntg" "$@"
 fi
-exec ./scripts/demo.sh "$pntg"
+exec "$root/scripts/demo.sh" "$pntg"

@@ -17,6 +17,7 @@
 #   one      one process a file: info, decode and encode of single files
 #   dither   a 6000 x 4000 colour PNG to 2 colours, Floyd-Steinberg and ordered
 #   photo    a 6000 x 4000 colour PNG to a MacPaint page, and pntg's peak memory
+#   jpeg     200 JPEG photographs of 1000 x 750 to MacPaint pages
 #   sheet    a contact sheet of 200 MacPaint files, labelled thumbnails in rows
 #
 # Environment: PNTG (the pntg to time, default build/release/pntg), FLOOR
@@ -85,6 +86,22 @@ page_inputs() {
   for ((n = 0; n < files; n++)); do
     printf -v name 'page%03d' "$n"
     picture "$n" | pnmpad -white -width 576 -height 720 >"$dir/$name.pbm" 2>/dev/null
+  done
+}
+
+# jpeg_inputs: FILES JPEG photographs of 1000 x 750 in $work/jpeg (once),
+# made by cjpeg at qualities from 70 to 94 from ppmforge's clouds, night
+# skies and planets.
+jpeg_inputs() {
+  local dir=$work/jpeg n name kinds=(-clouds -night "")
+  [[ -d $dir ]] && return
+  echo "making $files JPEG photographs with ppmforge and cjpeg..." >&2
+  mkdir -p "$dir"
+  for ((n = 0; n < files; n++)); do
+    printf -v name 'photo%03d' "$n"
+    # shellcheck disable=SC2086 # the planet is ppmforge's default: no option
+    ppmforge ${kinds[n % 3]} -width 1000 -height 750 -seed "$n" 2>/dev/null |
+      cjpeg -quality $((70 + n % 25)) >"$dir/$name.jpg"
   done
 }
 
@@ -196,6 +213,19 @@ section_png() {
   fi
 }
 
+# same_pages DIR REFERENCE_DIR WHAT: every MacPaint file of REFERENCE_DIR
+# has a twin in DIR that differs at most in its MacBinary header (the first
+# 128 bytes), which holds the time it was written.
+same_pages() {
+  local dir=$1 reference=$2 what=$3 f
+  for f in "$reference"/*; do
+    if ! cmp -s -i 128 "$f" "$dir/${f##*/}"; then
+      echo "peers.sh: $what gives other output for ${f##*/}" >&2
+      exit 1
+    fi
+  done
+}
+
 section_encode() {
   local in=$work/pages reference=$work/encode-reference f name
   page_inputs
@@ -212,7 +242,7 @@ section_encode() {
   sizes_of "$reference" .mac "$in"/*.pbm >"$work/encode-sizes"
   measure "floor: read, write $jobs at a time" clear_out floor_batch "$out" .mac "$work/encode-sizes" "$in"/*.pbm
   measure "pntg encode -j 1 (one file at a time)" clear_out "$pntg" encode -j 1 -o "$out" "$in"/*.pbm
-  same_files "$out" "$reference" "pntg encode -j 1"
+  same_pages "$out" "$reference" "pntg encode -j 1"
   floor_one_thread() { "$floor" batch -j 1 -o "$out" -e .mac -s "$work/encode-sizes" "$in"/*.pbm; }
   measure "floor: read, write one at a time" clear_out floor_one_thread
 
@@ -264,7 +294,7 @@ section_one() {
   # pntg encode writes to standard output when told "-"; a pntg that cannot
   # is timed writing the named file.
   local toStdout=0
-  if "$pntg" encode "$pages/page000.pbm" - 2>/dev/null | cmp -s - <(pbmtomacp "$pages/page000.pbm") 2>/dev/null; then
+  if "$pntg" encode "$pages/page000.pbm" - 2>/dev/null | macptopbm 2>/dev/null | cmp -s - "$pages/page000.pbm"; then
     toStdout=1
   fi
   rm -f ./-
@@ -515,9 +545,68 @@ section_sheet() {
 
 # ------------------------------------------------------------------- main --
 
+# jpeg_pages DIR WHAT: DIR holds a MacPaint page for every JPEG input, each
+# of a size a packed page can have, the first few pages of black and white.
+jpeg_pages() {
+  local dir=$1 what=$2 f n size checked=0
+  for f in "$work"/jpeg/*.jpg; do
+    n=${f##*/}
+    size=$(stat -c %s "$dir/${n%.jpg}.mac" 2>/dev/null || echo 0)
+    if ((size < 512 + 720 * 2 || size > 128 + 640 + 720 * 96)); then
+      echo "peers.sh: $what wrote no MacPaint page for $n (size $size)" >&2
+      exit 1
+    fi
+    if ((checked++ < 3)); then is_page "$dir/${n%.jpg}.mac" "$what"; fi
+  done
+}
+
+# JPEG photographs to MacPaint pages: decoded, scaled to fit the page,
+# dithered and packed, one file after another (pntg's batch on its default
+# threads). The peers write no MacPaint, so each of their pipelines ends in
+# pbmtomacp.
+section_jpeg() {
+  local in=$work/jpeg reference=$work/jpeg-reference
+  if ! have cjpeg || ! have ppmforge; then
+    skip "jpeg" "cjpeg (libjpeg-turbo-progs) and ppmforge (netpbm) make the inputs"
+    return
+  fi
+  jpeg_inputs
+  measure "pntg encode -o DIR" clear_out "$pntg" encode -o "$out" "$in"/*.jpg
+  jpeg_pages "$out" "pntg encode"
+  rm -rf "$reference"
+  mv "$out" "$reference"
+  sizes_of "$reference" .mac "$in"/*.jpg >"$work/jpeg-sizes"
+  measure "floor: read, write $jobs at a time" clear_out floor_batch "$out" .mac "$work/jpeg-sizes" "$in"/*.jpg
+  if have pbmtomacp; then
+    netpbm_loop() {
+      local f n
+      for f in "$in"/*.jpg; do
+        n=${f##*/}
+        djpeg "$f" | pamscale -xyfit 576 720 | ppmtopgm | pamditherbw -fs | pamtopnm | pbmtomacp >"$out/${n%.jpg}.mac"
+      done
+    }
+    measure "djpeg | pamscale | pamditherbw | pbmtomacp a file" clear_out netpbm_loop
+    jpeg_pages "$out" "the netpbm pipeline"
+    if have gm; then
+      gm_loop() {
+        local f n
+        for f in "$in"/*.jpg; do
+          n=${f##*/}
+          gm convert "$f" -resize 576x720 -monochrome pbm:- | pbmtomacp >"$out/${n%.jpg}.mac"
+        done
+      }
+      measure "gm convert -resize -monochrome | pbmtomacp a file" clear_out gm_loop
+      jpeg_pages "$out" "GraphicsMagick"
+    fi
+  else
+    skip "the peers" "pbmtomacp is not installed"
+  fi
+  report "jpeg: $files JPEG photographs of 1000 x 750 to MacPaint pages"
+}
+
 sections=("$@")
 if ((${#sections[@]} == 0)); then
-  sections=(decode png encode one dither photo sheet)
+  sections=(decode png encode one dither photo jpeg sheet)
 fi
 if [[ ! -x $pntg ]]; then
   echo "peers.sh: $pntg is missing; build it first (cmake --preset release && cmake --build --preset release)" >&2
