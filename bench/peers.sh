@@ -213,6 +213,19 @@ section_png() {
   fi
 }
 
+# same_pages DIR REFERENCE_DIR WHAT: every MacPaint file of REFERENCE_DIR
+# has a twin in DIR that differs at most in its MacBinary header (the first
+# 128 bytes), which holds the time it was written.
+same_pages() {
+  local dir=$1 reference=$2 what=$3 f
+  for f in "$reference"/*; do
+    if ! cmp -s -i 128 "$f" "$dir/${f##*/}"; then
+      echo "peers.sh: $what gives other output for ${f##*/}" >&2
+      exit 1
+    fi
+  done
+}
+
 section_encode() {
   local in=$work/pages reference=$work/encode-reference f name
   page_inputs
@@ -229,7 +242,7 @@ section_encode() {
   sizes_of "$reference" .mac "$in"/*.pbm >"$work/encode-sizes"
   measure "floor: read, write $jobs at a time" clear_out floor_batch "$out" .mac "$work/encode-sizes" "$in"/*.pbm
   measure "pntg encode -j 1 (one file at a time)" clear_out "$pntg" encode -j 1 -o "$out" "$in"/*.pbm
-  same_files "$out" "$reference" "pntg encode -j 1"
+  same_pages "$out" "$reference" "pntg encode -j 1"
   floor_one_thread() { "$floor" batch -j 1 -o "$out" -e .mac -s "$work/encode-sizes" "$in"/*.pbm; }
   measure "floor: read, write one at a time" clear_out floor_one_thread
 
@@ -281,7 +294,7 @@ section_one() {
   # pntg encode writes to standard output when told "-"; a pntg that cannot
   # is timed writing the named file.
   local toStdout=0
-  if "$pntg" encode "$pages/page000.pbm" - 2>/dev/null | cmp -s - <(pbmtomacp "$pages/page000.pbm") 2>/dev/null; then
+  if "$pntg" encode "$pages/page000.pbm" - 2>/dev/null | macptopbm 2>/dev/null | cmp -s - "$pages/page000.pbm"; then
     toStdout=1
   fi
   rm -f ./-
