@@ -49,6 +49,56 @@ void shrink(int32_t startPixel, int32_t step, int32_t accumulator, int32_t remai
   }
 }
 
+// Shrinking 8-bit samples by a short step S known at compile time: every
+// span sums its first S pixels unrolled and adds the one more of a longer
+// span by weight, so no branch depends on the uneven spread of the
+// remainder (spans of 3 and 4 pixels for a factor of 3.7). The last target
+// pixel, whose span may end at the end of the row, where the weighted read
+// would fall outside it, is made by shrink.
+template <int32_t C, int32_t S>
+void shrinkShortSpans(int32_t startPixel, int32_t accumulator, int32_t remainder, const uint8_t* source,
+                      uint8_t* target, uint32_t count, int32_t targetWidth) {
+  Spans<SmallDivider> spans(S, remainder, targetWidth, accumulator);
+  const uint8_t* in = source + static_cast<size_t>(startPixel) * C;
+  for (uint32_t i = 1; i < count; ++i) {
+    const uint32_t longer = static_cast<uint32_t>(spans.next() - S);
+    const SmallDivider& divide = spans.divider();
+    for (int32_t c = 0; c < C; ++c) {
+      uint32_t sum = longer * in[S * C + c];
+      for (int32_t p = 0; p < S; ++p) sum += in[p * C + c];
+      target[c] = static_cast<uint8_t>(divide(sum));
+    }
+    in += (S + longer) * C;
+    target += C;
+  }
+  // The accumulator after count - 1 spans: each adds the remainder and
+  // drops by the target width at most once.
+  const auto last = static_cast<int32_t>((int64_t{accumulator} + int64_t{remainder} * (count - 1)) % targetWidth);
+  shrink<uint8_t, C, SmallDivider, uint32_t>(static_cast<int32_t>(in - source) / C, S, last, remainder, source,
+                                             target, 1, targetWidth, C);
+}
+
+// shrinkShortSpans for the steps of the common reductions; false for others.
+template <int32_t C>
+bool shrinkByShortStep(int32_t startPixel, int32_t step, int32_t accumulator, int32_t remainder,
+                       const uint8_t* source, uint8_t* target, uint32_t count, int32_t targetWidth) {
+  using Kernel = void (*)(int32_t, int32_t, int32_t, const uint8_t*, uint8_t*, uint32_t, int32_t);
+  static constexpr Kernel kKernels[] = {nullptr,
+                                        nullptr,
+                                        shrinkShortSpans<C, 2>,
+                                        shrinkShortSpans<C, 3>,
+                                        shrinkShortSpans<C, 4>,
+                                        shrinkShortSpans<C, 5>,
+                                        shrinkShortSpans<C, 6>,
+                                        shrinkShortSpans<C, 7>,
+                                        shrinkShortSpans<C, 8>};
+  if (count == 0 || step < 2 || step > 8 || accumulator < 0 || accumulator >= targetWidth || remainder < 0 ||
+      remainder >= targetWidth)
+    return false;
+  kKernels[step](startPixel, accumulator, remainder, source, target, count, targetWidth);
+  return true;
+}
+
 // Growing.
 template <typename T, int32_t C, typename Divider>
 void grow(int32_t startPixel, int32_t step, int32_t accumulator, int32_t remainder, const T* source,
@@ -140,6 +190,9 @@ void resampleWith(int32_t startPixel, int32_t step, int32_t accumulator, int32_t
   } else {
     // Short spans of 8-bit samples divide in 32 bits; a wide span of 16-bit
     // samples would wrap a 32-bit sum.
+    if constexpr (sizeof(T) == 1 && C != 0) {
+      if (shrinkByShortStep<C>(startPixel, step, accumulator, remainder, source, target, count, targetWidth)) return;
+    }
     if (largestNumerator<T>(step, growing) < kSmallDivideLimit)
       shrink<T, C, SmallDivider, uint32_t>(startPixel, step, accumulator, remainder, source, target, count,
                                            targetWidth, channels);

@@ -43,6 +43,10 @@ extern const ImageReader kTiffReader;
 extern const ImageReader kWebpReader;
 extern const ImageReader kBmpReader;
 
+// Readers that hand rows on while they decode announce them every this
+// many, so that a consumer neither waits long nor wakes for every row.
+constexpr int32_t kRowsPerAnnouncement = 16;
+
 // Announces an image that was read whole to a listener.
 void announceWhole(const Image& image, const RowListener& listener);
 

@@ -67,9 +67,6 @@ int exifOrientation(const uint8_t* data, size_t size) {
   return 1;
 }
 
-// Rows announced every this many while the file is decoded.
-constexpr int32_t kRowsPerAnnouncement = 16;
-
 // CMYK as Adobe writes it (inverted: 255 is no ink) or plain, to RGB.
 void cmykToRgb(const uint8_t* in, uint8_t* out, JDIMENSION width, bool inverted) {
   for (JDIMENSION x = 0; x < width; ++x, in += 4, out += 3) {

@@ -53,10 +53,6 @@ bool isDirect(const PngRows& rows) {
          !rows.hasTransparentColor;
 }
 
-// Rows announced every this many, so a consumer neither waits long nor
-// wakes for every row.
-constexpr int32_t kRowsPerAnnouncement = 16;
-
 // The most a deflate stream expands: 258 bytes from 2 bits, a little over
 // 1032 to 1. An input with less compressed data than its rows need at that
 // ratio is cut short, and is refused before its rows are made.

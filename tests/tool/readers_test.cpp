@@ -233,6 +233,11 @@ TEST_F(Readers, TruncatedFilesFail) {
     std::string error;
     EXPECT_FALSE(pntgtool::readImage(dir.file("cut"), &image, &error));
     EXPECT_NE(error, "");
+    // The tool says so and leaves no output behind.
+    const pntgtest::ToolRun encoded = pntgtest::runPntg(dir, "encode cut cut.mac");
+    EXPECT_EQ(encoded.exit, 1);
+    EXPECT_NE(encoded.err.find("pntg: cut: "), std::string::npos) << encoded.err;
+    EXPECT_FALSE(fs::exists(dir.file("cut.mac")));
   }
 }
 
