@@ -1,7 +1,9 @@
 // Global memory, anonymous mappings and the memory status of the OS layer.
 //
 // Global-memory blocks live in a handle table with a lock count each; their
-// bytes come from the C++ heap, zero-filled. A mapping object owns one
+// bytes come from the C heap, zero-filled by calloc, which for a large
+// block takes fresh zero pages from the system without touching them, so a
+// block costs memory only as it is written. A mapping object owns one
 // anonymous private mmap region, which gives committed-on-touch zero-filled
 // pages; its views all return that region, counted, and the region is
 // unmapped once the handle is closed and the last view is gone.
@@ -13,6 +15,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -25,8 +28,12 @@
 namespace pntgsys {
 namespace {
 
+struct FreeBytes {
+  void operator()(uint8_t* p) const { std::free(p); }
+};
+
 struct GlobalBlock {
-  std::unique_ptr<uint8_t[]> bytes;
+  std::unique_ptr<uint8_t[], FreeBytes> bytes;
   uint32_t size = 0;
   uint32_t flags = 0;
   std::atomic<int32_t> locks{0};
@@ -119,7 +126,7 @@ extern "C" uint32_t osGlobalAlloc(uint32_t flags, uint32_t bytes) {
   if (osShouldFail(OS_FAIL_GLOBAL_ALLOC)) return 0;
   auto block = std::make_shared<GlobalBlock>();
   // At least one byte, so that even an empty block has an address of its own.
-  block->bytes.reset(new (std::nothrow) uint8_t[bytes ? bytes : 1]());
+  block->bytes.reset(static_cast<uint8_t*>(std::calloc(bytes ? bytes : 1, 1)));
   if (!block->bytes) return 0;
   block->size = bytes;
   block->flags = flags;

@@ -64,13 +64,12 @@ Outcome encodeFile(const Module& module, const Options& options, const std::stri
   // the palette before the page is dithered again: its colours go to the
   // bitmap instead.
   if (resizeSmooths(options.resize) && options.layout != PageLayout::Center) expandIndexed(&image);
-  BitmapDesc bitmap;
-  int32_t r = bitmapFromImage(image, &bitmap);
-  if (r != SUCCESS) return Outcome::failed("cannot hold the image in memory", r);
   const int32_t method = options.ditherMethod >= 0 ? options.ditherMethod
                          : image.layout == PixelLayout::Bilevel ? DITHER_NONE
                                                                 : DITHER_FLOYD;
-  image = Image();  // the bitmap holds the pixels now
+  BitmapDesc bitmap;
+  int32_t r = bitmapFromImage(std::move(image), &bitmap);  // the bitmap holds the pixels now
+  if (r != SUCCESS) return Outcome::failed("cannot hold the image in memory", r);
   bool asIs = false;
   {
     LibraryProgress scaling(progress, input);

@@ -89,9 +89,8 @@ Outcome resizeFile(const Options& options, const std::string& input, const std::
   if (!targetSize(options.size, image.width, image.height, &width, &height, &error)) return Outcome::failed(error);
   const PixelLayout layout = image.layout;
   BitmapDesc bitmap;
-  int32_t r = bitmapFromImage(image, &bitmap);
+  int32_t r = bitmapFromImage(std::move(image), &bitmap);  // the bitmap holds the pixels now
   if (r != SUCCESS) return Outcome::failed("cannot hold the image in memory", r);
-  image = Image();  // the bitmap holds the pixels now
 
   {
     LibraryProgress shown(progress, input);

@@ -1,6 +1,9 @@
 // Input images as library bitmaps.
 #include "image_bitmap.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -106,9 +109,28 @@ int32_t allocateImageStorage(BitmapDesc* bitmap) {
   return SUCCESS;
 }
 
-}  // namespace
+// Rows of the image moved into the bitmap in one step: about a megabyte.
+int32_t rowsPerBand(const Image& image) {
+  constexpr size_t kBandBytes = 1u << 20;
+  return int32_t(std::max<size_t>(1, kBandBytes / std::max<size_t>(1, image.stride)));
+}
 
-int32_t bitmapFromImage(const Image& image, BitmapDesc* bitmap) {
+// Gives the pages wholly inside [bytes, bytes + count) back to the system;
+// the bytes read as zeros afterwards. Only for memory that is never read
+// again: the rows of an image being discarded. The allocator's own records
+// lie outside such pages (before the first byte, after the last).
+void releasePages(uint8_t* bytes, size_t count) {
+  const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+  const uintptr_t first = (uintptr_t(bytes) + page - 1) & ~(page - 1);
+  const uintptr_t end = (uintptr_t(bytes) + count) & ~(page - 1);
+  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
+}
+
+// Copies the image into a new bitmap. With `consumed` (the image itself,
+// which is discarded next), the memory of rows already copied goes back to
+// the system band by band, so that a large image is held about once, not
+// twice, while it moves into the bitmap.
+int32_t copyIntoBitmap(const Image& image, BitmapDesc* bitmap, Image* consumed) {
   int32_t r = bmpInit(bitmap, image.width, image.height, depthOf(image.layout));
   if (r != SUCCESS) return r;
   bitmap->orientation = ORIENTATION_TOP_FIRST;
@@ -123,27 +145,41 @@ int32_t bitmapFromImage(const Image& image, BitmapDesc* bitmap) {
       return ERR_NOMEM;
     }
   }
-  // Rows that need no conversion and have the bitmap's row length go in one
-  // transfer (row access runs on from row to row).
+  // Rows that need no conversion and have the bitmap's row length go a band
+  // in one transfer (row access runs on from row to row).
   bool sameRows = image.layout != PixelLayout::Rgb24 && image.layout != PixelLayout::Rgb48 &&
                   image.stride == uint32_t(bitmap->bytesPerLine);
-  if (sameRows) {
-    r = bmpPutRow(bitmap, image.pixels.data(), 0, static_cast<int32_t>(image.pixels.size()));
-    if (r <= 0) bmpFree(bitmap);
-    return r <= 0 ? r : SUCCESS;
-  }
+  const int32_t band = rowsPerBand(image);
   std::vector<uint8_t> row(size_t(bitmap->bytesPerLine), 0);
-  for (int32_t y = 0; y < image.height; ++y) {
-    convertRow(image, image.pixels.data() + size_t(y) * image.stride, row.data());
-    r = bmpPutRow(bitmap, row.data(), y, bitmap->bytesPerLine);
+  for (int32_t y = 0; y < image.height; y += band) {
+    const int32_t rows = std::min(band, image.height - y);
+    const uint8_t* from = image.pixels.data() + size_t(y) * image.stride;
+    if (sameRows) {
+      r = bmpPutRow(bitmap, from, y, rows * bitmap->bytesPerLine);
+    } else {
+      for (int32_t i = 0; i < rows && r > 0; ++i) {
+        convertRow(image, from + size_t(i) * image.stride, row.data());
+        r = bmpPutRow(bitmap, row.data(), y + i, bitmap->bytesPerLine);
+      }
+    }
     if (r <= 0) {
       bmpFree(bitmap);
       return r;
     }
+    if (consumed) releasePages(consumed->pixels.data() + size_t(y) * image.stride, size_t(rows) * image.stride);
   }
   return SUCCESS;
 }
 
+}  // namespace
+
+int32_t bitmapFromImage(const Image& image, BitmapDesc* bitmap) { return copyIntoBitmap(image, bitmap, nullptr); }
+
+int32_t bitmapFromImage(Image&& image, BitmapDesc* bitmap) {
+  const int32_t r = copyIntoBitmap(image, bitmap, &image);
+  image = Image();
+  return r;
+}
 int32_t imageFromBitmap(BitmapDesc* bitmap, PixelLayout layout, Image* image) {
   try {
     Image out;

@@ -14,6 +14,10 @@ namespace pntgtool {
 // SUCCESS with `bitmap` allocated (the caller frees it with bmpFree), or the
 // failing status with nothing allocated.
 int32_t bitmapFromImage(const Image& image, BitmapDesc* bitmap);
+// As above for an image that is not needed afterwards (it is left empty):
+// its rows' memory is given back as they move, so that a large image is not
+// held twice.
+int32_t bitmapFromImage(Image&& image, BitmapDesc* bitmap);
 
 // The pixels of a bitmap made by bitmapFromImage (and resized since) as an
 // image of `layout`, the layout it was made from; an indexed image takes the

@@ -20,7 +20,7 @@ using pntgtest::runPntg;
 using pntgtest::shellQuote;
 using pntgtest::ToolRun;
 
-const char* const kCommands[] = {"info", "decode", "encode", "dither"};
+const char* const kCommands[] = {"info", "decode", "encode", "dither", "resize", "show", "patterns", "sheet"};
 
 std::string contents(const fs::path& path) {
   const std::vector<uint8_t> b = pntgtest::readFile(path);
@@ -62,8 +62,7 @@ TEST_F(Conventions, HelpNamesEveryOptionWithinEightyColumns) {
     for (const char* option : {"--help", "--version"})
       EXPECT_NE(run.out.find(option), std::string::npos) << command << " --help lacks " << option;
     std::istringstream lines(run.out);
-    for (std::string line; std::getline(lines, line);)
-      EXPECT_LE(line.size(), 80u) << command << ": " << line;
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << command << ": " << line;
     // -h is the same text.
     EXPECT_EQ(pntg(std::string(command) + " -h").out, run.out) << command;
   }
@@ -124,8 +123,8 @@ TEST_F(Conventions, OptionSyntax) {
 // An output named like an image the tool reads is never overwritten with
 // another kind of file: the mistake of a shell glob that matched two images.
 TEST_F(Conventions, OutputNamedAsAnotherKindIsRefused) {
-  const char* const images[] = {"png", "pbm", "pgm", "ppm", "pnm", "pam", "jpg", "jpeg",
-                                "gif", "tif", "tiff", "webp", "bmp", "PNG"};
+  const char* const images[] = {"png",  "pbm", "pgm", "ppm",  "pnm",  "pam", "jpg",
+                                "jpeg", "gif", "tif", "tiff", "webp", "bmp", "PNG"};
   for (const char* extension : images) {
     const std::string out = std::string("b.") + extension;
     pntgtest::writeFile(dir.file(out), {'k', 'e', 'e', 'p'});
@@ -194,8 +193,8 @@ TEST_F(Conventions, StandardInputAndOutput) {
 // what the terminal showed, standard error included.
 std::string underTerminal(const pntgtest::ScratchDir& dir, const std::string& command) {
   const std::string typescript = dir.file(".typescript");
-  const std::string line = "cd " + shellQuote(dir.path().string()) + " && script -qfec " + shellQuote(command) +
-                           " " + shellQuote(typescript) + " >/dev/null 2>&1";
+  const std::string line = "cd " + shellQuote(dir.path().string()) + " && script -qfec " + shellQuote(command) + " " +
+                           shellQuote(typescript) + " >/dev/null 2>&1";
   if (std::system(line.c_str()) != 0) return "";
   std::string shown = contents(typescript);
   fs::remove(typescript);
