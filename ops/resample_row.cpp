@@ -61,8 +61,20 @@ void shrink(int32_t startPixel, int32_t step, int32_t accumulator, int32_t remai
 template <int32_t C, int32_t S>
 void shrinkShortSpans(int32_t startPixel, int32_t accumulator, int32_t remainder, const uint8_t* source,
                       uint8_t* target, uint32_t count, int32_t targetWidth) {
-  Spans<SmallDivider> spans(S, remainder, targetWidth, accumulator);
   const uint8_t* in = source + static_cast<size_t>(startPixel) * C;
+  if (remainder == 0) {
+    // Every span is S pixels: nothing to walk.
+    const SmallDivider divide(S);
+    for (uint32_t i = 0; i < count; ++i, in += S * C, target += C) {
+      for (int32_t c = 0; c < C; ++c) {
+        uint32_t sum = 0;
+        for (int32_t p = 0; p < S; ++p) sum += in[p * C + c];
+        target[c] = static_cast<uint8_t>(divide(sum));
+      }
+    }
+    return;
+  }
+  Spans<SmallDivider> spans(S, remainder, targetWidth, accumulator);
   for (uint32_t i = 1; i < count; ++i) {
     const uint32_t longer = static_cast<uint32_t>(spans.next() - S);
     const SmallDivider& divide = spans.divider();
