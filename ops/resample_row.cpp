@@ -14,7 +14,10 @@
 // the remainder in an error accumulator. floor(q / 2) copies of the first
 // pixel come first, which centres the ramps on the source pixels; writing
 // stops after count pixels.
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <cstring>
 
 #include "ops/blend_rows.h"
 #include "ops/exact_divide.h"
@@ -58,8 +61,20 @@ void shrink(int32_t startPixel, int32_t step, int32_t accumulator, int32_t remai
 template <int32_t C, int32_t S>
 void shrinkShortSpans(int32_t startPixel, int32_t accumulator, int32_t remainder, const uint8_t* source,
                       uint8_t* target, uint32_t count, int32_t targetWidth) {
-  Spans<SmallDivider> spans(S, remainder, targetWidth, accumulator);
   const uint8_t* in = source + static_cast<size_t>(startPixel) * C;
+  if (remainder == 0) {
+    // Every span is S pixels: nothing to walk.
+    const SmallDivider divide(S);
+    for (uint32_t i = 0; i < count; ++i, in += S * C, target += C) {
+      for (int32_t c = 0; c < C; ++c) {
+        uint32_t sum = 0;
+        for (int32_t p = 0; p < S; ++p) sum += in[p * C + c];
+        target[c] = static_cast<uint8_t>(divide(sum));
+      }
+    }
+    return;
+  }
+  Spans<SmallDivider> spans(S, remainder, targetWidth, accumulator);
   for (uint32_t i = 1; i < count; ++i) {
     const uint32_t longer = static_cast<uint32_t>(spans.next() - S);
     const SmallDivider& divide = spans.divider();
@@ -76,6 +91,36 @@ void shrinkShortSpans(int32_t startPixel, int32_t accumulator, int32_t remainder
   const auto last = static_cast<int32_t>((int64_t{accumulator} + int64_t{remainder} * (count - 1)) % targetWidth);
   shrink<uint8_t, C, SmallDivider, uint32_t>(static_cast<int32_t>(in - source) / C, S, last, remainder, source,
                                              target, 1, targetWidth, C);
+}
+
+// One channel shrunk by exactly 2 or 4 (no remainder), the common halving
+// and quartering of grey photographs: SSE2 sums pairs of samples (and pairs
+// of pairs) in 16 and 32 bits, sixteen source samples at a time, and the
+// average is a shift.
+template <int32_t S>
+void shrinkGreyExactly(const uint8_t* in, uint8_t* target, uint32_t count) {
+  static_assert(S == 2 || S == 4);
+  const __m128i zero = _mm_setzero_si128(), ones = _mm_set1_epi16(1);
+  constexpr uint32_t kPerStep = 16 / S;  // target samples made from sixteen source samples
+  uint32_t i = 0;
+  for (; i + kPerStep <= count; i += kPerStep, in += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    __m128i pairs = _mm_packs_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(v, zero), ones),
+                                    _mm_madd_epi16(_mm_unpackhi_epi8(v, zero), ones));  // eight pair sums
+    if constexpr (S == 2) {
+      const __m128i averages = _mm_srli_epi16(pairs, 1);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(target + i), _mm_packus_epi16(averages, zero));
+    } else {
+      const __m128i quads = _mm_srli_epi32(_mm_madd_epi16(pairs, ones), 2);  // four sums of four, averaged
+      const int32_t four = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(quads, zero), zero));
+      std::memcpy(target + i, &four, 4);
+    }
+  }
+  for (; i < count; ++i, in += S) {
+    uint32_t sum = 0;
+    for (int32_t p = 0; p < S; ++p) sum += in[p];
+    target[i] = static_cast<uint8_t>(sum / S);
+  }
 }
 
 // shrinkShortSpans for the steps of the common reductions; false for others.
@@ -95,6 +140,13 @@ bool shrinkByShortStep(int32_t startPixel, int32_t step, int32_t accumulator, in
   if (count == 0 || step < 2 || step > 8 || accumulator < 0 || accumulator >= targetWidth || remainder < 0 ||
       remainder >= targetWidth)
     return false;
+  if constexpr (C == 1) {
+    if (remainder == 0 && (step == 2 || step == 4)) {
+      const uint8_t* in = source + startPixel;
+      step == 2 ? shrinkGreyExactly<2>(in, target, count) : shrinkGreyExactly<4>(in, target, count);
+      return true;
+    }
+  }
   kKernels[step](startPixel, accumulator, remainder, source, target, count, targetWidth);
   return true;
 }

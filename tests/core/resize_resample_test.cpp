@@ -256,10 +256,11 @@ struct Size {
   int32_t width, height;
 };
 // Shrinking and growing in each direction, by whole and by uneven factors.
-const Size kSources[] = {{13, 11}, {2, 2}};
+// 40 columns to 20 and 10: the exact halving and quartering of one channel.
+const Size kSources[] = {{13, 11}, {2, 2}, {40, 9}};
 // Segments of more than 128 pixels or rows (300 / 2) take the increments;
 // shorter ones are blended directly.
-const Size kTargets[] = {{5, 4}, {29, 23}, {5, 23}, {29, 4}, {13, 4}, {40, 11}, {12, 10}, {1, 1}, {3, 37}, {300, 300}};
+const Size kTargets[] = {{5, 4}, {29, 23}, {5, 23}, {29, 4}, {13, 4}, {40, 11}, {12, 10}, {1, 1}, {3, 37}, {300, 300}, {20, 4}, {10, 9}};
 
 TEST(ResizeResample, AgreesWithThePerSampleModel) {
   uint32_t seed = 100;
