@@ -123,7 +123,7 @@ void releasePages(uint8_t* bytes, size_t count) {
   const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
   const uintptr_t first = (uintptr_t(bytes) + page - 1) & ~(page - 1);
   const uintptr_t end = (uintptr_t(bytes) + count) & ~(page - 1);
-  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
+  if (end > first) madvise(bytes + (first - uintptr_t(bytes)), end - first, MADV_DONTNEED);
 }
 
 // Copies the image into a new bitmap. With `consumed` (the image itself,

@@ -25,6 +25,7 @@ TEST(ImageBitmap, ImageHandedOverArrivesWhole) {
     BitmapDesc want{}, have{};
     ASSERT_EQ(bitmapFromImage(image, &want), SUCCESS);
     ASSERT_EQ(bitmapFromImage(std::move(image), &have), SUCCESS);
+    // NOLINTNEXTLINE(bugprone-use-after-move): what the move leaves behind is the point
     EXPECT_TRUE(image.pixels.empty()) << "the image handed over is left empty";
     std::vector<uint8_t> a(size_t(want.bytesPerLine)), b(a.size());
     for (int32_t y = 0; y < want.height; ++y) {
