@@ -26,15 +26,15 @@ using Clock = std::chrono::steady_clock;
 
 int32_t PNTG_CDECL storeRow(void* userData, BitmapDesc*, const uint8_t* row, uint32_t, int32_t index, int32_t,
                             void*) {
-  std::memcpy(static_cast<uint8_t*>(userData) + index * pntgtest::kMacPaintRowBytes, row,
-              pntgtest::kMacPaintRowBytes);
+  std::memcpy(static_cast<uint8_t*>(userData) + index * pntg::test::kMacPaintRowBytes, row,
+              pntg::test::kMacPaintRowBytes);
   return SUCCESS;
 }
 
 // Seconds per copy of the image's row bytes, the yardstick of the loads.
 double memcpySeconds() {
   static const double seconds = [] {
-    std::vector<uint8_t> from = pntgtest::noiseImage(), to(from.size());
+    std::vector<uint8_t> from = pntg::test::noiseImage(), to(from.size());
     constexpr int kCopies = 20000;
     auto start = Clock::now();
     for (int i = 0; i < kCopies; ++i) {
@@ -55,9 +55,9 @@ double memcpySeconds() {
 // The stores are spelt out: left to itself the compiler turns the run loop
 // into a ladder of branches that takes twice as long.
 __attribute__((noinline)) void plainDecode(const uint8_t* in, RowCallback callback, void* userData) {
-  alignas(16) uint8_t row[pntgtest::kMacPaintRowBytes + 8];
-  for (int32_t index = 0; index < pntgtest::kMacPaintHeight; ++index) {
-    for (uint8_t* out = row; out < row + pntgtest::kMacPaintRowBytes;) {
+  alignas(16) uint8_t row[pntg::test::kMacPaintRowBytes + 8];
+  for (int32_t index = 0; index < pntg::test::kMacPaintHeight; ++index) {
+    for (uint8_t* out = row; out < row + pntg::test::kMacPaintRowBytes;) {
       uint32_t control = *in++;
       if (control >= 128) {
         uint32_t n = 257 - control;
@@ -89,7 +89,7 @@ double plainSeconds(const std::vector<uint8_t>& file, const std::vector<uint8_t>
 }
 
 void BM_MemcpyImage(benchmark::State& state) {
-  std::vector<uint8_t> from = pntgtest::noiseImage(), to(from.size());
+  std::vector<uint8_t> from = pntg::test::noiseImage(), to(from.size());
   for (auto _ : state) {
     benchmark::DoNotOptimize(from.data());
     std::memcpy(to.data(), from.data(), from.size());
@@ -100,8 +100,8 @@ void BM_MemcpyImage(benchmark::State& state) {
 BENCHMARK(BM_MemcpyImage);
 
 void loadLoop(benchmark::State& state, const std::vector<uint8_t>& image) {
-  pntgtest::MemoryFiles files;
-  files.put("bench.mac", pntgtest::macpaintFile(image));
+  pntg::test::MemoryFiles files;
+  files.put("bench.mac", pntg::test::macpaintFile(image));
   HostSettings settings = files.settings();
   std::vector<uint8_t> stored(image.size());
   LoadParams params = loadParamsFor("bench.mac", nullptr, storeRow, stored.data(), &settings);
@@ -129,14 +129,14 @@ void loadLoop(benchmark::State& state, const std::vector<uint8_t>& image) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(image.size()));
 }
 
-void BM_LoadLineArt(benchmark::State& state) { loadLoop(state, pntgtest::lineArtImage()); }
+void BM_LoadLineArt(benchmark::State& state) { loadLoop(state, pntg::test::lineArtImage()); }
 BENCHMARK(BM_LoadLineArt);
 
-void BM_LoadLiteralHeavy(benchmark::State& state) { loadLoop(state, pntgtest::noiseImage()); }
+void BM_LoadLiteralHeavy(benchmark::State& state) { loadLoop(state, pntg::test::noiseImage()); }
 BENCHMARK(BM_LoadLiteralHeavy);
 
 // All white, one packet a row: the cost of a load beside its packets.
-void BM_LoadWhite(benchmark::State& state) { loadLoop(state, std::vector<uint8_t>(pntgtest::kMacPaintImageBytes, 0)); }
+void BM_LoadWhite(benchmark::State& state) { loadLoop(state, std::vector<uint8_t>(pntg::test::kMacPaintImageBytes, 0)); }
 BENCHMARK(BM_LoadWhite);
 
 }  // namespace

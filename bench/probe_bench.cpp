@@ -18,7 +18,7 @@ namespace {
 void probeLoop(benchmark::State& state) {
   std::vector<uint8_t> bytes(1000, 0);
   bytes[512] = 0xB9;  // a bare version-0 file: the longest probe (six reads)
-  pntgtest::MemoryFiles files;
+  pntg::test::MemoryFiles files;
   files.put("bench.mac", std::move(bytes));
   HostSettings settings = files.settings();
   FileInfo info{};

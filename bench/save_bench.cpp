@@ -16,7 +16,7 @@ extern "C" int32_t PNTG_STDCALL fltSave(SaveParams* params);
 
 namespace {
 
-constexpr int kRowBytes = macpaint::kRowBytes;
+constexpr int kRowBytes = pntg::macpaint::kRowBytes;
 
 // A host whose rows are already 1 bit per pixel: fetch copies the first 72
 // bytes of the module's row.
@@ -65,8 +65,8 @@ BitmapDesc makeBitmap(int32_t width, int32_t height) {
 
 // The file's rows unpacked equal the pattern at the scaled positions.
 bool fileShows(const std::vector<uint8_t>& file, int32_t width, int32_t height) {
-  size_t at = macpaint::kMacBinaryDataOffset;
-  for (int32_t y = 0; y < macpaint::kHeight; ++y) {
+  size_t at = pntg::macpaint::kMacBinaryDataOffset;
+  for (int32_t y = 0; y < pntg::macpaint::kHeight; ++y) {
     uint8_t row[kRowBytes + 128];
     int n = 0;
     while (n < kRowBytes && at < file.size()) {
@@ -76,9 +76,9 @@ bool fileShows(const std::vector<uint8_t>& file, int32_t width, int32_t height) 
       at += c >= 128 ? 1 : size_t(count);
     }
     if (n != kRowBytes) return false;
-    for (int32_t x = 0; x < macpaint::kWidth; ++x) {
+    for (int32_t x = 0; x < pntg::macpaint::kWidth; ++x) {
       bool have = row[x / 8] & (0x80 >> (x % 8));
-      if (have != pixelAt(x * width / macpaint::kWidth, y * height / macpaint::kHeight)) return false;
+      if (have != pixelAt(x * width / pntg::macpaint::kWidth, y * height / pntg::macpaint::kHeight)) return false;
     }
   }
   return at == file.size();
@@ -86,10 +86,10 @@ bool fileShows(const std::vector<uint8_t>& file, int32_t width, int32_t height) 
 
 void saveLoop(benchmark::State& state, int32_t width, int32_t height) {
   BitmapDesc bitmap = makeBitmap(width, height);
-  pntgtest::MemoryFiles files;
+  pntg::test::MemoryFiles files;
   HostSettings settings = files.settings();
   Host host;
-  const bool asIs = width == macpaint::kWidth && height == macpaint::kHeight;
+  const bool asIs = width == pntg::macpaint::kWidth && height == pntg::macpaint::kHeight;
   SaveParams params = saveParamsFor("bench.mac", &bitmap, asIs, &host, prepare, fetch, finish, &settings);
   const int32_t first = fltSave(&params);
   const std::vector<uint8_t>* file = files.get("bench.mac");  // the same vector on every save

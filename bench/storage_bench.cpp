@@ -26,9 +26,9 @@
 
 namespace {
 
-constexpr int32_t kPageWidth = macpaint::kWidth;
-constexpr int32_t kPageHeight = macpaint::kHeight;
-constexpr int32_t kPageRowBytes = macpaint::kRowBytes;
+constexpr int32_t kPageWidth = pntg::macpaint::kWidth;
+constexpr int32_t kPageHeight = pntg::macpaint::kHeight;
+constexpr int32_t kPageRowBytes = pntg::macpaint::kRowBytes;
 
 // Black strokes in a white row: (start, length) in pixels of a 576-pixel row.
 struct Stroke {
@@ -88,9 +88,9 @@ struct PageBitmap {
         osFailReset();
         break;
       case kCompressed: ok = bmpAlloc(&desc, ALLOC_COMPRESSED) == SUCCESS; break;
-      case kGlobal: ok = pntgtest::makeHostGlobal(&desc, 0) && bmpLock(&desc) == 0; break;
+      case kGlobal: ok = pntg::test::makeHostGlobal(&desc, 0) && bmpLock(&desc) == 0; break;
       case kTempFile:
-        ok = pntgtest::makeHostTempFile(
+        ok = pntg::test::makeHostTempFile(
             &desc, (std::filesystem::temp_directory_path() / "pntg-bench-rows").string());
         break;
     }
@@ -212,7 +212,7 @@ std::vector<uint8_t> decodeMacPaint(const std::filesystem::path& path) {
   std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   size_t offset = static_cast<size_t>(macpaintImageOffset(file.data(), static_cast<uint32_t>(file.size())));
   if (offset == 0) return {};
-  std::vector<uint8_t> page(static_cast<size_t>(macpaint::kImageBytes) + PACKBITS_OUTPUT_SLACK);
+  std::vector<uint8_t> page(static_cast<size_t>(pntg::macpaint::kImageBytes) + PACKBITS_OUTPUT_SLACK);
   for (int32_t y = 0; y < kPageHeight; ++y) {
     if (offset > file.size()) return {};
     PackBitsResult result = packbitsDecodeRow(file.data() + offset, static_cast<uint32_t>(file.size() - offset),
@@ -220,7 +220,7 @@ std::vector<uint8_t> decodeMacPaint(const std::filesystem::path& path) {
     if (result.status != PACKBITS_COMPLETE) return {};
     offset += result.consumed;
   }
-  page.resize(static_cast<size_t>(macpaint::kImageBytes));
+  page.resize(static_cast<size_t>(pntg::macpaint::kImageBytes));
   return page;
 }
 

@@ -18,10 +18,10 @@
 
 namespace {
 
-using pntgrun::byteRunCount;
-using pntgrun::byteRuns;
-using pntgrun::fromBit;
-using pntgrun::topBits;
+using pntg::run::byteRunCount;
+using pntg::run::byteRuns;
+using pntg::run::fromBit;
+using pntg::run::topBits;
 
 // Sets n bits from bit position p (0 = most significant of dst[0]) on.
 void fillOnes(uint8_t* dst, uint32_t p, uint32_t n) {

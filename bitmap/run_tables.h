@@ -13,7 +13,7 @@
 #include <array>
 #include <cstdint>
 
-namespace pntgrun {
+namespace pntg::run {
 
 struct ByteRunTable {
   std::array<std::array<uint8_t, 8>, 256> runs{};
@@ -64,4 +64,4 @@ static_assert(byteRunCount[0x55] == 8 && byteRuns[0x55][7] == 1);
 static_assert(topBits[0] == 0x00 && topBits[1] == 0x80 && topBits[7] == 0xFE);
 static_assert(fromBit[0] == 0xFF && fromBit[7] == 0x01);
 
-}  // namespace pntgrun
+}  // namespace pntg::run

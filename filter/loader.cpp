@@ -16,7 +16,7 @@
 
 namespace {
 
-namespace mp = macpaint;
+namespace mp = pntg::macpaint;
 using pntg::HeapBuffer;
 
 // The whole of any well-formed file fits: its rows may be packed in any

@@ -6,7 +6,7 @@
 
 #include "pntg/macpaint.h"
 
-namespace macpaint {
+namespace pntg::macpaint {
 
 constexpr int32_t kWidth = MACPAINT_WIDTH;
 constexpr int32_t kHeight = MACPAINT_HEIGHT;
@@ -40,4 +40,4 @@ constexpr int32_t kMaxPackedRowBytes = 2 * kRowBytes;                           
 constexpr int32_t kMaxFileBytes = MACPAINT_MAX_FILE_BYTES;  // 104320
 static_assert(kMaxFileBytes == kMacBinaryDataOffset + kMaxPackedRowBytes * kHeight);
 
-}  // namespace macpaint
+}  // namespace pntg::macpaint

@@ -16,7 +16,7 @@
 namespace pntg {
 namespace {
 
-constexpr int32_t kRow = macpaint::kRowBytes;
+constexpr int32_t kRow = pntg::macpaint::kRowBytes;
 
 // Emits the literal packet of `count` bytes from `from`.
 uint8_t* emitLiteral(uint8_t* out, const uint8_t* from, int32_t count, uint8_t mask) {

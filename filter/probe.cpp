@@ -42,12 +42,12 @@ int32_t probeEmptyHeader(int32_t file, uint8_t* buffer) {
 }
 
 void fillFileInfo(FileInfo* info) {
-  info->format = macpaint::kFormatNumber;
-  info->bitsPerPixel = macpaint::kBitsPerPixel;
-  info->width = macpaint::kWidth;
-  info->height = macpaint::kHeight;
+  info->format = pntg::macpaint::kFormatNumber;
+  info->bitsPerPixel = pntg::macpaint::kBitsPerPixel;
+  info->width = pntg::macpaint::kWidth;
+  info->height = pntg::macpaint::kHeight;
   info->imageSize = ((info->bitsPerPixel * info->width + 31) / 8 & ~3) * info->height;
-  std::strcpy(info->compression, macpaint::kCompressionName);
+  std::strcpy(info->compression, pntg::macpaint::kCompressionName);
 }
 
 }  // namespace
@@ -64,8 +64,8 @@ extern "C" int32_t PNTG_STDCALL fltInfo(InfoParams* params) {
   uint8_t buffer[kProbeStep];
   if (!readFull(file, buffer, kProbeStep)) return ERR_FILE_READ;
 
-  bool macBinary = std::memcmp(buffer + macpaint::kFileTypeOffset, macpaint::kFileType, 4) == 0;
-  bool version2 = std::memcmp(buffer, macpaint::kVersion2, 4) == 0;
+  bool macBinary = std::memcmp(buffer + pntg::macpaint::kFileTypeOffset, pntg::macpaint::kFileType, 4) == 0;
+  bool version2 = std::memcmp(buffer, pntg::macpaint::kVersion2, 4) == 0;
   if (!macBinary && !version2) {
     status = probeEmptyHeader(file, buffer);
     if (status != SUCCESS) return status;

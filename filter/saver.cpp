@@ -25,8 +25,8 @@ namespace {
 
 constexpr uint32_t kSaveOpenFlags = IO_RDWR | IO_CREAT | IO_TRUNC | IO_BINARY;  // 0x8302
 constexpr uint32_t kSaveOpenMode = IO_MODE_WRITE;                               // no sharing
-constexpr int32_t kHeaderBytes = macpaint::kMacBinaryDataOffset;               // 640
-constexpr uint32_t kOutputBytes = kHeaderBytes + macpaint::kHeight * pntg::kPackedRowMaxBytes;  // 69760
+constexpr int32_t kHeaderBytes = pntg::macpaint::kMacBinaryDataOffset;               // 640
+constexpr uint32_t kOutputBytes = kHeaderBytes + pntg::macpaint::kHeight * pntg::kPackedRowMaxBytes;  // 69760
 
 // Everything the prepare callback hands back, and the finish callback that
 // must see it exactly once.
@@ -62,11 +62,11 @@ void writeHeader(uint8_t* out, const char* fileName) {
   for (const char* p = fileName; *p; ++p)
     if (*p == ':' || *p == '\\' || *p == '/') base = p + 1;
   size_t length = std::strlen(base);
-  if (length > macpaint::kNameMaxLength) length = macpaint::kNameMaxLength;
-  out[macpaint::kNameLengthOffset] = static_cast<uint8_t>(length);
-  std::memcpy(out + macpaint::kNameOffset, base, length);
-  std::memcpy(out + macpaint::kFileTypeOffset, macpaint::kFileType, sizeof macpaint::kFileType);
-  std::memcpy(out + macpaint::kCreatorOffset, macpaint::kCreator, sizeof macpaint::kCreator);
+  if (length > pntg::macpaint::kNameMaxLength) length = pntg::macpaint::kNameMaxLength;
+  out[pntg::macpaint::kNameLengthOffset] = static_cast<uint8_t>(length);
+  std::memcpy(out + pntg::macpaint::kNameOffset, base, length);
+  std::memcpy(out + pntg::macpaint::kFileTypeOffset, pntg::macpaint::kFileType, sizeof pntg::macpaint::kFileType);
+  std::memcpy(out + pntg::macpaint::kCreatorOffset, pntg::macpaint::kCreator, sizeof pntg::macpaint::kCreator);
   // The rest of the MacBinary header and the whole MacPaint header (version
   // 0, no patterns) stay zero.
 }
@@ -96,7 +96,7 @@ int32_t writeFile(SaveSession& session, int32_t file, bool invert) {
 int32_t saveRecord(SaveSession& session, bool copyMade) {
   int32_t r = session.prepare();
   if (r >= 1 && (!session.rowBuffer || !session.conversion)) r = ERR_INV_PARAM;
-  if (r >= 1 && !session.params->asIs) r = bmpResize(session.record, macpaint::kWidth, macpaint::kHeight, 0);
+  if (r >= 1 && !session.params->asIs) r = bmpResize(session.record, pntg::macpaint::kWidth, pntg::macpaint::kHeight, 0);
   if (r < 1) {
     session.finish();
     return r;
@@ -122,7 +122,7 @@ extern "C" int32_t PNTG_STDCALL fltSave(SaveParams* params) {
   if (!params) return ERR_INV_PARAM;
   int32_t r = pntg::enterFilter(params->settings);
   if (r != SUCCESS) return r;
-  if (params->saveBitsPerPixel != macpaint::kBitsPerPixel) return ERR_BAD_BPP;
+  if (params->saveBitsPerPixel != pntg::macpaint::kBitsPerPixel) return ERR_BAD_BPP;
   if (!params->fileName || !params->bitmap || !params->prepareCallback || !params->fetchCallback ||
       !params->finishCallback)
     return ERR_INV_PARAM;
@@ -133,7 +133,7 @@ extern "C" int32_t PNTG_STDCALL fltSave(SaveParams* params) {
   bool copyMade = false;
   if (params->asIs) {
     bmpCopyDesc(record, params->bitmap);
-    if (record->width != macpaint::kWidth || record->height != macpaint::kHeight) return ERR_BAD_SIZE;
+    if (record->width != pntg::macpaint::kWidth || record->height != pntg::macpaint::kHeight) return ERR_BAD_SIZE;
   } else {
     r = bmpCopy(record, params->bitmap);
     if (r != SUCCESS) return r;

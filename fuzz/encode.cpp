@@ -19,13 +19,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const char* const kMethods[] = {"none",   "floyd", "stucki",  "burkes",    "sierra",
                                          "stevenson", "jarvis", "ordered", "clustered"};
   if (size < 1) return 0;
-  static bool moduleSet = (pntgtool::setModulePath(PNTG_MODULE_PATH), true);
+  static bool moduleSet = (pntg::tool::setModulePath(PNTG_MODULE_PATH), true);
   (void)moduleSet;
   int fd = memfd_create("fuzz-image", MFD_CLOEXEC);
   if (fd < 0) return 0;
   if (write(fd, data + 1, size - 1) == static_cast<ssize_t>(size - 1)) {
     const std::string input = "/proc/self/fd/" + std::to_string(fd);
-    const int status = pntgtool::cmdEncode({kLayouts[data[0] % 3], "--dither", kMethods[data[0] / 3 % 9], input,
+    const int status = pntg::tool::cmdEncode({kLayouts[data[0] % 3], "--dither", kMethods[data[0] / 3 % 9], input,
                                             "/dev/null"});
     if (status != 0 && status != 1) std::abort();
   }

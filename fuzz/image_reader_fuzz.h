@@ -8,18 +8,18 @@
 #include "fuzz/tool_input.h"
 #include "tools/image_readers.h"
 
-namespace pntgfuzz {
+namespace pntg::fuzz {
 
-inline int fuzzImageReader(const pntgtool::ImageReader& reader, const uint8_t* data, size_t size) {
-  if (size == 0 || !reader.recognises(pntgtool::Bytes(data, size))) return 0;
+inline int fuzzImageReader(const pntg::tool::ImageReader& reader, const uint8_t* data, size_t size) {
+  if (size == 0 || !reader.recognises(pntg::tool::Bytes(data, size))) return 0;
   std::FILE* streams[2] = {fmemopen(const_cast<uint8_t*>(data), size, "rb"), knownLengthFile(data, size)};
   for (std::FILE* stream : streams) {
     if (!stream) continue;
-    pntgtool::Image image;
+    pntg::tool::Image image;
     std::string error;
     bool read;
     {
-      pntgtool::InputBytes in(stream);
+      pntg::tool::InputBytes in(stream);
       read = reader.read(in, &image, &error, nullptr);
     }
     if (read) checkImage(image);
@@ -29,4 +29,4 @@ inline int fuzzImageReader(const pntgtool::ImageReader& reader, const uint8_t* d
   return 0;
 }
 
-}  // namespace pntgfuzz
+}  // namespace pntg::fuzz

@@ -37,7 +37,7 @@ int32_t PNTG_CDECL checkRow(void* userData, BitmapDesc* bitmap, const uint8_t* r
   return SUCCESS;
 }
 
-int32_t load(pntgtest::MemoryFiles& files, Rows* rows) {
+int32_t load(pntg::test::MemoryFiles& files, Rows* rows) {
   HostSettings settings = files.settings();
   BitmapDesc bitmap{};
   bitmap.bitsPerPixel = 1;
@@ -64,7 +64,7 @@ void decodeExactly(const uint8_t* data, size_t size, size_t offset) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  pntgtest::MemoryFiles files;
+  pntg::test::MemoryFiles files;
   files.put("fuzz", data, size);
   Rows rows;
   int32_t status = load(files, &rows);

@@ -10,7 +10,7 @@
 extern "C" int32_t PNTG_STDCALL fltInfo(InfoParams* params);
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  pntgtest::MemoryFiles files;
+  pntg::test::MemoryFiles files;
   files.put("fuzz", data, size);
   HostSettings settings = files.settings();
   FileInfo info;

@@ -2,5 +2,5 @@
 #include "fuzz/image_reader_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  return pntgfuzz::fuzzImageReader(pntgtool::kJpegReader, data, size);
+  return pntg::fuzz::fuzzImageReader(pntg::tool::kJpegReader, data, size);
 }

@@ -4,10 +4,10 @@
 #include "tools/image_palette.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  pntgfuzz::readEachWay(data, size, [](const pntgtool::Image& image) {
-    std::vector<pntgtool::PaletteColor> palette;
+  pntg::fuzz::readEachWay(data, size, [](const pntg::tool::Image& image) {
+    std::vector<pntg::tool::PaletteColor> palette;
     std::string error;
-    bool made = pntgtool::paletteOfImage(image, &palette, &error);
+    bool made = pntg::tool::paletteOfImage(image, &palette, &error);
     if (made ? palette.empty() || palette.size() > 256 : error.empty()) std::abort();
   });
   return 0;

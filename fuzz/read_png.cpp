@@ -11,6 +11,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   std::vector<uint8_t> file(kSignature, kSignature + 8);
   file.insert(file.end(), data, data + size);
-  pntgfuzz::readEachWay(file.data(), file.size(), [](const pntgtool::Image&) {});
+  pntg::fuzz::readEachWay(file.data(), file.size(), [](const pntg::tool::Image&) {});
   return 0;
 }

@@ -4,6 +4,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2 || data[0] != 'P') return 0;
-  pntgfuzz::readEachWay(data, size, [](const pntgtool::Image&) {});
+  pntg::fuzz::readEachWay(data, size, [](const pntg::tool::Image&) {});
   return 0;
 }

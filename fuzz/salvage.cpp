@@ -36,13 +36,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> file(data, data + size);
   auto bytes = static_cast<uint32_t>(size);
 
-  pntgtool::FileDetails details = pntgtool::readDetails(file.data(), bytes);
+  pntg::tool::FileDetails details = pntg::tool::readDetails(file.data(), bytes);
   int32_t offset = macpaintImageOffset(file.data(), bytes);
   if (details.macPaint != (offset != 0)) std::abort();
   if (offset == 0) return 0;
   if (details.rowsRecovered < 0 || details.rowsRecovered > MACPAINT_HEIGHT) std::abort();
   if (details.blackPixels > static_cast<uint64_t>(MACPAINT_IMAGE_BYTES) * 8) std::abort();
-  pntgtool::macDateText(details.macBinaryHeader.created);
+  pntg::tool::macDateText(details.macBinaryHeader.created);
 
   // The data on its own, so that the decoders cannot reach the header.
   uint32_t available = bytes > static_cast<uint32_t>(offset) ? bytes - static_cast<uint32_t>(offset) : 0;

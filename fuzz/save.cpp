@@ -109,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bmpPutRow(&bitmap, row.data(), y, bitmap.bytesPerLine);
   }
 
-  pntgtest::MemoryFiles files;
+  pntg::test::MemoryFiles files;
   HostSettings settings = files.settings();
   Host host(data[7] | data[8] << 8, (bits & 8) != 0);
   SaveParams params = saveParamsFor("fuzz.mac", &bitmap, asIs, &host, prepare, fetch, finish, &settings);

@@ -13,7 +13,7 @@
 
 #include "tools/image_read.h"
 
-namespace pntgfuzz {
+namespace pntg::fuzz {
 
 // The bytes as an open file of known length, positioned at its start; null
 // when the system cannot make one.
@@ -29,8 +29,8 @@ inline std::FILE* knownLengthFile(const uint8_t* data, size_t size) {
   return file;
 }
 
-inline void checkImage(const pntgtool::Image& image) {
-  using pntgtool::PixelLayout;
+inline void checkImage(const pntg::tool::Image& image) {
+  using pntg::tool::PixelLayout;
   const uint32_t bytesPerPixel = image.layout == PixelLayout::Rgb48   ? 6
                                  : image.layout == PixelLayout::Rgb24 ? 3
                                                                       : 1;
@@ -51,9 +51,9 @@ void readEachWay(const uint8_t* data, size_t size, Use use) {
                            knownLengthFile(data, size)};
   for (std::FILE* stream : streams) {
     if (!stream) continue;
-    pntgtool::Image image;
+    pntg::tool::Image image;
     std::string error;
-    if (pntgtool::readImageStream(stream, &image, &error)) {
+    if (pntg::tool::readImageStream(stream, &image, &error)) {
       checkImage(image);
       use(image);
     } else if (error.empty()) {
@@ -63,4 +63,4 @@ void readEachWay(const uint8_t* data, size_t size, Use use) {
   }
 }
 
-}  // namespace pntgfuzz
+}  // namespace pntg::fuzz

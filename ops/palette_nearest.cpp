@@ -29,7 +29,7 @@ bool isBlack(const ColorEntry& e) { return e.red == 0 && e.green == 0 && e.blue 
 bool isWhite(const ColorEntry& e) { return e.red == 255 && e.green == 255 && e.blue == 255; }
 
 // (5 x green + 2 x red + blue + 4) / 8: the grey level of an entry.
-uint8_t greyLevel(const ColorEntry& e) { return static_cast<uint8_t>(luminance(e.red, e.green, e.blue)); }
+uint8_t grayLevel(const ColorEntry& e) { return static_cast<uint8_t>(luminance(e.red, e.green, e.blue)); }
 
 uint8_t indexByte(int32_t index) { return index < 0 ? 255 : static_cast<uint8_t>(index); }
 
@@ -80,7 +80,7 @@ extern "C" int32_t palMapTable(const ColorEntry* source, uint32_t sourceCount, c
   } else if (!target) {
     // Source entries to grey levels.
     written = sourceCount;
-    for (uint32_t i = 0; i < written; ++i) table[i] = greyLevel(source[i]);
+    for (uint32_t i = 0; i < written; ++i) table[i] = grayLevel(source[i]);
   } else if (targetCount >= sourceCount && std::memcmp(source, target, sourceCount * sizeof *source) == 0) {
     for (uint32_t i = 0; i < sourceCount; ++i) table[i] = static_cast<uint8_t>(i);
     return 1;

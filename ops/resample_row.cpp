@@ -98,7 +98,7 @@ void shrinkShortSpans(int32_t startPixel, int32_t accumulator, int32_t remainder
 // of pairs) in 16 and 32 bits, sixteen source samples at a time, and the
 // average is a shift.
 template <int32_t S>
-void shrinkGreyExactly(const uint8_t* in, uint8_t* target, uint32_t count) {
+void shrinkGrayExactly(const uint8_t* in, uint8_t* target, uint32_t count) {
   static_assert(S == 2 || S == 4);
   const __m128i zero = _mm_setzero_si128(), ones = _mm_set1_epi16(1);
   constexpr uint32_t kPerStep = 16 / S;  // target samples made from sixteen source samples
@@ -143,7 +143,7 @@ bool shrinkByShortStep(int32_t startPixel, int32_t step, int32_t accumulator, in
   if constexpr (C == 1) {
     if (remainder == 0 && (step == 2 || step == 4)) {
       const uint8_t* in = source + startPixel;
-      step == 2 ? shrinkGreyExactly<2>(in, target, count) : shrinkGreyExactly<4>(in, target, count);
+      step == 2 ? shrinkGrayExactly<2>(in, target, count) : shrinkGrayExactly<4>(in, target, count);
       return true;
     }
   }

@@ -3,7 +3,7 @@
 
 #include "pntg/os_palette.h"
 
-namespace pntgsys {
+namespace pntg::sys {
 
 // Never destroyed, like every table of the layer (see handle_table.h).
 HandleTable<GdiObject>& gdiObjects() {
@@ -11,8 +11,8 @@ HandleTable<GdiObject>& gdiObjects() {
   return *table;
 }
 
-}  // namespace pntgsys
+}  // namespace pntg::sys
 
 extern "C" int32_t osDeleteObject(uint32_t object) {
-  return pntgsys::gdiObjects().remove(object) ? 1 : 0;
+  return pntg::sys::gdiObjects().remove(object) ? 1 : 0;
 }

@@ -7,7 +7,7 @@
 
 #include "handle_table.h"
 
-namespace pntgsys {
+namespace pntg::sys {
 
 struct GdiObject {
   virtual ~GdiObject() = default;
@@ -22,4 +22,4 @@ std::shared_ptr<T> gdiObjectAs(uint32_t handle) {
   return std::dynamic_pointer_cast<T>(gdiObjects().get(handle));
 }
 
-}  // namespace pntgsys
+}  // namespace pntg::sys

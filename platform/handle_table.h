@@ -13,7 +13,7 @@
 #include <mutex>
 #include <vector>
 
-namespace pntgsys {
+namespace pntg::sys {
 
 enum class HandleKind : uint32_t { File = 1, Global = 2, Mapping = 3, Gdi = 4, Window = 5 };
 
@@ -91,4 +91,4 @@ class HandleTable {
   std::vector<Slot> slots_;
 };
 
-}  // namespace pntgsys
+}  // namespace pntg::sys

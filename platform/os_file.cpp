@@ -21,7 +21,7 @@
 
 namespace {
 
-using pntgsys::HandleKind;
+using pntg::sys::HandleKind;
 
 struct FileObject {
   int fd = -1;
@@ -35,8 +35,8 @@ struct FileObject {
 };
 
 // Never destroyed: a module's unload code may still close files during exit.
-pntgsys::HandleTable<FileObject>& files() {
-  static auto* table = new pntgsys::HandleTable<FileObject>(HandleKind::File);
+pntg::sys::HandleTable<FileObject>& files() {
+  static auto* table = new pntg::sys::HandleTable<FileObject>(HandleKind::File);
   return *table;
 }
 
@@ -167,7 +167,7 @@ extern "C" int32_t osCloseHandle(uint32_t handle) {
     case HandleKind::File:
       return files().remove(handle) != nullptr;
     case HandleKind::Mapping:
-      return pntgsys::closeMapping(handle);
+      return pntg::sys::closeMapping(handle);
     default:
       return 0;
   }

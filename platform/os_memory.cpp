@@ -25,7 +25,7 @@
 #include "platform/os_memory_internal.h"
 #include "pntg/os_hooks.h"
 
-namespace pntgsys {
+namespace pntg::sys {
 namespace {
 
 struct FreeBytes {
@@ -118,9 +118,9 @@ uint64_t addressSpaceInUse() {
 
 int32_t closeMapping(uint32_t handle) { return mappings().remove(handle) ? 1 : 0; }
 
-}  // namespace pntgsys
+}  // namespace pntg::sys
 
-using namespace pntgsys;
+using namespace pntg::sys;
 
 extern "C" uint32_t osGlobalAlloc(uint32_t flags, uint32_t bytes) {
   if (osShouldFail(OS_FAIL_GLOBAL_ALLOC)) return 0;

@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
-namespace pntgsys {
+namespace pntg::sys {
 
 // Closes a mapping handle; its pages stay while views of it are mapped.
 // 1, or 0 for a handle that names no open mapping.
 int32_t closeMapping(uint32_t handle);
 
-}  // namespace pntgsys
+}  // namespace pntg::sys

@@ -13,12 +13,12 @@ namespace {
 
 constexpr uint32_t kMaxEntries = 256;
 
-struct Palette : pntgsys::GdiObject {
+struct Palette : pntg::sys::GdiObject {
   std::vector<OsPaletteEntry> entries;
 };
 
 std::shared_ptr<Palette> paletteOf(uint32_t handle) {
-  return pntgsys::gdiObjectAs<Palette>(handle);
+  return pntg::sys::gdiObjectAs<Palette>(handle);
 }
 
 }  // namespace
@@ -28,7 +28,7 @@ extern "C" uint32_t osCreatePalette(uint16_t version, uint16_t count, const OsPa
   if (osShouldFail(OS_FAIL_PALETTE)) return 0;
   auto palette = std::make_shared<Palette>();
   palette->entries.assign(entries, entries + count);
-  return pntgsys::gdiObjects().add(std::move(palette));
+  return pntg::sys::gdiObjects().add(std::move(palette));
 }
 
 extern "C" int32_t osGetObject(uint32_t object, int32_t bytes, void* buffer) {

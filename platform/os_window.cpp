@@ -44,8 +44,8 @@ std::map<std::pair<uint32_t, uint32_t>, HotKey>& hotKeys() {
   static auto* m = new std::map<std::pair<uint32_t, uint32_t>, HotKey>;
   return *m;
 }
-pntgsys::HandleTable<Window>& windows() {
-  static auto* table = new pntgsys::HandleTable<Window>(pntgsys::HandleKind::Window);
+pntg::sys::HandleTable<Window>& windows() {
+  static auto* table = new pntg::sys::HandleTable<Window>(pntg::sys::HandleKind::Window);
   return *table;
 }
 

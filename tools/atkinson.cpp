@@ -5,7 +5,7 @@
 #include <cstring>
 #include <limits>
 
-namespace pntgtool {
+namespace pntg::tool {
 
 void AtkinsonDitherer::start(int32_t width, int32_t channels, const std::vector<ColorEntry>& palette,
                              int32_t indexBits) {
@@ -64,4 +64,4 @@ void AtkinsonDitherer::row(const uint8_t* in, uint8_t* out) {
   std::fill(errors_[2].begin(), errors_[2].end(), 0);
 }
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

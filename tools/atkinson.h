@@ -13,7 +13,7 @@
 
 #include "pntg/palette.h"
 
-namespace pntgtool {
+namespace pntg::tool {
 
 class AtkinsonDitherer {
  public:
@@ -35,4 +35,4 @@ class AtkinsonDitherer {
   std::vector<int32_t> errors_[3];
 };
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

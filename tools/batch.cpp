@@ -10,7 +10,7 @@
 
 #include "ordered_jobs.h"
 
-namespace pntgtool {
+namespace pntg::tool {
 
 namespace fs = std::filesystem;
 
@@ -108,4 +108,4 @@ int runBatch(std::vector<BatchFile>* files, unsigned jobs, Progress* progress,
   return worst;
 }
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

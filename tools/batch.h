@@ -11,7 +11,7 @@
 #include "progress.h"
 #include "report.h"
 
-namespace pntgtool {
+namespace pntg::tool {
 
 // The most files a batch converts at once when told to.
 constexpr unsigned kMaxJobs = 64;
@@ -55,4 +55,4 @@ int runBatch(std::vector<BatchFile>* files, unsigned jobs, Progress* progress,
              const std::function<Outcome(const BatchFile&)>& convert,
              const std::function<bool(const BatchFile&)>& alone = nullptr);
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

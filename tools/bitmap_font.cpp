@@ -6,7 +6,7 @@
 #include <array>
 #include <cstddef>
 
-namespace pntgtool {
+namespace pntg::tool {
 namespace {
 
 constexpr char kFirst = ' ', kLast = '~';
@@ -136,4 +136,4 @@ const uint8_t* glyphRows(char c) {
   return kGlyphTable[static_cast<size_t>(c - kFirst)].data();
 }
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace pntgtool {
+namespace pntg::tool {
 
 constexpr int kGlyphWidth = 5;
 constexpr int kGlyphHeight = 7;
@@ -15,4 +15,4 @@ constexpr int kCellHeight = kGlyphHeight + 1;
 // Characters outside printable ASCII get the glyph of '?'.
 const uint8_t* glyphRows(char c);
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

@@ -6,9 +6,9 @@
 
 #include "bitmap_font.h"
 
-namespace pntgtool {
+namespace pntg::tool {
 
-Image makeCanvas(int32_t width, int32_t height, uint8_t grey) {
+Image makeCanvas(int32_t width, int32_t height, uint8_t gray) {
   Image canvas;
   canvas.width = width;
   canvas.height = height;
@@ -18,25 +18,25 @@ Image makeCanvas(int32_t width, int32_t height, uint8_t grey) {
     auto v = static_cast<uint8_t>(level);
     canvas.palette.push_back({v, v, v});
   }
-  canvas.pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), grey);
+  canvas.pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), gray);
   return canvas;
 }
 
-void fillRect(Image* canvas, int32_t x, int32_t y, int32_t width, int32_t height, uint8_t grey) {
+void fillRect(Image* canvas, int32_t x, int32_t y, int32_t width, int32_t height, uint8_t gray) {
   int32_t left = std::max(x, 0), right = std::min(x + width, canvas->width);
   int32_t top = std::max(y, 0), bottom = std::min(y + height, canvas->height);
   if (left >= right) return;
   for (int32_t row = top; row < bottom; ++row) {
-    std::memset(canvas->pixels.data() + static_cast<size_t>(row) * canvas->stride + left, grey,
+    std::memset(canvas->pixels.data() + static_cast<size_t>(row) * canvas->stride + left, gray,
                 static_cast<size_t>(right - left));
   }
 }
 
-void frameRect(Image* canvas, int32_t x, int32_t y, int32_t width, int32_t height, uint8_t grey) {
-  fillRect(canvas, x - 1, y - 1, width + 2, 1, grey);
-  fillRect(canvas, x - 1, y + height, width + 2, 1, grey);
-  fillRect(canvas, x - 1, y, 1, height, grey);
-  fillRect(canvas, x + width, y, 1, height, grey);
+void frameRect(Image* canvas, int32_t x, int32_t y, int32_t width, int32_t height, uint8_t gray) {
+  fillRect(canvas, x - 1, y - 1, width + 2, 1, gray);
+  fillRect(canvas, x - 1, y + height, width + 2, 1, gray);
+  fillRect(canvas, x - 1, y, 1, height, gray);
+  fillRect(canvas, x + width, y, 1, height, gray);
 }
 
 int32_t textWidth(const std::string& text, int32_t scale) {
@@ -51,13 +51,13 @@ std::string fitText(const std::string& text, int32_t width, int32_t scale) {
   return cut.empty() ? "" : cut + "...";
 }
 
-void drawText(Image* canvas, int32_t x, int32_t y, const std::string& text, uint8_t grey, int32_t scale) {
+void drawText(Image* canvas, int32_t x, int32_t y, const std::string& text, uint8_t gray, int32_t scale) {
   for (char c : text) {
     const uint8_t* rows = glyphRows(c);
     for (int32_t row = 0; row < kGlyphHeight; ++row) {
       for (int32_t column = 0; column < kGlyphWidth; ++column) {
         if (rows[row] >> (kGlyphWidth - 1 - column) & 1) {
-          fillRect(canvas, x + column * scale, y + row * scale, scale, scale, grey);
+          fillRect(canvas, x + column * scale, y + row * scale, scale, scale, gray);
         }
       }
     }
@@ -65,4 +65,4 @@ void drawText(Image* canvas, int32_t x, int32_t y, const std::string& text, uint
   }
 }
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

@@ -8,17 +8,17 @@
 
 #include "image_write.h"
 
-namespace pntgtool {
+namespace pntg::tool {
 
 constexpr uint8_t kInk = 0, kPaper = 255;
 
 // A grey image of the given size, every pixel `grey`: indexed, each index
 // the grey level of its palette entry, so that every writer takes it.
-Image makeCanvas(int32_t width, int32_t height, uint8_t grey = kPaper);
+Image makeCanvas(int32_t width, int32_t height, uint8_t gray = kPaper);
 
-void fillRect(Image* canvas, int32_t x, int32_t y, int32_t width, int32_t height, uint8_t grey);
+void fillRect(Image* canvas, int32_t x, int32_t y, int32_t width, int32_t height, uint8_t gray);
 // A one-pixel frame just outside the rectangle.
-void frameRect(Image* canvas, int32_t x, int32_t y, int32_t width, int32_t height, uint8_t grey);
+void frameRect(Image* canvas, int32_t x, int32_t y, int32_t width, int32_t height, uint8_t gray);
 
 // Width in pixels of a text at `scale` (each font pixel scale x scale).
 int32_t textWidth(const std::string& text, int32_t scale = 1);
@@ -26,6 +26,6 @@ int32_t textWidth(const std::string& text, int32_t scale = 1);
 // it had to be cut.
 std::string fitText(const std::string& text, int32_t width, int32_t scale = 1);
 // Draws the text with its top left corner at (x, y).
-void drawText(Image* canvas, int32_t x, int32_t y, const std::string& text, uint8_t grey, int32_t scale = 1);
+void drawText(Image* canvas, int32_t x, int32_t y, const std::string& text, uint8_t gray, int32_t scale = 1);
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

@@ -24,7 +24,7 @@
 #include "report.h"
 #include "salvage.h"
 
-namespace pntgtool {
+namespace pntg::tool {
 namespace {
 
 namespace fs = std::filesystem;
@@ -51,8 +51,8 @@ int32_t PNTG_CDECL storeRow(void* userData, BitmapDesc* bitmap, const uint8_t* r
 void applyPalette(Image& image, OsHandle palette) {
   ColorEntry entries[2];
   if (palGetEntries(palette, 0, 2, entries) != 2) return;
-  auto grey = [](const ColorEntry& e) { return e.red + e.green + e.blue; };
-  if (grey(entries[0]) < grey(entries[1])) {
+  auto gray = [](const ColorEntry& e) { return e.red + e.green + e.blue; };
+  if (gray(entries[0]) < gray(entries[1])) {
     for (uint8_t& b : image.pixels) b = static_cast<uint8_t>(~b);
   }
 }
@@ -203,4 +203,4 @@ int cmdDecode(const Args& args) {
   return options.outputDir.empty() ? decodeOne(*module, options) : decodeToDirectory(*module, options);
 }
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

@@ -29,7 +29,7 @@
 #include "row_dither.h"
 #include "tone.h"
 
-namespace pntgtool {
+namespace pntg::tool {
 namespace {
 
 namespace fs = std::filesystem;
@@ -339,4 +339,4 @@ int cmdDither(const Args& args) {
   }
 }
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

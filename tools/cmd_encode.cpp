@@ -27,7 +27,7 @@
 #include "resize_method.h"
 #include "tone.h"
 
-namespace pntgtool {
+namespace pntg::tool {
 namespace {
 
 namespace fs = std::filesystem;
@@ -182,4 +182,4 @@ int cmdEncode(const Args& args) {
   return outcome.ok ? 0 : 1;
 }
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

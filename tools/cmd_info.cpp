@@ -13,7 +13,7 @@
 #include "report.h"
 #include "salvage.h"
 
-namespace pntgtool {
+namespace pntg::tool {
 namespace {
 
 enum class Style { Line, Verbose, Json };
@@ -214,4 +214,4 @@ int cmdInfo(const Args& args) {
   return allGood ? 0 : 1;
 }
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

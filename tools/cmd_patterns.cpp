@@ -14,7 +14,7 @@
 #include "report.h"
 #include "salvage.h"
 
-namespace pntgtool {
+namespace pntg::tool {
 namespace {
 
 // The sheet: a title line, then rows of kColumns swatches, each framed and
@@ -104,4 +104,4 @@ int cmdPatterns(const Args& args) {
   return written.exitStatus();
 }
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

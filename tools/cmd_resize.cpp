@@ -20,7 +20,7 @@
 #include "report.h"
 #include "resize_method.h"
 
-namespace pntgtool {
+namespace pntg::tool {
 namespace {
 
 namespace fs = std::filesystem;
@@ -234,4 +234,4 @@ int cmdResize(const Args& args) {
   return outcome.ok ? 0 : 1;
 }
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

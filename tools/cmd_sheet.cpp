@@ -22,7 +22,7 @@
 #include "salvage.h"
 #include "thumbnail.h"
 
-namespace pntgtool {
+namespace pntg::tool {
 namespace {
 
 namespace fs = std::filesystem;
@@ -242,4 +242,4 @@ int cmdSheet(const Args& args) {
   return worst;
 }
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

@@ -31,7 +31,7 @@
 #include "tone.h"
 #include "terminal_picture.h"
 
-namespace pntgtool {
+namespace pntg::tool {
 namespace {
 
 enum class Drawing { Braille, Blocks, Sixel };
@@ -261,4 +261,4 @@ int cmdShow(const Args& args) {
   return allShown ? 0 : 1;
 }
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

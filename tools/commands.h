@@ -4,7 +4,7 @@
 
 #include "options.h"
 
-namespace pntgtool {
+namespace pntg::tool {
 
 int cmdInfo(const Args& args);
 int cmdDecode(const Args& args);
@@ -15,4 +15,4 @@ int cmdPatterns(const Args& args);
 int cmdResize(const Args& args);
 int cmdSheet(const Args& args);
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

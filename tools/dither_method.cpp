@@ -3,7 +3,7 @@
 
 #include "pntg/dither.h"
 
-namespace pntgtool {
+namespace pntg::tool {
 namespace {
 
 struct MethodName {
@@ -53,4 +53,4 @@ std::string ditherMethodHelp(int indent) {
   return help;
 }
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

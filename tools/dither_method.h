@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-namespace pntgtool {
+namespace pntg::tool {
 
 // The tool's own method beside the library's DITHER_* values.
 constexpr int32_t kDitherAtkinson = 1000;
@@ -17,4 +17,4 @@ std::string ditherMethodNames();
 // indented by `indent` spaces.
 std::string ditherMethodHelp(int indent);
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

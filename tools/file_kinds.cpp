@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace pntgtool {
+namespace pntg::tool {
 namespace {
 
 constexpr FileKind kKinds[] = {
@@ -86,4 +86,4 @@ std::string outputNameProblem(const std::string& target, const std::string& writ
          (kind ? std::string(kind->title) : written) + "s";
 }
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

@@ -9,7 +9,7 @@
 
 #include <string>
 
-namespace pntgtool {
+namespace pntg::tool {
 
 struct FileKind {
   const char* name;        // "png", "jpeg", "macpaint"
@@ -31,4 +31,4 @@ std::string readableExtensions();
 // "png", "pbm", ...): its extension names another kind. "" when it may.
 std::string outputNameProblem(const std::string& target, const std::string& written);
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

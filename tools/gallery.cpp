@@ -7,7 +7,7 @@
 
 #include "output_file.h"
 
-namespace pntgtool {
+namespace pntg::tool {
 namespace {
 
 namespace fs = std::filesystem;
@@ -89,4 +89,4 @@ Outcome writeGalleryIndex(const std::string& folder, const std::vector<GalleryEn
   return Outcome();
 }
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

@@ -9,7 +9,7 @@
 
 #include "report.h"
 
-namespace pntgtool {
+namespace pntg::tool {
 
 struct GalleryEntry {
   std::string name;       // as shown: the file's name
@@ -29,4 +29,4 @@ std::vector<std::string> galleryStems(const std::vector<std::string>& paths);
 Outcome writeGalleryIndex(const std::string& folder, const std::vector<GalleryEntry>& entries, int thumbWidth,
                           int thumbHeight);
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

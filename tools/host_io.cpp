@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-namespace pntgtool {
+namespace pntg::tool {
 namespace {
 
 // Handles are the system's file descriptors: no table, no lock, so that
@@ -112,4 +112,4 @@ int32_t hostOpenForReading(const std::string& path, std::string* why) {
 
 void hostClose(int32_t handle) { hostCloseFn(handle, nullptr); }
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

@@ -7,7 +7,7 @@
 
 #include "pntg/filter_api.h"
 
-namespace pntgtool {
+namespace pntg::tool {
 
 // The name "-" opened for reading is standard input.
 
@@ -20,4 +20,4 @@ HostSettings hostSettings();
 int32_t hostOpenForReading(const std::string& path, std::string* why);
 void hostClose(int32_t handle);
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

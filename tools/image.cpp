@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace pntgtool {
+namespace pntg::tool {
 
 std::string imageSizeProblem(uint64_t width, uint64_t height, uint32_t bitsPerPixel) {
   if (width == 0 || height == 0) return "the image has no pixels";
@@ -115,4 +115,4 @@ void orientImage(Image* image, int orientation) {
   *image = std::move(out);
 }
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

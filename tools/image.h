@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace pntgtool {
+namespace pntg::tool {
 
 enum class PixelLayout {
   Bilevel,   // 1 bit a pixel, most significant bit leftmost, 1 = black
@@ -70,4 +70,4 @@ inline uint32_t onWhite(uint32_t sample, uint32_t alpha, uint32_t top) {
 // Other values leave it as it is.
 void orientImage(Image* image, int orientation);
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

@@ -15,7 +15,7 @@
 #include "pntg/row_access.h"
 #include "pntg/storage.h"
 
-namespace pntgtool {
+namespace pntg::tool {
 namespace {
 
 struct LayoutDepth {
@@ -228,4 +228,4 @@ void expandIndexed(Image* image) {
   *image = std::move(rgb);
 }
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

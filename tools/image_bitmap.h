@@ -9,7 +9,7 @@
 #include "pntg/bitmap_desc.h"
 #include "image.h"
 
-namespace pntgtool {
+namespace pntg::tool {
 
 // SUCCESS with `bitmap` allocated (the caller frees it with bmpFree), or the
 // failing status with nothing allocated.
@@ -29,4 +29,4 @@ int32_t imageFromBitmap(BitmapDesc* bitmap, PixelLayout layout, Image* image);
 // blend indexes (smoothing) and map the result back to the palette.
 void expandIndexed(Image* image);
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

@@ -4,7 +4,7 @@
 #include "file_kinds.h"
 #include "output_file.h"
 
-namespace pntgtool {
+namespace pntg::tool {
 
 Outcome writeImageFile(const Image& image, const std::string& target, ImageFormat format, const WriteOptions& write) {
   std::string error;
@@ -25,4 +25,4 @@ const ImageFormatInfo* outputImageFormat(const std::string& target, std::string*
   return problem->empty() ? format : nullptr;
 }
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

@@ -6,7 +6,7 @@
 #include "image_write.h"
 #include "report.h"
 
-namespace pntgtool {
+namespace pntg::tool {
 
 // Writes `image` to `target` ("-": standard output) through a temporary
 // file that is renamed only once the image is written.
@@ -17,4 +17,4 @@ Outcome writeImageFile(const Image& image, const std::string& target, ImageForma
 // kinds of file its extension names; null with the problem in *problem.
 const ImageFormatInfo* outputImageFormat(const std::string& target, std::string* problem);
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

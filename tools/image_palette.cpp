@@ -2,7 +2,7 @@
 
 #include <unordered_set>
 
-namespace pntgtool {
+namespace pntg::tool {
 
 bool paletteOfImage(const Image& image, std::vector<PaletteColor>* palette, std::string* error) {
   constexpr size_t kMaxColors = 256;
@@ -23,4 +23,4 @@ bool paletteOfImage(const Image& image, std::vector<PaletteColor>* palette, std:
   return true;
 }
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

@@ -6,11 +6,11 @@
 
 #include "image.h"
 
-namespace pntgtool {
+namespace pntg::tool {
 
 // The distinct colours of the image's pixels in the order they first appear
 // (rows top to bottom), 16-bit channels taken at 8 bits. False with a message
 // in *error when there are more than 256.
 bool paletteOfImage(const Image& image, std::vector<PaletteColor>* palette, std::string* error);
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

@@ -11,7 +11,7 @@
 #include "input_bytes.h"
 #include "report.h"
 
-namespace pntgtool {
+namespace pntg::tool {
 namespace {
 
 constexpr const ImageReader* kReaders[] = {&kPngReader, &kPnmReader,  &kPamReader,  &kJpegReader,
@@ -119,4 +119,4 @@ bool readInputImage(const std::string& input, const std::string& target, Image* 
   return readImage(input, image, error, listener);
 }
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

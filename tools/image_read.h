@@ -10,7 +10,7 @@
 
 #include "image.h"
 
-namespace pntgtool {
+namespace pntg::tool {
 
 // Rows announced as they are read, for a consumer on another thread. begin
 // is called once the image's size, layout, palette and pixel buffer are
@@ -44,4 +44,4 @@ bool readInputImage(const std::string& input, const std::string& target, Image* 
 // its header alone; 0 when the header cannot be read.
 uint64_t imageBytes(const std::string& path);
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

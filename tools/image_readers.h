@@ -13,7 +13,7 @@
 #include "image_read.h"
 #include "input_bytes.h"
 
-namespace pntgtool {
+namespace pntg::tool {
 
 using Bytes = std::span<const uint8_t>;
 
@@ -82,4 +82,4 @@ inline uint32_t bigEndian32(const uint8_t* p) { return uint32_t{p[0]} << 24 | p[
 inline uint32_t littleEndian16(const uint8_t* p) { return uint32_t{p[1]} << 8 | p[0]; }
 inline uint32_t littleEndian32(const uint8_t* p) { return uint32_t{p[3]} << 24 | p[2] << 16 | p[1] << 8 | p[0]; }
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

@@ -12,7 +12,7 @@
 #include "file_kinds.h"
 #include "png_errors.h"
 
-namespace pntgtool {
+namespace pntg::tool {
 namespace {
 
 constexpr png_size_t kPngBufferBytes = 64 * 1024;
@@ -55,9 +55,9 @@ void colorKinds(const Image& image, bool* bilevel, bool* gray) {
   if (image.layout != PixelLayout::Indexed8) return;
   *bilevel = *gray = true;
   for (const PaletteColor& c : image.palette) {
-    const bool grey = c.red == c.green && c.red == c.blue;
-    *gray = *gray && grey;
-    *bilevel = *bilevel && grey && (c.red == 0 || c.red == 255);
+    const bool neutral = c.red == c.green && c.red == c.blue;
+    *gray = *gray && neutral;
+    *bilevel = *bilevel && neutral && (c.red == 0 || c.red == 255);
   }
 }
 
@@ -341,4 +341,4 @@ bool writeImage(std::FILE* out, const Image& image, ImageFormat format, std::str
   return false;
 }
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

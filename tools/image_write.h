@@ -16,7 +16,7 @@
 #include "image.h"
 #include "options.h"
 
-namespace pntgtool {
+namespace pntg::tool {
 
 enum class ImageFormat { Png, Pbm, Pgm, Ppm, Pnm };
 
@@ -66,4 +66,4 @@ struct WriteOptions {
 bool writeImage(std::FILE* out, const Image& image, ImageFormat format, std::string* error,
                 const WriteOptions& options = {});
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

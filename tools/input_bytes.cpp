@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace pntgtool {
+namespace pntg::tool {
 
 namespace {
 constexpr size_t kBufferBytes = 64 * 1024;
@@ -105,4 +105,4 @@ bool InputBytes::readAppending(size_t count, std::vector<uint8_t>* out) {
   return true;
 }
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-namespace pntgtool {
+namespace pntg::tool {
 
 class InputBytes {
  public:
@@ -49,4 +49,4 @@ class InputBytes {
   bool atEnd_ = false, failed_ = false;
 };
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

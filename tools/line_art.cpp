@@ -7,7 +7,7 @@
 #include "pntg/row_access.h"
 #include "pntg/storage.h"
 
-namespace pntgtool {
+namespace pntg::tool {
 namespace {
 
 // Counted over every 2 x 2 window of neighbouring pixels:
@@ -73,4 +73,4 @@ bool isLineArt(BitmapDesc* bitmap) {
   return counts.checker * kCheckersPerMixedLimit < counts.mixed || counts.mixed == 0;
 }
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

@@ -4,7 +4,7 @@
 
 #include "pntg/bitmap_desc.h"
 
-namespace pntgtool {
+namespace pntg::tool {
 
 // True when `bitmap` (1 bit a pixel, allocated) draws its tones with few
 // checkerboard steps: lines and text, whose thin black strokes the
@@ -14,4 +14,4 @@ namespace pntgtool {
 // whose rows cannot be read counts as line art.
 bool isLineArt(BitmapDesc* bitmap);
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <ctime>
 
-namespace pntgtool {
+namespace pntg::tool {
 namespace {
 
 // MacBinary II header fields.
@@ -88,4 +88,4 @@ uint32_t macTimeNow() {
   return uint32_t(now + kMacEpochOffset);
 }
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

@@ -19,7 +19,7 @@
 
 #include "options.h"
 
-namespace pntgtool {
+namespace pntg::tool {
 
 enum class Container { MacBinary, Bare, Module };
 
@@ -37,4 +37,4 @@ std::vector<uint8_t> containerBytes(Container container, std::span<const uint8_t
 // when set, stands for now, so that builds of files can be reproduced).
 uint32_t macTimeNow();
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

@@ -18,7 +18,7 @@
 #include "pntg/macpaint.h"
 #include "pntg/packbits.h"
 
-namespace pntgtool {
+namespace pntg::tool {
 namespace {
 
 constexpr uint32_t kNameLength = 1, kName = 2, kNameMax = 63, kType = 65, kCreator = 69;
@@ -158,4 +158,4 @@ std::string macDateText(uint32_t seconds) {
   return out;
 }
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

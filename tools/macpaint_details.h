@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace pntgtool {
+namespace pntg::tool {
 
 enum class MacBinaryCrc { None, Right, Wrong };
 
@@ -49,4 +49,4 @@ std::string formText(const FileDetails& details);
 // A Macintosh date (seconds since 1904-01-01) as "YYYY-MM-DD HH:MM:SS".
 std::string macDateText(uint32_t seconds);
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

@@ -8,7 +8,7 @@
 #include "module.h"
 #include "report.h"
 
-namespace pntgtool {
+namespace pntg::tool {
 
 // Decodes the MacPaint file at `path` into *image. The outcome names why a
 // file cannot be read or is not a MacPaint file. With `salvage`, a file the
@@ -16,4 +16,4 @@ namespace pntgtool {
 // (a salvaged outcome: ok, with the warning).
 Outcome decodeMacPaint(const Module& module, const std::string& path, Image* image, bool salvage = false);
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

@@ -15,7 +15,7 @@
 #include "mono_row.h"
 #include "output_file.h"
 
-namespace pntgtool {
+namespace pntg::tool {
 namespace {
 
 constexpr int32_t kMonoRowBytes = MACPAINT_ROW_BYTES;
@@ -160,4 +160,4 @@ int32_t saveMacPaint(const Module& module, BitmapDesc* bitmap, bool asIs, const 
   return SUCCESS;
 }
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

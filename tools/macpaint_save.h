@@ -11,7 +11,7 @@
 #include "module.h"
 #include "mono_row.h"
 
-namespace pntgtool {
+namespace pntg::tool {
 
 // asIs: the bitmap is 576 x 720 and saved as it stands; otherwise the module
 // copies it and stretches the copy to 576 x 720. The save callbacks turn
@@ -22,4 +22,4 @@ int32_t saveMacPaint(const Module& module, BitmapDesc* bitmap, bool asIs, const 
                      const std::string& target, Container container, const std::string& macName,
                      std::string* error);
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

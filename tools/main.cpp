@@ -13,19 +13,19 @@ namespace {
 
 struct Command {
   const char* name;
-  int (*run)(const pntgtool::Args&);
+  int (*run)(const pntg::tool::Args&);
   const char* summary;
 };
 
 constexpr Command kCommands[] = {
-    {"info", pntgtool::cmdInfo, "describe MacPaint files"},
-    {"decode", pntgtool::cmdDecode, "decode MacPaint files to PNG or PBM"},
-    {"encode", pntgtool::cmdEncode, "encode images (PNG, JPEG, GIF, TIFF, WebP, BMP, netpbm) as MacPaint files"},
-    {"dither", pntgtool::cmdDither, "map an image to a palette of at most 256 colours, dithering"},
-    {"resize", pntgtool::cmdResize, "resize images, smoothing photos, keeping their kind"},
-    {"show", pntgtool::cmdShow, "draw MacPaint files and other images in the terminal"},
-    {"patterns", pntgtool::cmdPatterns, "draw the 38 fill patterns of a MacPaint file"},
-    {"sheet", pntgtool::cmdSheet, "a contact sheet or an HTML gallery of MacPaint files"},
+    {"info", pntg::tool::cmdInfo, "describe MacPaint files"},
+    {"decode", pntg::tool::cmdDecode, "decode MacPaint files to PNG or PBM"},
+    {"encode", pntg::tool::cmdEncode, "encode images (PNG, JPEG, GIF, TIFF, WebP, BMP, netpbm) as MacPaint files"},
+    {"dither", pntg::tool::cmdDither, "map an image to a palette of at most 256 colours, dithering"},
+    {"resize", pntg::tool::cmdResize, "resize images, smoothing photos, keeping their kind"},
+    {"show", pntg::tool::cmdShow, "draw MacPaint files and other images in the terminal"},
+    {"patterns", pntg::tool::cmdPatterns, "draw the 38 fill patterns of a MacPaint file"},
+    {"sheet", pntg::tool::cmdSheet, "a contact sheet or an HTML gallery of MacPaint files"},
 };
 
 void printUsage(std::FILE* out) {
@@ -62,12 +62,12 @@ void keepFileBuffers() {
 
 int main(int argc, char** argv) {
   keepFileBuffers();
-  pntgtool::Args args(argv + 1, argv + argc);
+  pntg::tool::Args args(argv + 1, argv + argc);
   if (args.size() >= 2 && args[0] == "--module") {
-    pntgtool::setModulePath(args[1]);
+    pntg::tool::setModulePath(args[1]);
     args.erase(args.begin(), args.begin() + 2);
   } else if (!args.empty() && args[0].rfind("--module=", 0) == 0) {
-    pntgtool::setModulePath(args[0].substr(9));
+    pntg::tool::setModulePath(args[0].substr(9));
     args.erase(args.begin());
   }
   if (args.empty()) {
@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (args[0] == "--version") {
-    std::printf("%s\n", pntgtool::versionText().c_str());
+    std::printf("%s\n", pntg::tool::versionText().c_str());
     return 0;
   }
   for (const Command& c : kCommands) {
@@ -87,9 +87,9 @@ int main(int argc, char** argv) {
     // A command handles the failures of its files; what escapes it still
     // ends the tool with a message, never an abort.
     try {
-      return c.run(pntgtool::Args(args.begin() + 1, args.end()));
+      return c.run(pntg::tool::Args(args.begin() + 1, args.end()));
     } catch (...) {
-      pntgtool::thrownOutcome().report(c.name);
+      pntg::tool::thrownOutcome().report(c.name);
       return 1;
     }
   }

@@ -13,7 +13,7 @@
 #include "host_io.h"
 #include "report.h"
 
-namespace pntgtool {
+namespace pntg::tool {
 namespace {
 
 std::string modulePath;
@@ -95,4 +95,4 @@ int32_t loadThroughModule(const Module& module, const std::string& path, RowCall
   return module.load(&params);
 }
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

@@ -6,7 +6,7 @@
 
 #include "pntg/filter_api.h"
 
-namespace pntgtool {
+namespace pntg::tool {
 
 struct Module {
   FltInfoFn info = nullptr;
@@ -33,4 +33,4 @@ std::string probeMacPaint(const Module& module, const std::string& path, FileInf
 int32_t loadThroughModule(const Module& module, const std::string& path, RowCallback callback, void* userData,
                           BitmapDesc* bitmap);
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

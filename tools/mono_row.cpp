@@ -8,7 +8,7 @@
 #include "pntg/convert.h"
 #include "pntg/palette.h"
 
-namespace pntgtool {
+namespace pntg::tool {
 
 bool MonoRowConverter::prepare(const BitmapDesc* bitmap) {
   const int32_t b = bitmap->bitsPerPixel;
@@ -39,4 +39,4 @@ int32_t MonoRowConverter::convert(const BitmapDesc* bitmap, const uint8_t* sourc
   return SUCCESS;
 }
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

@@ -10,7 +10,7 @@
 #include "row_dither.h"
 #include "tone.h"
 
-namespace pntgtool {
+namespace pntg::tool {
 
 // How grey and colour rows become black and white.
 struct MonoStyle {
@@ -41,4 +41,4 @@ class MonoRowConverter {
   int32_t bitsPerPixel_ = 0;
 };
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

@@ -11,7 +11,7 @@
 #define PNTG_VERSION "unknown"
 #endif
 
-namespace pntgtool {
+namespace pntg::tool {
 namespace {
 
 // The options every command has besides its own.
@@ -224,4 +224,4 @@ std::string parseIntegerOption(const std::string& name, const std::string& value
   return "";
 }
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

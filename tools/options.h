@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace pntgtool {
+namespace pntg::tool {
 
 using Args = std::vector<std::string>;
 
@@ -64,4 +64,4 @@ std::string parseIntegerOption(const std::string& name, const std::string& value
 // The width of every help text.
 constexpr size_t kHelpWidth = 79;
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

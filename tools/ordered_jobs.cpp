@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-namespace pntgtool {
+namespace pntg::tool {
 
 void runOrderedJobs(size_t count, unsigned threads, const std::function<void(size_t)>& run,
                     const std::function<bool(size_t)>& alone, const std::function<void(size_t)>& finished) {
@@ -74,4 +74,4 @@ void joinIfRunning(std::thread& thread) {
   if (thread.joinable()) thread.join();
 }
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

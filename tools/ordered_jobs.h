@@ -6,7 +6,7 @@
 #include <functional>
 #include <thread>
 
-namespace pntgtool {
+namespace pntg::tool {
 
 // Calls run(i) for every i below `count` on up to `threads` threads, and
 // finished(i) on the calling thread in the order of i, each as soon as
@@ -23,4 +23,4 @@ std::thread startOrRun(const std::function<void()>& fn);
 // Joins a thread started by startOrRun, if it runs.
 void joinIfRunning(std::thread& thread);
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

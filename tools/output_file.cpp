@@ -16,7 +16,7 @@
 
 #include "batch.h"
 
-namespace pntgtool {
+namespace pntg::tool {
 
 namespace fs = std::filesystem;
 
@@ -274,4 +274,4 @@ void OutputFile::discard() {
   temporary_.clear();
 }
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

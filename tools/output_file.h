@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace pntgtool {
+namespace pntg::tool {
 
 // Standard output with a buffer that holds a whole MacPaint-sized image, so
 // that an image written to a pipe goes in one write, not one every 4 KB.
@@ -49,4 +49,4 @@ class OutputFile {
   std::vector<char> buffer_;  // the stream's buffer, kept until it is closed
 };
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

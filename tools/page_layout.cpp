@@ -12,7 +12,7 @@
 #include "pntg/row_access.h"
 #include "pntg/storage.h"
 
-namespace pntgtool {
+namespace pntg::tool {
 namespace {
 
 constexpr int32_t kPageWidth = MACPAINT_WIDTH;
@@ -123,4 +123,4 @@ int32_t layOutPage(BitmapDesc* bitmap, PageLayout layout, ResizeMethod method, b
   return centreOnPage(bitmap);
 }
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

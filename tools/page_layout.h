@@ -12,7 +12,7 @@
 #include "pntg/bitmap_desc.h"
 #include "resize_method.h"
 
-namespace pntgtool {
+namespace pntg::tool {
 
 enum class PageLayout { Fit, Stretch, Center };
 
@@ -21,4 +21,4 @@ enum class PageLayout { Fit, Stretch, Center };
 // SUCCESS, or a failure status with the bitmap still allocated.
 int32_t layOutPage(BitmapDesc* bitmap, PageLayout layout, ResizeMethod method, bool* asIs);
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

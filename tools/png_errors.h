@@ -8,7 +8,7 @@
 #include <csetjmp>
 #include <string>
 
-namespace pntgtool {
+namespace pntg::tool {
 
 struct PngErrors {
   std::jmp_buf jump;
@@ -24,4 +24,4 @@ inline void PNGCBAPI pngError(png_structp png, png_const_charp message) {
 }
 inline void PNGCBAPI pngWarning(png_structp, png_const_charp) {}
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

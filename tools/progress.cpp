@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace pntgtool {
+namespace pntg::tool {
 namespace {
 
 // The progress line on the terminal, shared by every Progress and message.
@@ -116,4 +116,4 @@ LibraryProgress::~LibraryProgress() {
   if (set_) ctxSetStatusCallback(nullptr, nullptr);
 }
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

@@ -15,7 +15,7 @@
 
 #include "options.h"
 
-namespace pntgtool {
+namespace pntg::tool {
 
 enum class ProgressMode { Auto, Always, Never };
 
@@ -67,4 +67,4 @@ class LibraryProgress {
 // The next update draws it again.
 void clearProgressLine();
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

@@ -21,7 +21,7 @@
 
 #include "image_readers.h"
 
-namespace pntgtool {
+namespace pntg::tool {
 namespace {
 
 constexpr uint32_t kRgb = 0, kRle8 = 1, kRle4 = 2, kBitfields = 3, kAlphaBitfields = 6;
@@ -281,4 +281,4 @@ uint64_t bmpPixelBytes(Bytes start) {
 
 const ImageReader kBmpReader = {recognisesBmp, readWholeFile<readBmp>, pixelBytesFromHeader<bmpPixelBytes>};
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

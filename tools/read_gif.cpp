@@ -14,7 +14,7 @@
 
 #include "image_readers.h"
 
-namespace pntgtool {
+namespace pntg::tool {
 namespace {
 
 struct GifSource {
@@ -140,4 +140,4 @@ uint64_t gifPixelBytes(Bytes start) {
 
 const ImageReader kGifReader = {recognisesGif, readWholeFile<readGif>, pixelBytesFromHeader<gifPixelBytes>};
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

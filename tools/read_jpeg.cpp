@@ -20,7 +20,7 @@
 
 #include "image_readers.h"
 
-namespace pntgtool {
+namespace pntg::tool {
 namespace {
 
 struct JpegErrors {
@@ -168,4 +168,4 @@ uint64_t jpegPixelBytes(Bytes start) {
 
 const ImageReader kJpegReader = {recognisesJpeg, readWholeFile<readJpeg>, pixelBytesFromHeader<jpegPixelBytes>};
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

@@ -11,7 +11,7 @@
 
 #include "image_readers.h"
 
-namespace pntgtool {
+namespace pntg::tool {
 namespace {
 
 struct PamHeader {
@@ -125,4 +125,4 @@ uint64_t pamPixelBytes(Bytes start) {
 
 const ImageReader kPamReader = {recognisesPam, readWholeFile<readPam>, pixelBytesFromHeader<pamPixelBytes>};
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

@@ -17,7 +17,7 @@
 #include "image_readers.h"
 #include "png_errors.h"
 
-namespace pntgtool {
+namespace pntg::tool {
 namespace {
 
 struct PngReader {
@@ -236,4 +236,4 @@ uint64_t pngHeaderPixelBytes(Bytes b) {
 
 const ImageReader kPngReader = {recognisesPng, readPng, pixelBytesFromHeader<pngHeaderPixelBytes>};
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

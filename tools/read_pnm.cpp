@@ -13,7 +13,7 @@
 
 #include "image_readers.h"
 
-namespace pntgtool {
+namespace pntg::tool {
 namespace {
 
 class PnmParser {
@@ -243,4 +243,4 @@ bool readPnmImage(InputBytes& in, Image* image, std::string* error, const RowLis
 
 const ImageReader kPnmReader = {recognisesPnm, readPnmImage, pnmPixelBytes};
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

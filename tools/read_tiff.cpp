@@ -18,7 +18,7 @@
 
 #include "image_readers.h"
 
-namespace pntgtool {
+namespace pntg::tool {
 namespace {
 
 struct TiffSource {
@@ -70,7 +70,7 @@ struct PageShape {
   uint16_t bitsPerSample = 1, samplesPerPixel = 1, photometric = PHOTOMETRIC_MINISWHITE, orientation = 1;
 };
 
-bool isGrey(const PageShape& page) {
+bool isGray(const PageShape& page) {
   return page.samplesPerPixel == 1 &&
          (page.photometric == PHOTOMETRIC_MINISWHITE || page.photometric == PHOTOMETRIC_MINISBLACK);
 }
@@ -96,15 +96,15 @@ bool readThroughRgba(TIFF* tiff, const PageShape& page, Image* image) {
   std::unique_ptr<uint32_t[]> raster(new (std::nothrow) uint32_t[size_t(page.width) * page.height]);
   if (!raster) return false;
   if (!TIFFReadRGBAImageOriented(tiff, page.width, page.height, raster.get(), page.orientation, 1)) return false;
-  const bool grey = isGrey(page) && page.bitsPerSample <= 8;
-  *image = blankImage(int32_t(page.width), int32_t(page.height), grey ? PixelLayout::Gray8 : PixelLayout::Rgb24);
+  const bool gray = isGray(page) && page.bitsPerSample <= 8;
+  *image = blankImage(int32_t(page.width), int32_t(page.height), gray ? PixelLayout::Gray8 : PixelLayout::Rgb24);
   for (uint32_t y = 0; y < page.height; ++y) {
     const uint32_t* in = raster.get() + size_t(y) * page.width;
     uint8_t* out = image->pixels.data() + size_t(y) * image->stride;
     for (uint32_t x = 0; x < page.width; ++x) {
       // Colours come premultiplied by alpha: on white, what is transparent adds white.
       const uint32_t paper = 255 - TIFFGetA(in[x]);
-      if (grey) {
+      if (gray) {
         out[x] = uint8_t(TIFFGetR(in[x]) + paper);
       } else {
         out[3 * x] = uint8_t(TIFFGetR(in[x]) + paper);
@@ -147,7 +147,7 @@ bool readTiff(Bytes file, Image* image, std::string* error, const RowListener* l
   TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_SAMPLESPERPIXEL, &page.samplesPerPixel);
   TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_ORIENTATION, &page.orientation);
   if (!TIFFGetField(tiff.get(), TIFFTAG_PHOTOMETRIC, &page.photometric)) page.photometric = PHOTOMETRIC_MINISWHITE;
-  const bool bilevel = isGrey(page) && page.bitsPerSample == 1 && !TIFFIsTiled(tiff.get());
+  const bool bilevel = isGray(page) && page.bitsPerSample == 1 && !TIFFIsTiled(tiff.get());
   // The RGBA reader holds 32 bits a pixel besides the image.
   if (refuseImageSize(page.width, page.height, bilevel ? 1 : 32, error)) return false;
   if (page.orientation < 1 || page.orientation > 8) page.orientation = 1;
@@ -162,4 +162,4 @@ bool readTiff(Bytes file, Image* image, std::string* error, const RowListener* l
 
 const ImageReader kTiffReader = {recognisesTiff, readWholeFile<readTiff>, nullptr};
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

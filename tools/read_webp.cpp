@@ -10,7 +10,7 @@
 
 #include "image_readers.h"
 
-namespace pntgtool {
+namespace pntg::tool {
 namespace {
 
 bool recognisesWebp(Bytes start) {
@@ -81,4 +81,4 @@ uint64_t webpPixelBytes(Bytes start) {
 
 const ImageReader kWebpReader = {recognisesWebp, readWholeFile<readWebp>, pixelBytesFromHeader<webpPixelBytes>};
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

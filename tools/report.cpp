@@ -10,7 +10,7 @@
 #include "pntg/status.h"
 #include "progress.h"
 
-namespace pntgtool {
+namespace pntg::tool {
 
 void reportStatus(const std::string& file, const std::string& message, int32_t status) {
   clearProgressLine();
@@ -91,4 +91,4 @@ Outcome guarded(const std::function<Outcome()>& convert) {
   }
 }
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace pntgtool {
+namespace pntg::tool {
 
 // A failed module or library call on a file; the status is named when it is
 // one of the system's codes.
@@ -54,4 +54,4 @@ Outcome thrownOutcome();
 // a file that fails never stops the tool or the other files of a batch.
 Outcome guarded(const std::function<Outcome()>& convert);
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

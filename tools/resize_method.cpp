@@ -5,7 +5,7 @@
 #include "line_art.h"
 #include "options.h"
 
-namespace pntgtool {
+namespace pntg::tool {
 namespace {
 
 constexpr size_t kNameColumn = 13;
@@ -99,4 +99,4 @@ Option resizeOption(ResizeMethod* method, const std::string& help) {
           }};
 }
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

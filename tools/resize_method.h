@@ -9,7 +9,7 @@
 #include "pntg/bitmap_desc.h"
 #include "options.h"
 
-namespace pntgtool {
+namespace pntg::tool {
 
 enum class ResizeMethod {
   Auto,        // black and white: favour-black to shrink line art, resample
@@ -42,4 +42,4 @@ bool resizeSmooths(ResizeMethod method);
 // list of methods.
 Option resizeOption(ResizeMethod* method, const std::string& help);
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

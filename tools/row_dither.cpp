@@ -8,7 +8,7 @@
 #include "pntg/os_palette.h"
 #include "dither_method.h"
 
-namespace pntgtool {
+namespace pntg::tool {
 namespace {
 
 size_t rowBytes(int32_t width, int32_t bits) { return size_t((uint64_t(width) * uint32_t(bits) + 7) / 8); }
@@ -112,4 +112,4 @@ int32_t RowDitherer::row(const uint8_t* in, uint8_t* out) {
   return ditherRow(&desc_, scratch_.data(), out);
 }
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

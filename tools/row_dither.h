@@ -22,7 +22,7 @@
 #include "atkinson.h"
 #include "tone.h"
 
-namespace pntgtool {
+namespace pntg::tool {
 
 class RowDitherer {
  public:
@@ -62,4 +62,4 @@ class RowDitherer {
   std::vector<int32_t> cache_;  // a colour cache of our own, when one is passed
 };
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

@@ -6,7 +6,7 @@
 #include "pntg/status.h"
 #include "host_io.h"
 
-namespace pntgtool {
+namespace pntg::tool {
 
 bool readMacPaintBytes(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
   // Through the tool's own file functions, which also serve "-" (standard
@@ -86,4 +86,4 @@ std::string salvageWarning(const Salvage& salvage) {
   return warning;
 }
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

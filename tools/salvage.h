@@ -9,7 +9,7 @@
 #include "pntg/macpaint.h"
 #include "image_write.h"
 
-namespace pntgtool {
+namespace pntg::tool {
 
 // What a file's packed data holds when read as one stream, as far as it goes.
 struct Salvage {
@@ -34,4 +34,4 @@ std::string loadRefusal(int32_t status, int32_t rowsDelivered, const Salvage* sa
 // What a salvage recovered, as the warning decode --salvage gives.
 std::string salvageWarning(const Salvage& salvage);
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

@@ -3,7 +3,7 @@
 
 #include <array>
 
-namespace pntgtool {
+namespace pntg::tool {
 namespace {
 
 // Pixel (x, y), inside the bilevel picture, is black.
@@ -140,4 +140,4 @@ std::string sixelImage(const Image& picture, bool invert) {
   return out;
 }
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

@@ -13,7 +13,7 @@
 
 #include "image_write.h"
 
-namespace pntgtool {
+namespace pntg::tool {
 
 // Ink is what the character drawing paints in the terminal's text colour:
 // black pixels on a dark-on-light terminal, white ones with `invert` (for
@@ -27,4 +27,4 @@ std::string blockText(const Image& picture, bool invert);
 // terminator and a newline.
 std::string sixelImage(const Image& picture, bool invert);
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

@@ -13,7 +13,7 @@
 
 #include "canvas.h"
 
-namespace pntgtool {
+namespace pntg::tool {
 namespace {
 
 using SpreadTable = std::array<uint64_t, 256>;
@@ -74,4 +74,4 @@ void paste(Image* canvas, const Image& picture, int32_t x, int32_t y) {
   }
 }
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

@@ -5,7 +5,7 @@
 
 #include "image_write.h"
 
-namespace pntgtool {
+namespace pntg::tool {
 
 // The page reduced to width x height (at most its own size) by averaging:
 // each thumbnail pixel is the share of white in the block of page pixels it
@@ -16,4 +16,4 @@ Image thumbnailOf(const Image& page, int32_t width, int32_t height);
 // (x, y), clipped to the canvas.
 void paste(Image* canvas, const Image& picture, int32_t x, int32_t y);
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

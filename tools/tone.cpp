@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace pntgtool {
+namespace pntg::tool {
 
 double srgbToLinear(double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); }
 
@@ -40,4 +40,4 @@ void addToneOptions(std::vector<Option>* options, Tone* tone) {
                       [tone](const std::string& v) { return parseNumberOption("contrast", v, -100, 100, &tone->contrast); }});
 }
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

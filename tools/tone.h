@@ -10,7 +10,7 @@
 
 #include "options.h"
 
-namespace pntgtool {
+namespace pntg::tool {
 
 struct Tone {
   double gamma = 1.0;      // out = in^(1/gamma): above 1 lightens mid-tones
@@ -34,4 +34,4 @@ double srgbToLinear(double v);
 // The --linear, --gamma, --brightness and --contrast options, with a heading.
 void addToneOptions(std::vector<Option>* options, Tone* tone);
 
-}  // namespace pntgtool
+}  // namespace pntg::tool

@@ -118,7 +118,7 @@ TEST(Copy, CreateLikeSharesUnlessToldOtherwise) {
   bmpFree(&source);
 }
 
-TEST(Copy, TheGreyTableCarriesOverAtTheSameDepthOnly) {
+TEST(Copy, TheGrayTableCarriesOverAtTheSameDepthOnly) {
   BitmapDesc source = patterned(8, 4, 12, ALLOC_AUTO);
   ASSERT_EQ(source.pixelOrder, 2);
   ColorEntry* table = static_cast<ColorEntry*>(gmemAlloc(4096 * sizeof(ColorEntry)));

@@ -162,7 +162,7 @@ TEST(PaletteKinds, BuiltInPalettesAreRecognisedOnlyWhenWhole) {
   EXPECT_EQ(one.row(uniform24(4, 255, 255, 255)), Bytes(4, 0));
 }
 
-TEST(DitherRow, GreyRowOnTheOneBitDefault) {
+TEST(DitherRow, GrayRowOnTheOneBitDefault) {
   const Bytes gray = uniform24(8, 128, 128, 128);
   State none(makeDesc(8, 24, 1, DITHER_NONE), defaultPalette(1), 2, 1);
   Bytes out(1, 0);

@@ -20,7 +20,7 @@ TEST(PackBitsDecoders, FastAndCheckedAgreeOnTheFuzzCorpus) {
   size_t files = 0, starts = 0, complete = 0, overshoots = 0;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(PNTG_SOURCE_DIR "/fuzz/corpus")) {
     if (!entry.is_regular_file()) continue;
-    const std::vector<uint8_t> bytes = pntgtest::readFile(entry.path());
+    const std::vector<uint8_t> bytes = pntg::test::readFile(entry.path());
     ++files;
     for (size_t at = 0; at + pb::fastInputBytes(kRow) <= bytes.size(); ++at) {
       const uint8_t* input = bytes.data() + at;

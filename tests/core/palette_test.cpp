@@ -12,9 +12,9 @@
 namespace {
 
 ColorEntry rgb(uint8_t r, uint8_t g, uint8_t b, uint8_t reserved = 0) { return {b, g, r, reserved}; }
-ColorEntry grey(uint8_t v) { return rgb(v, v, v); }
-const ColorEntry kWhite = grey(255);
-const ColorEntry kBlack = grey(0);
+ColorEntry gray(uint8_t v) { return rgb(v, v, v); }
+const ColorEntry kWhite = gray(255);
+const ColorEntry kBlack = gray(0);
 
 bool sameEntry(const ColorEntry& a, const ColorEntry& b) {
   return a.red == b.red && a.green == b.green && a.blue == b.blue && a.reserved == b.reserved;
@@ -39,7 +39,7 @@ BitmapDesc bitmapWith(int32_t bitsPerPixel, OsHandle palette, int32_t colors) {
 
 std::vector<ColorEntry> ramp(uint32_t count) {
   std::vector<ColorEntry> entries;
-  for (uint32_t i = 0; i < count; ++i) entries.push_back(grey(static_cast<uint8_t>(i * 255 / (count - 1))));
+  for (uint32_t i = 0; i < count; ++i) entries.push_back(gray(static_cast<uint8_t>(i * 255 / (count - 1))));
   return entries;
 }
 
@@ -95,20 +95,20 @@ TEST(PalGrayRamp, Classes) {
     int32_t klass;
   };
   const Case cases[] = {
-      {"rising 4", {grey(0), grey(85), grey(170), grey(255)}, 1},
-      {"falling 4", {grey(255), grey(170), grey(85), grey(0)}, 2},
-      {"uneven grey", {grey(0), grey(100), grey(170), grey(255)}, 3},
-      {"not grey", {grey(0), rgb(85, 85, 86), grey(170), grey(255)}, 0},
+      {"rising 4", {gray(0), gray(85), gray(170), gray(255)}, 1},
+      {"falling 4", {gray(255), gray(170), gray(85), gray(0)}, 2},
+      {"uneven grey", {gray(0), gray(100), gray(170), gray(255)}, 3},
+      {"not grey", {gray(0), rgb(85, 85, 86), gray(170), gray(255)}, 0},
       {"white, black", {kWhite, kBlack}, 2},
       {"black, white", {kBlack, kWhite}, 1},
       {"16 by 17", ramp(16), 1},
       {"256 by 1", ramp(256), 1},
-      {"3 by 127", {grey(0), grey(127), grey(254)}, 1},
-      {"3 ending white", {grey(0), grey(128), grey(255)}, 3},
-      {"3 falling by 127", {grey(255), grey(128), grey(1)}, 2},
+      {"3 by 127", {gray(0), gray(127), gray(254)}, 1},
+      {"3 ending white", {gray(0), gray(128), gray(255)}, 3},
+      {"3 falling by 127", {gray(255), gray(128), gray(1)}, 2},
       {"one black", {kBlack}, 1},
       {"one white", {kWhite}, 2},
-      {"one grey", {grey(100)}, 3},
+      {"one grey", {gray(100)}, 3},
       {"none", {}, 0},
   };
   for (const Case& c : cases) {
@@ -157,7 +157,7 @@ TEST(GrayBitRange, Ranges) {
   EXPECT_EQ(mask, 0xFFu);
 }
 
-TEST(BmpIsGray, GreyOrderAndLookupTables) {
+TEST(BmpIsGray, GrayOrderAndLookupTables) {
   BitmapDesc d{};
   d.pixelOrder = 2;
   d.bitsPerPixel = 4;
@@ -181,7 +181,7 @@ TEST(BmpIsGray, GreyOrderAndLookupTables) {
   EXPECT_EQ(bmpIsGray(&d), 0);
 
   // A table shorter than 2^n is read only as far as it goes.
-  std::vector<ColorEntry> shortLut = {grey(0), grey(80)};
+  std::vector<ColorEntry> shortLut = {gray(0), gray(80)};
   d.grayLut = shortLut.data();
   d.grayLutCount = 2;
   d.grayHighBit = 3;
@@ -200,8 +200,8 @@ TEST(BmpIsGray, PalettesOfOtherOrders) {
   EXPECT_EQ(bmpIsGray(&noColors), 0);
 
   // colors above 256 reads 256 entries, never more.
-  Palette greys(ramp(256));
-  BitmapDesc eight = bitmapWith(8, greys.handle, 300);
+  Palette grays(ramp(256));
+  BitmapDesc eight = bitmapWith(8, grays.handle, 300);
   EXPECT_EQ(bmpIsGray(&eight), 1);
   Palette colours({kBlack, rgb(255, 0, 0)});
   BitmapDesc coloured = bitmapWith(1, colours.handle, 2);
@@ -221,15 +221,15 @@ TEST(PalNearest, ShortcutsSearchAndTieBreak) {
       {"black, first black", {kBlack, kWhite, kBlack}, 0, 0, 0, 0},
       {"black, last black", {kWhite, kBlack, kBlack}, 0, 0, 0, 2},
       {"black, reserved byte ignored", {rgb(0, 0, 0, 9), kWhite}, 0, 0, 0, 0},
-      {"black searched", {kWhite, kBlack, grey(40)}, 0, 0, 0, 1},
-      {"white, last white", {kWhite, grey(128), kWhite}, 255, 255, 255, 2},
-      {"white, first white", {kWhite, grey(128), kBlack}, 255, 255, 255, 0},
-      {"white searched", {kBlack, grey(250), grey(128)}, 255, 255, 255, 1},
+      {"black searched", {kWhite, kBlack, gray(40)}, 0, 0, 0, 1},
+      {"white, last white", {kWhite, gray(128), kWhite}, 255, 255, 255, 2},
+      {"white, first white", {kWhite, gray(128), kBlack}, 255, 255, 255, 0},
+      {"white searched", {kBlack, gray(250), gray(128)}, 255, 255, 255, 1},
       {"tie, later of own class", {low, high}, 100, 100, 100, 1},
       {"tie, earlier of own class", {high, low}, 100, 100, 100, 0},
-      {"exact match stops", {grey(7), grey(8), grey(8)}, 8, 8, 8, 1},
+      {"exact match stops", {gray(7), gray(8), gray(8)}, 8, 8, 8, 1},
       {"nearest", {rgb(255, 0, 0), rgb(0, 255, 0), rgb(0, 0, 255)}, 10, 20, 200, 2},
-      {"channels above 255 saturate", {grey(0), grey(254)}, 300, 300, 300, 1},
+      {"channels above 255 saturate", {gray(0), gray(254)}, 300, 300, 300, 1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(palNearest(c.entries.data(), static_cast<uint32_t>(c.entries.size()), c.r, c.g, c.b), c.index)
@@ -248,7 +248,7 @@ TEST(PalMapTable, Tables) {
 
   EXPECT_EQ(palMapTable(source.data(), 3, source.data(), 3, table), 1);
   EXPECT_EQ(table[1], 1);
-  std::vector<ColorEntry> longer = {kBlack, rgb(200, 40, 80), kWhite, grey(9)};
+  std::vector<ColorEntry> longer = {kBlack, rgb(200, 40, 80), kWhite, gray(9)};
   EXPECT_EQ(palMapTable(source.data(), 3, longer.data(), 4, table), 1);
 
   EXPECT_EQ(palMapTable(source.data(), 3, nullptr, 0, table), 0);
@@ -281,9 +281,9 @@ TEST(BmpMapColor, ColourValues) {
   BitmapDesc source = bitmapWith(2, sourcePalette.handle, 3);
   BitmapDesc target = bitmapWith(2, targetPalette.handle, 3);
   BitmapDesc deep = bitmapWith(24, 0, 0);
-  BitmapDesc greyLevels = bitmapWith(8, 0, 0);
-  greyLevels.pixelOrder = 2;
-  std::vector<ColorEntry> lut = {kBlack, grey(100), kWhite};
+  BitmapDesc grayLevels = bitmapWith(8, 0, 0);
+  grayLevels.pixelOrder = 2;
+  std::vector<ColorEntry> lut = {kBlack, gray(100), kWhite};
 
   struct Case {
     const char* name;
@@ -306,18 +306,18 @@ TEST(BmpMapColor, ColourValues) {
       {"rgb to deep", &deep, nullptr, 0x0000F0, 0x0000F0},
       {"grey to index", &target, nullptr, COLOR_GRAY | 0xC000, COLOR_INDEX | 1},
       {"grey to deep", &deep, nullptr, COLOR_GRAY | 0x4000, 0x404040},
-      {"grey, grey order without table", &greyLevels, nullptr, COLOR_GRAY | 0x1234, COLOR_GRAY | 0x1234},
+      {"grey, grey order without table", &grayLevels, nullptr, COLOR_GRAY | 0x1234, COLOR_GRAY | 0x1234},
   };
   for (const Case& c : cases) EXPECT_EQ(bmpMapColor(c.target, c.source, c.color), c.mapped) << c.name;
 
-  greyLevels.grayLut = lut.data();
-  greyLevels.grayLutCount = 3;
-  greyLevels.flags = BMP_GRAY_LUT;
+  grayLevels.grayLut = lut.data();
+  grayLevels.grayLutCount = 3;
+  grayLevels.flags = BMP_GRAY_LUT;
   // Channels from bits 0-7, 8-15 and 16-23 against the table.
-  EXPECT_EQ(bmpMapColor(&greyLevels, nullptr, COLOR_GRAY | 0x5A6E64), COLOR_INDEX | 1);
-  EXPECT_EQ(bmpMapColor(&greyLevels, nullptr, COLOR_GRAY | 0xF0F0F0), COLOR_INDEX | 2);
-  greyLevels.grayLutCount = 0;  // an empty table finds nothing: index 0xFFFF
-  EXPECT_EQ(bmpMapColor(&greyLevels, nullptr, COLOR_GRAY | 0xF0F0F0), COLOR_INDEX | 0xFFFF);
+  EXPECT_EQ(bmpMapColor(&grayLevels, nullptr, COLOR_GRAY | 0x5A6E64), COLOR_INDEX | 1);
+  EXPECT_EQ(bmpMapColor(&grayLevels, nullptr, COLOR_GRAY | 0xF0F0F0), COLOR_INDEX | 2);
+  grayLevels.grayLutCount = 0;  // an empty table finds nothing: index 0xFFFF
+  EXPECT_EQ(bmpMapColor(&grayLevels, nullptr, COLOR_GRAY | 0xF0F0F0), COLOR_INDEX | 0xFFFF);
 }
 
 TEST(BmpCopyColorSettings, CopiesAndMaps) {

@@ -19,9 +19,9 @@
 
 namespace {
 
-using pntgtest::getRuns;
-using pntgtest::putRuns;
-using pntgtest::Runs;
+using pntg::test::getRuns;
+using pntg::test::putRuns;
+using pntg::test::Runs;
 
 // A 1-bit picture as black (1) and white (0) pixels, row 0 first.
 struct Grid {

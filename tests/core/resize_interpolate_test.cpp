@@ -16,11 +16,11 @@
 
 namespace {
 
-using namespace pntgtest;
+using namespace pntg::test;
 
 // A line of 8-bit grey levels (a 256-level ramp bitmap) or of 16-bit grey
 // values, as a row or a column.
-BitmapDesc greyLine(const std::vector<uint32_t>& values, int32_t bits, bool vertical) {
+BitmapDesc grayLine(const std::vector<uint32_t>& values, int32_t bits, bool vertical) {
   const int32_t n = int32_t(values.size());
   std::vector<std::vector<uint8_t>> rows(vertical ? size_t(n) : 1);
   for (int32_t i = 0; i < n; ++i) {
@@ -39,7 +39,7 @@ BitmapDesc greyLine(const std::vector<uint32_t>& values, int32_t bits, bool vert
   return d;
 }
 
-std::vector<uint32_t> greyValues(BitmapDesc* d, bool vertical) {
+std::vector<uint32_t> grayValues(BitmapDesc* d, bool vertical) {
   std::vector<uint8_t> row(size_t(d->bytesPerLine));
   std::vector<uint32_t> values;
   const int32_t n = vertical ? d->height : d->width;
@@ -70,9 +70,9 @@ const SplineCase kSplines[] = {
 
 TEST(ResizeInterpolate, SplinesOfRows) {
   for (const SplineCase& c : kSplines) {
-    BitmapDesc d = greyLine(c.source, c.bits, false);
+    BitmapDesc d = grayLine(c.source, c.bits, false);
     ASSERT_EQ(bmpResize(&d, int32_t(c.want.size()), 1, RESIZE_INTERPOLATE), SUCCESS) << c.name;
-    EXPECT_EQ(greyValues(&d, false), c.want) << c.name;
+    EXPECT_EQ(grayValues(&d, false), c.want) << c.name;
     bmpFree(&d);
   }
 }
@@ -82,14 +82,14 @@ TEST(ResizeInterpolate, OvershootIsLimitedToTheSampleRange) {
   for (int32_t bits : {8, 16}) {
     const uint32_t top = bits == 8 ? 255 : 65535;
     for (bool vertical : {false, true}) {
-      BitmapDesc d = greyLine({0, 0, 0, top, top, top}, bits, vertical);
+      BitmapDesc d = grayLine({0, 0, 0, top, top, top}, bits, vertical);
       ASSERT_EQ(bmpResize(&d, vertical ? 1 : 23, vertical ? 23 : 1, RESIZE_INTERPOLATE), SUCCESS);
-      std::vector<uint32_t> v = greyValues(&d, vertical);
+      std::vector<uint32_t> v = grayValues(&d, vertical);
       EXPECT_EQ(*std::max_element(v.begin(), v.end()), top) << bits << " bits";
       EXPECT_EQ(*std::min_element(v.begin(), v.end()), 0u) << bits << " bits";
       bmpFree(&d);
       // And agrees with the model on what lies between.
-      d = greyLine({0, 0, 0, top, top, top}, bits, vertical);
+      d = grayLine({0, 0, 0, top, top, top}, bits, vertical);
       PixelRows want = modelResize(&d, vertical ? 1 : 23, vertical ? 23 : 1, Smoothing::Spline);
       ASSERT_EQ(resizeInterpolate(&d, vertical ? 1 : 23, vertical ? 23 : 1), SUCCESS);
       EXPECT_EQ(pixelRows(&d), want);
@@ -103,12 +103,12 @@ TEST(ResizeInterpolate, RowsGrowFromTheirWindow) {
   // rows, which bends the ends: between 10 and 20, D(k) = 10 and D(k+1) = 0
   // give m(k) = 16, m(k+1) = -4 and 15 - 1 + 0.25; between 30 and 40,
   // m(k) = 4, m(k+1) = -16 and 35 - 0.25 + 1. The first row repeats.
-  BitmapDesc ramp = greyLine({10, 20, 30, 40}, 8, true);
+  BitmapDesc ramp = grayLine({10, 20, 30, 40}, 8, true);
   ASSERT_EQ(resizeInterpolate(&ramp, 1, 8), SUCCESS);
-  EXPECT_EQ(greyValues(&ramp, true), (std::vector<uint32_t>{10, 10, 14, 20, 25, 30, 36, 40}));
+  EXPECT_EQ(grayValues(&ramp, true), (std::vector<uint32_t>{10, 10, 14, 20, 25, 30, 36, 40}));
   bmpFree(&ramp);
   // A single source row makes a constant column.
-  BitmapDesc single = greyLine({5, 200, 9}, 8, false);
+  BitmapDesc single = grayLine({5, 200, 9}, 8, false);
   ASSERT_EQ(resizeInterpolate(&single, 3, 5), SUCCESS);
   for (int32_t y = 0; y < 5; ++y) {
     std::vector<uint8_t> row(size_t(single.bytesPerLine));
@@ -122,14 +122,14 @@ TEST(ResizeInterpolate, AShrinkingHeightAveragesByTheSpanRule) {
   // 10 rows to 4: step 9 / 3 = 3; rows 0-2, 3-5, 6-8, and row 9 alone.
   std::vector<uint32_t> rows;
   for (uint32_t y = 0; y < 10; ++y) rows.push_back(y * 10);
-  BitmapDesc d = greyLine(rows, 8, true);
+  BitmapDesc d = grayLine(rows, 8, true);
   ASSERT_EQ(bmpResize(&d, 2, 4, RESIZE_INTERPOLATE), SUCCESS);  // the width grows, so splines are asked for
-  EXPECT_EQ(greyValues(&d, true), (std::vector<uint32_t>{10, 40, 70, 90}));
+  EXPECT_EQ(grayValues(&d, true), (std::vector<uint32_t>{10, 40, 70, 90}));
   bmpFree(&d);
   // One target row averages all of them.
-  d = greyLine(rows, 8, true);
+  d = grayLine(rows, 8, true);
   ASSERT_EQ(resizeInterpolate(&d, 3, 1), SUCCESS);
-  EXPECT_EQ(greyValues(&d, true), (std::vector<uint32_t>{45}));
+  EXPECT_EQ(grayValues(&d, true), (std::vector<uint32_t>{45}));
   bmpFree(&d);
 }
 

@@ -204,8 +204,8 @@ BitmapDesc oneBit(const ColorEntry (&palette)[2]) {
   return d;
 }
 
-TEST(ResizeNearest, FavourBlackOnlyForGreyOneBitBitmaps) {
-  const ColorEntry grey[2] = {{255, 255, 255, 0}, {0, 0, 0, 0}};
+TEST(ResizeNearest, FavourBlackOnlyForGrayOneBitBitmaps) {
+  const ColorEntry gray[2] = {{255, 255, 255, 0}, {0, 0, 0, 0}};
   const ColorEntry redBlue[2] = {{0, 0, 255, 0}, {255, 0, 0, 0}};
   // One black pixel (value 1 under the falling ramp) that nearest
   // neighbour does not sample: favour-black keeps it.
@@ -216,7 +216,7 @@ TEST(ResizeNearest, FavourBlackOnlyForGreyOneBitBitmaps) {
   };
   auto firstByte = [](BitmapDesc* d) { return pixel(d, 0, 0) & 0xFF; };  // row 0's first byte
   // A grey palette keeps favour-black, also when resampling is asked for too.
-  BitmapDesc g = oneBit(grey);
+  BitmapDesc g = oneBit(gray);
   blackAtOne(&g);
   EXPECT_EQ(bmpResize(&g, 8, 2, RESIZE_FAVOR_BLACK | RESIZE_RESAMPLE), SUCCESS);
   EXPECT_EQ(firstByte(&g), 0x80);

@@ -21,7 +21,7 @@
 
 namespace {
 
-using namespace pntgtest;
+using namespace pntg::test;
 
 // A line of channel values as a row (or a column) of a 24-bit (8-bit
 // samples) or 48-bit (16-bit samples) bitmap, every channel alike.
@@ -138,15 +138,15 @@ std::vector<uint8_t> halvedCheckerboard(const BitmapKind& kind) {
   return indexes;
 }
 
-TEST(ResizeResample, PaletteBitmapsAreDitheredBackGreyRampsAreNot) {
+TEST(ResizeResample, PaletteBitmapsAreDitheredBackGrayRampsAreNot) {
   // 4 bits, a palette from black (0) to white (15): grey 127 has no entry
   // of its own, and dithering mixes the neighbours around it.
-  std::vector<uint8_t> dithered = halvedCheckerboard({"4-bit ramp", 4, 0, BitmapKind::GreyRamp});
+  std::vector<uint8_t> dithered = halvedCheckerboard({"4-bit ramp", 4, 0, BitmapKind::GrayRamp});
   int32_t kinds = 0;
   for (int32_t v = 0; v < 16; ++v) kinds += std::count(dithered.begin(), dithered.end(), v) > 0;
   EXPECT_GT(kinds, 1) << "a grey between entries is dithered";
   // 8 bits with a 256-level ramp: the average itself, 255 / 2.
-  std::vector<uint8_t> averaged = halvedCheckerboard({"8-bit ramp", 8, 0, BitmapKind::GreyRamp});
+  std::vector<uint8_t> averaged = halvedCheckerboard({"8-bit ramp", 8, 0, BitmapKind::GrayRamp});
   EXPECT_EQ(averaged, std::vector<uint8_t>(64, 127));
 }
 

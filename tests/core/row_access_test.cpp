@@ -18,10 +18,10 @@
 #include "pntg/storage.h"
 #include "support/bitmap_helpers.h"
 
-using pntgtest::getRuns;
-using pntgtest::putRuns;
-using pntgtest::Runs;
-using pntgtest::ScopedBitmap;
+using pntg::test::getRuns;
+using pntg::test::putRuns;
+using pntg::test::Runs;
+using pntg::test::ScopedBitmap;
 
 namespace {
 
@@ -60,10 +60,10 @@ class KindBitmap {
         ok_ = bmpAlloc(bitmap_.get(), ALLOC_COMPRESSED) == SUCCESS;
         break;
       case Kind::Global:
-        ok_ = pntgtest::makeHostGlobal(bitmap_.get(), 12) && bmpLock(bitmap_.get()) == 0;
+        ok_ = pntg::test::makeHostGlobal(bitmap_.get(), 12) && bmpLock(bitmap_.get()) == 0;
         break;
       case Kind::TempFile:
-        ok_ = pntgtest::makeHostTempFile(bitmap_.get(), pntgtest::tempPath(kindName(kind)));
+        ok_ = pntg::test::makeHostTempFile(bitmap_.get(), pntg::test::tempPath(kindName(kind)));
         break;
     }
   }
@@ -216,7 +216,7 @@ TEST(RunRows, CountsAreCutAtTheLastRow) {
     KindBitmap bitmap(kind, 16, 4, 1);
     ASSERT_TRUE(bitmap.ok());
     BitmapDesc* desc = bitmap.get();
-    std::vector<uint8_t> lists = pntgtest::packRunLists({{0, 16}, {0, 16}, {0, 16}});
+    std::vector<uint8_t> lists = pntg::test::packRunLists({{0, 16}, {0, 16}, {0, 16}});
     EXPECT_EQ(bmpPutRunRows(desc, nullptr, lists.data(), 4, 3), SUCCESS);
     EXPECT_EQ(bmpPutRunRows(desc, nullptr, lists.data(), 2, 3), SUCCESS);
     EXPECT_EQ(getRuns(desc, 1), Runs{16}) << kindName(kind);
@@ -228,7 +228,7 @@ TEST(RunRows, CountsAreCutAtTheLastRow) {
     EXPECT_EQ(bmpGetRunRows(desc, nullptr, out.data(), 4, 2), SUCCESS);
     EXPECT_EQ(out, std::vector<uint8_t>(64, 0xEE)) << "nothing written";
     EXPECT_EQ(bmpGetRunRows(desc, nullptr, out.data(), 2, 10), SUCCESS);
-    EXPECT_EQ(pntgtest::unpackRunLists(out.data(), 2), (std::vector<Runs>{{0, 16}, {0, 16}}));
+    EXPECT_EQ(pntg::test::unpackRunLists(out.data(), 2), (std::vector<Runs>{{0, 16}, {0, 16}}));
     EXPECT_EQ(out[2 * 8], 0xEE) << "a third list written";
   }
 }
@@ -247,7 +247,7 @@ TEST(RunRows, ListsFromOutsideAreCheckedBeforeAnyRowChanges) {
     ASSERT_EQ(putRuns(desc, 0, {4, 12}), SUCCESS);
     ASSERT_EQ(putRuns(desc, 1, {4, 12}), SUCCESS);
     for (const auto& lists : bad) {
-      std::vector<uint8_t> packed = pntgtest::packRunLists(lists);
+      std::vector<uint8_t> packed = pntg::test::packRunLists(lists);
       EXPECT_EQ(bmpPutRunRows(desc, nullptr, packed.data(), 0, static_cast<int32_t>(lists.size())), ERR_INV_PARAM)
           << kindName(kind);
       EXPECT_EQ(getRuns(desc, 0), (Runs{4, 12})) << kindName(kind);
@@ -262,7 +262,7 @@ TEST(RunRows, ListsFromOutsideAreCheckedBeforeAnyRowChanges) {
 
 TEST(RunRows, CallerBufferOrHeapBlock) {
   ScopedBitmap bitmap(16, 2, 1, ALLOC_SINGLE);
-  std::vector<uint8_t> lists = pntgtest::packRunLists({{2, 14}});
+  std::vector<uint8_t> lists = pntg::test::packRunLists({{2, 14}});
   std::vector<uint8_t> out(64);
   // Rows decoded into the heap block have their padding cleared.
   uint8_t row[4] = {0xFF, 0xFF, 0xFF, 0xFF};
@@ -281,7 +281,7 @@ TEST(RunRows, CallerBufferOrHeapBlock) {
   EXPECT_EQ(bmpPutRunRows(bitmap.get(), buffer, lists.data(), 0, 1), SUCCESS);
   EXPECT_EQ(bmpGetRunRows(bitmap.get(), buffer, out.data(), 0, 1), SUCCESS);
   heapFailNth(0, 0);
-  EXPECT_EQ(pntgtest::unpackRunLists(out.data(), 1)[0], (Runs{2, 14}));
+  EXPECT_EQ(pntg::test::unpackRunLists(out.data(), 1)[0], (Runs{2, 14}));
 }
 
 TEST(RunRows, FailedRowReadsStopTheExport) {

@@ -16,8 +16,8 @@
 #include "support/bitmap_helpers.h"
 #include "support/pool_checker.h"
 
-using pntgtest::Runs;
-using pntgtest::ScopedBitmap;
+using pntg::test::Runs;
+using pntg::test::ScopedBitmap;
 
 namespace {
 
@@ -71,7 +71,7 @@ class Model {
       case 1: putRowPart(); break;
       case 2: putRunRows(); break;
     }
-    ASSERT_TRUE(pntgtest::checkRunStore(compressed_.get())) << where_;
+    ASSERT_TRUE(pntg::test::checkRunStore(compressed_.get())) << where_;
     compareRows();
     compareRowParts();
     compareRunRows();
@@ -163,7 +163,7 @@ class Model {
       rows.push_back(referenceRuns(randomPixels(static_cast<size_t>(width_))));
       if (!keepCanonical_ && pick(4) == 0) addZeroRuns(rows.back());
     }
-    std::vector<uint8_t> lists = pntgtest::packRunLists(rows);
+    std::vector<uint8_t> lists = pntg::test::packRunLists(rows);
     where_ = "bmpPutRunRows row " + std::to_string(row) + " count " + std::to_string(count);
     ASSERT_EQ(bmpPutRunRows(compressed_.get(), nullptr, lists.data(), row, count), SUCCESS) << where_;
     ASSERT_EQ(bmpPutRunRows(mapped_.get(), nullptr, lists.data(), row, count), SUCCESS) << where_;
@@ -213,8 +213,8 @@ class Model {
     std::vector<uint8_t> a(bytes), b(bytes);
     ASSERT_EQ(bmpGetRunRows(compressed_.get(), nullptr, a.data(), row, count), SUCCESS);
     ASSERT_EQ(bmpGetRunRows(mapped_.get(), nullptr, b.data(), row, count), SUCCESS);
-    std::vector<Runs> fromCompressed = pntgtest::unpackRunLists(a.data(), count);
-    std::vector<Runs> fromMapped = pntgtest::unpackRunLists(b.data(), count);
+    std::vector<Runs> fromCompressed = pntg::test::unpackRunLists(a.data(), count);
+    std::vector<Runs> fromMapped = pntg::test::unpackRunLists(b.data(), count);
     for (int32_t k = 0; k < count; ++k) {
       for (const Runs* runs : {&fromCompressed[k], &fromMapped[k]}) {
         ASSERT_GE(runs->size(), 1u);

@@ -7,7 +7,7 @@
 #include "pntg/run_store.h"
 #include "support/bitmap_helpers.h"
 
-using pntgtest::Runs;
+using pntg::test::Runs;
 
 namespace {
 

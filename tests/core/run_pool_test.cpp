@@ -10,7 +10,7 @@
 #include "pntg/run_pool.h"
 #include "support/pool_checker.h"
 
-using pntgtest::checkRunPool;
+using pntg::test::checkRunPool;
 
 namespace {
 

@@ -13,11 +13,11 @@
 #include "support/bitmap_helpers.h"
 #include "support/pool_checker.h"
 
-using pntgtest::checkRunStore;
-using pntgtest::getRuns;
-using pntgtest::putRuns;
-using pntgtest::Runs;
-using pntgtest::ScopedBitmap;
+using pntg::test::checkRunStore;
+using pntg::test::getRuns;
+using pntg::test::putRuns;
+using pntg::test::Runs;
+using pntg::test::ScopedBitmap;
 
 namespace {
 
@@ -161,7 +161,7 @@ TEST(RowToRuns, StartInsideAByte) {
     uint8_t buffer[4];
     std::vector<uint8_t> list(64);
     EXPECT_EQ(rowToRuns(bitmap.get(), buffer, list.data(), 0, 3, 5), 5);
-    EXPECT_EQ(pntgtest::unpackRunLists(list.data(), 1)[0], c.want) << int{c.byte};
+    EXPECT_EQ(pntg::test::unpackRunLists(list.data(), 1)[0], c.want) << int{c.byte};
   }
 }
 
@@ -173,7 +173,7 @@ TEST(RowToRuns, ContinuesIntoTheNextRowsAndRefusesAStartOutside) {
   std::vector<uint8_t> lists(64);
   // From pixel 4 of row 0: 8 pixels there, then 10 of row 1.
   EXPECT_EQ(rowToRuns(bitmap.get(), buffer, lists.data(), 0, 4, 18), 18);
-  auto have = pntgtest::unpackRunLists(lists.data(), 2);
+  auto have = pntg::test::unpackRunLists(lists.data(), 2);
   EXPECT_EQ(have[0], (Runs{0, 8}));
   EXPECT_EQ(have[1], (Runs{10}));
   EXPECT_EQ(rowToRuns(bitmap.get(), buffer, lists.data(), 0, 12, 1), ERR_INV_PARAM);
@@ -239,7 +239,7 @@ TEST_F(RunStoreFull, AnImportThatFailsStopsAtTheFailingRow) {
   Runs dense(kWidth, 1);
   dense[0] = 0;
   dense.back() = 2;  // 65528 runs adding up to the width
-  std::vector<uint8_t> lists = pntgtest::packRunLists({{100, kWidth - 100}, dense, {kWidth}});
+  std::vector<uint8_t> lists = pntg::test::packRunLists({{100, kWidth - 100}, dense, {kWidth}});
   Runs before = getRuns(bitmap_.get(), filled_ - 1);
   EXPECT_EQ(bmpPutRunRows(bitmap_.get(), nullptr, lists.data(), filled_, 3), ERR_NOMEM);
   EXPECT_EQ(getRuns(bitmap_.get(), filled_ - 1), before);

@@ -18,7 +18,7 @@
 #include "pntg/storage.h"
 #include "support/bitmap_helpers.h"
 
-using pntgtest::ScopedBitmap;
+using pntg::test::ScopedBitmap;
 
 namespace {
 
@@ -199,7 +199,7 @@ TEST_F(StorageTest, LockDoesNothingForKindsThatAreAlwaysAddressable) {
 
 TEST_F(StorageTest, HostGlobalMemoryIsLockedReadWrittenAndFreed) {
   ScopedBitmap bitmap(64, 4, 1, 0);  // 8 bytes a row
-  ASSERT_TRUE(pntgtest::makeHostGlobal(bitmap.get(), 4));
+  ASSERT_TRUE(pntg::test::makeHostGlobal(bitmap.get(), 4));
   EXPECT_EQ(bitmap->pStorage, nullptr);
   uint8_t row[8] = {1, 2, 3, 4, 5, 6, 7, 8};
   EXPECT_EQ(bmpPutRow(bitmap.get(), row, 0, 8), -1) << "unlocked storage has no address";
@@ -240,7 +240,7 @@ TEST_F(StorageTest, HostGlobalMemoryIsLockedReadWrittenAndFreed) {
 
 TEST_F(StorageTest, AFailedGlobalLockLeavesTheStorageUnlocked) {
   ScopedBitmap bitmap(64, 4, 1, 0);
-  ASSERT_TRUE(pntgtest::makeHostGlobal(bitmap.get(), 0));
+  ASSERT_TRUE(pntg::test::makeHostGlobal(bitmap.get(), 0));
   osFailNth(OS_FAIL_GLOBAL_LOCK, 1, 1);
   EXPECT_EQ(bmpLock(bitmap.get()), 0u);
   EXPECT_EQ(bitmap->flags & BMP_LOCKED, 0u);
@@ -248,9 +248,9 @@ TEST_F(StorageTest, AFailedGlobalLockLeavesTheStorageUnlocked) {
 }
 
 TEST_F(StorageTest, HostTemporaryFileIsReadWrittenAndDeletedOnFree) {
-  std::string path = pntgtest::tempPath("rows");
+  std::string path = pntg::test::tempPath("rows");
   ScopedBitmap bitmap(64, 4, 1, 0);
-  ASSERT_TRUE(pntgtest::makeHostTempFile(bitmap.get(), path));
+  ASSERT_TRUE(pntg::test::makeHostTempFile(bitmap.get(), path));
   EXPECT_EQ(bmpLock(bitmap.get()), 0u);
   EXPECT_EQ(bitmap->flags & BMP_LOCKED, 0u);
   const uint8_t rows[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};

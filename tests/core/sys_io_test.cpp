@@ -11,7 +11,7 @@
 
 namespace {
 
-using pntgtest::ScratchDir;
+using pntg::test::ScratchDir;
 
 int32_t openFile(const std::string& name, uint32_t flags, uint32_t mode) {
   return sysOpen(name.c_str(), flags, mode, nullptr);
@@ -76,7 +76,7 @@ TEST(SysIo, ShareModes) {
   ScratchDir dir;
   std::string f = dir.file("shared");
   for (const Case& c : cases) {
-    pntgtest::writeFile(f, {1, 2, 3});
+    pntg::test::writeFile(f, {1, 2, 3});
     int32_t first = openFile(f, c.flags1, c.mode1);
     ASSERT_GE(first, 0);
     auto sizeBefore = std::filesystem::file_size(f);
@@ -94,7 +94,7 @@ TEST(SysIo, ShareModes) {
 TEST(SysIo, ZeroWriteTruncatesAndSeekOriginsAnythingElseIsEnd) {
   ScratchDir dir;
   std::string f = dir.file("t");
-  pntgtest::writeFile(f, std::vector<uint8_t>(100, 7));
+  pntg::test::writeFile(f, std::vector<uint8_t>(100, 7));
   std::thread([&] {  // through a context, as the filters do
     int32_t h = ioOpen(f.c_str(), 0x8002, 0x180);
     ASSERT_GE(h, 0);
@@ -111,7 +111,7 @@ TEST(SysIo, ZeroWriteTruncatesAndSeekOriginsAnythingElseIsEnd) {
 
 TEST(SysIo, OpenFailureHook) {
   ScratchDir dir;
-  pntgtest::writeFile(dir.file("x"), {1});
+  pntg::test::writeFile(dir.file("x"), {1});
   osFailNth(OS_FAIL_FILE_OPEN, 1, 1);
   EXPECT_EQ(openFile(dir.file("x"), 0x8000, 0x100), -1);
   int32_t h = openFile(dir.file("x"), 0x8000, 0x100);

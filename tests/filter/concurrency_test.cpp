@@ -13,7 +13,7 @@
 namespace {
 
 // A host's files that also record which thread called them.
-struct ThreadFiles : pntgtest::MemoryFiles {
+struct ThreadFiles : pntg::test::MemoryFiles {
   std::thread::id owner;
   std::atomic<int> foreignCalls{0};
 };
@@ -34,7 +34,7 @@ int32_t PNTG_CDECL checkingRead(int32_t h, void* buf, uint32_t count, void* user
 TEST(Concurrency, ThirtyTwoThreadsKeepTheirOwnIo) {
   constexpr int kThreads = 32;
   constexpr int kCalls = 2000;
-  const auto& module = pntgtest::filterModule();
+  const auto& module = pntg::test::filterModule();
   std::vector<std::thread> threads;
   std::atomic<int> wrong{0}, foreign{0};
   for (int t = 0; t < kThreads; ++t) {

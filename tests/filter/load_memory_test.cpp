@@ -19,8 +19,8 @@ int32_t PNTG_CDECL countRow(void* userData, BitmapDesc*, const uint8_t*, uint32_
 }
 
 TEST(FltLoadMemory, EachBufferFailureGivesNoMemWithTheFileClosed) {
-  pntgtest::MemoryFiles files;
-  files.put("in.mac", pntgtest::macpaintFile(pntgtest::lineArtImage()));
+  pntg::test::MemoryFiles files;
+  files.put("in.mac", pntg::test::macpaintFile(pntg::test::lineArtImage()));
   HostSettings settings = files.settings();
   // The thread's context is made before the failures are armed.
   BitmapDesc warmUp{};

@@ -31,14 +31,14 @@ int32_t PNTG_CDECL storeRow(void* userData, BitmapDesc*, const uint8_t* row, uin
 }
 
 Decoded loadWithModule(const std::vector<uint8_t>& bytes) {
-  pntgtest::MemoryFiles files;
+  pntg::test::MemoryFiles files;
   files.put("sample", bytes);
   HostSettings settings = files.settings();
   BitmapDesc bitmap{};
   bitmap.bitsPerPixel = 1;
   Decoded decoded;
   LoadParams params = loadParamsFor("sample", &bitmap, storeRow, &decoded.rows, &settings);
-  decoded.status = pntgtest::filterModule().load(&params);
+  decoded.status = pntg::test::filterModule().load(&params);
   if (bitmap.hPalette) osDeleteObject(bitmap.hPalette);
   return decoded;
 }
@@ -67,16 +67,16 @@ const std::map<std::string, size_t> kRowsBeforeCrossingPacket = {
 };
 
 TEST(LoadSamples, AgreeWithMacptopbm) {
-  std::vector<fs::path> samples = pntgtest::macpaintSamples();
+  std::vector<fs::path> samples = pntg::test::macpaintSamples();
   if (samples.empty()) GTEST_SKIP() << "no MacPaint samples beside the checkout";
-  if (!pntgtest::commandExists("macptopbm")) GTEST_SKIP() << "macptopbm is not installed";
+  if (!pntg::test::commandExists("macptopbm")) GTEST_SKIP() << "macptopbm is not installed";
   size_t compared = 0;
   for (const fs::path& sample : samples) {
     SCOPED_TRACE(sample.filename().string());
     std::vector<uint8_t> reference = decodeWithMacptopbm(sample);
     if (reference.empty()) continue;  // compared only where macptopbm accepts the file
     ++compared;
-    Decoded decoded = loadWithModule(pntgtest::readFile(sample));
+    Decoded decoded = loadWithModule(pntg::test::readFile(sample));
     auto crossing = kRowsBeforeCrossingPacket.find(sample.filename().string());
     if (crossing != kRowsBeforeCrossingPacket.end()) {
       EXPECT_EQ(decoded.status, 0);
@@ -92,11 +92,11 @@ TEST(LoadSamples, AgreeWithMacptopbm) {
 
 // Variants of real files for the cases no real file covers.
 TEST(LoadSamples, DerivedVariants) {
-  fs::path dir = pntgtest::macpaintSamplesDir();
+  fs::path dir = pntg::test::macpaintSamplesDir();
   if (dir.empty()) GTEST_SKIP() << "no MacPaint samples beside the checkout";
-  std::vector<uint8_t> porsches = pntgtest::readFile(dir / "twelvemonkeys/porsches.mac");
-  std::vector<uint8_t> tiger = pntgtest::readFile(dir / "ciderpress2-mcus-disk/Tiger_MCUS_7.pntg");
-  std::vector<uint8_t> decoy = pntgtest::readFile(dir / "not-macpaint/macpaint2bin/Thinking_About_You.bin");
+  std::vector<uint8_t> porsches = pntg::test::readFile(dir / "twelvemonkeys/porsches.mac");
+  std::vector<uint8_t> tiger = pntg::test::readFile(dir / "ciderpress2-mcus-disk/Tiger_MCUS_7.pntg");
+  std::vector<uint8_t> decoy = pntg::test::readFile(dir / "not-macpaint/macpaint2bin/Thinking_About_You.bin");
   ASSERT_FALSE(porsches.empty() || tiger.empty() || decoy.empty());
   Decoded tigerAsIs = loadWithModule(tiger);
   ASSERT_EQ(tigerAsIs.status, SUCCESS);

@@ -13,7 +13,7 @@
 
 namespace {
 
-using pntgtest::MacPaintForm;
+using pntg::test::MacPaintForm;
 
 // One delivered row as the callback saw it.
 struct Delivery {
@@ -48,10 +48,10 @@ struct Host {
     return p;
   }
 
-  int32_t load(pntgtest::MemoryFiles& files) {
+  int32_t load(pntg::test::MemoryFiles& files) {
     HostSettings settings = files.settings();
     LoadParams p = params(&settings);
-    return pntgtest::filterModule().load(&p);
+    return pntg::test::filterModule().load(&p);
   }
 
   // The delivered rows as one image.
@@ -63,7 +63,7 @@ struct Host {
 };
 
 int32_t loadBytes(Host& host, std::vector<uint8_t> file) {
-  pntgtest::MemoryFiles files;
+  pntg::test::MemoryFiles files;
   files.put("in.mac", std::move(file));
   int32_t status = host.load(files);
   EXPECT_EQ(files.openCount(), 0) << "the file is closed on every path";
@@ -77,8 +77,8 @@ std::vector<uint8_t> firstBytes(const std::vector<uint8_t>& file, size_t n) {
 // A file whose row `row` is replaced by the given packets (the others are
 // white, packed as one repeat packet each).
 std::vector<uint8_t> fileWithRow(int row, const std::vector<uint8_t>& packets) {
-  std::vector<uint8_t> file = pntgtest::macpaintHeader(MacPaintForm::MacBinary);
-  for (int r = 0; r < pntgtest::kMacPaintHeight; ++r) {
+  std::vector<uint8_t> file = pntg::test::macpaintHeader(MacPaintForm::MacBinary);
+  for (int r = 0; r < pntg::test::kMacPaintHeight; ++r) {
     if (r == row) {
       file.insert(file.end(), packets.begin(), packets.end());
     } else {
@@ -90,9 +90,9 @@ std::vector<uint8_t> fileWithRow(int row, const std::vector<uint8_t>& packets) {
 }
 
 TEST(FltLoad, DeliversEveryRowAndPreparesTheBitmap) {
-  std::vector<uint8_t> image = pntgtest::lineArtImage();
+  std::vector<uint8_t> image = pntg::test::lineArtImage();
   Host host;
-  ASSERT_EQ(loadBytes(host, pntgtest::macpaintFile(image)), SUCCESS);
+  ASSERT_EQ(loadBytes(host, pntg::test::macpaintFile(image)), SUCCESS);
   ASSERT_EQ(host.rows.size(), 720u);
   EXPECT_FALSE(host.wrongArguments);
   for (int32_t i = 0; i < 720; ++i) {
@@ -122,26 +122,26 @@ TEST(FltLoad, DeliversEveryRowAndPreparesTheBitmap) {
 }
 
 TEST(FltLoad, HeaderForms) {
-  std::vector<uint8_t> image = pntgtest::noiseImage();
+  std::vector<uint8_t> image = pntg::test::noiseImage();
   struct Case {
     const char* name;
     std::vector<uint8_t> file;
     int32_t status;
   };
-  std::vector<uint8_t> otherCreator = pntgtest::macpaintFile(image);
+  std::vector<uint8_t> otherCreator = pntg::test::macpaintFile(image);
   std::memcpy(&otherCreator[69], "????", 4);
   otherCreator[0] = 9;  // nothing but the type is looked at
-  std::vector<uint8_t> version3 = pntgtest::macpaintFile(image, MacPaintForm::Version2);
+  std::vector<uint8_t> version3 = pntg::test::macpaintFile(image, MacPaintForm::Version2);
   version3[3] = 3;
-  std::vector<uint8_t> notMacBinary = pntgtest::macpaintFile(image);
+  std::vector<uint8_t> notMacBinary = pntg::test::macpaintFile(image);
   notMacBinary[65] = 'p';
   const Case cases[] = {
-      {"MacBinary", pntgtest::macpaintFile(image), SUCCESS},
+      {"MacBinary", pntg::test::macpaintFile(image), SUCCESS},
       {"MacBinary of another creator", otherCreator, SUCCESS},
-      {"bare version 2", pntgtest::macpaintFile(image, MacPaintForm::Version2), SUCCESS},
-      {"bare version 0", pntgtest::macpaintFile(image, MacPaintForm::Version0), SUCCESS},
+      {"bare version 2", pntg::test::macpaintFile(image, MacPaintForm::Version2), SUCCESS},
+      {"bare version 0", pntg::test::macpaintFile(image, MacPaintForm::Version0), SUCCESS},
       // The probe refuses this one; the loader reads it.
-      {"bare version 0 with patterns", pntgtest::macpaintFile(image, MacPaintForm::Version0, pntgtest::packRow, 0x55),
+      {"bare version 0 with patterns", pntg::test::macpaintFile(image, MacPaintForm::Version0, pntg::test::packRow, 0x55),
        SUCCESS},
       {"bare version 3", version3, ERR_FILE_FORMAT},
       {"no PNTG type, no version", notMacBinary, ERR_FILE_FORMAT},
@@ -159,9 +159,9 @@ TEST(FltLoad, HeaderForms) {
 }
 
 TEST(FltLoad, DepthsAndColourOrders) {
-  std::vector<uint8_t> file = pntgtest::macpaintFile(pntgtest::lineArtImage());
+  std::vector<uint8_t> file = pntg::test::macpaintFile(pntg::test::lineArtImage());
   for (int32_t depth : {0, 2, 3, 7, 12, 48, 64, -1}) {
-    pntgtest::MemoryFiles files;
+    pntg::test::MemoryFiles files;
     files.put("in.mac", file);
     Host host;
     host.bitmap.bitsPerPixel = depth;
@@ -187,16 +187,16 @@ TEST(FltLoad, DepthsAndColourOrders) {
 }
 
 TEST(FltLoad, AllocatedHostBitmapKeepsItsShape) {
-  std::vector<uint8_t> image = pntgtest::lineArtImage();
+  std::vector<uint8_t> image = pntg::test::lineArtImage();
   Host host;
   ASSERT_EQ(bmpInit(&host.bitmap, 640, 480, 8), SUCCESS);
   host.bitmap.flags = BMP_ALLOCATED | BMP_MEMORY | BMP_HOST_20;
-  const ColorEntry greys[2] = {{0, 0, 0, 0}, {9, 9, 9, 0}};
-  OsHandle hostPalette = palCreate(greys, 2);
+  const ColorEntry grays[2] = {{0, 0, 0, 0}, {9, 9, 9, 0}};
+  OsHandle hostPalette = palCreate(grays, 2);
   host.bitmap.hPalette = hostPalette;
   host.bitmap.colors = 256;
 
-  ASSERT_EQ(loadBytes(host, pntgtest::macpaintFile(image)), SUCCESS);
+  ASSERT_EQ(loadBytes(host, pntg::test::macpaintFile(image)), SUCCESS);
   EXPECT_EQ(host.bitmap.width, 640);
   EXPECT_EQ(host.bitmap.height, 480);
   EXPECT_EQ(host.bitmap.bitsPerPixel, 8);
@@ -212,7 +212,7 @@ TEST(FltLoad, AllocatedHostBitmapKeepsItsShape) {
 }
 
 TEST(FltLoad, CallbackResultsStopTheLoad) {
-  std::vector<uint8_t> file = pntgtest::macpaintFile(pntgtest::lineArtImage());
+  std::vector<uint8_t> file = pntg::test::macpaintFile(pntg::test::lineArtImage());
   struct Case {
     int32_t row, result;
   };
@@ -227,7 +227,7 @@ TEST(FltLoad, CallbackResultsStopTheLoad) {
 
 TEST(FltLoad, RowPackings) {
   std::vector<uint8_t> row(72, 0xA5);
-  std::vector<uint8_t> literals = pntgtest::packRowAsLiterals(row.data());
+  std::vector<uint8_t> literals = pntg::test::packRowAsLiterals(row.data());
   Host byLiterals, byRepeat;
   ASSERT_EQ(loadBytes(byLiterals, fileWithRow(3, literals)), SUCCESS);
   ASSERT_EQ(loadBytes(byRepeat, fileWithRow(3, {257 - 72, 0xA5})), SUCCESS);
@@ -268,9 +268,9 @@ TEST(FltLoad, RowPackings) {
 }
 
 TEST(FltLoad, ShortAndTruncatedFiles) {
-  std::vector<uint8_t> full = pntgtest::macpaintFile(pntgtest::lineArtImage());
+  std::vector<uint8_t> full = pntg::test::macpaintFile(pntg::test::lineArtImage());
   std::vector<uint8_t> literals =
-      pntgtest::macpaintFile(pntgtest::lineArtImage(), MacPaintForm::MacBinary, pntgtest::packRowAsLiterals);
+      pntg::test::macpaintFile(pntg::test::lineArtImage(), MacPaintForm::MacBinary, pntg::test::packRowAsLiterals);
   std::vector<uint8_t> white = fileWithRow(-1, {});  // every row one 2-byte repeat packet
   struct Case {
     const char* name;
@@ -298,12 +298,12 @@ TEST(FltLoad, ShortAndTruncatedFiles) {
 TEST(FltLoad, ReadsEveryFileItsSaverCanWrite) {
   // Every row as 72 one-byte literals: 640 + 720 x 144 = 104320 bytes, the
   // largest well-formed file; with reads of at most 1000 bytes a time.
-  std::vector<uint8_t> image = pntgtest::noiseImage(7);
-  std::vector<uint8_t> file = pntgtest::macpaintFile(image, MacPaintForm::MacBinary, pntgtest::packRowAsLiterals);
+  std::vector<uint8_t> image = pntg::test::noiseImage(7);
+  std::vector<uint8_t> file = pntg::test::macpaintFile(image, MacPaintForm::MacBinary, pntg::test::packRowAsLiterals);
   ASSERT_EQ(file.size(), 104320u);
   file.insert(file.end(), 5000, 0xEE);  // trailing bytes are never needed
   for (uint32_t cap : {0u, 1000u, 1u << 20}) {
-    pntgtest::MemoryFiles files;
+    pntg::test::MemoryFiles files;
     files.put("in.mac", file);
     files.readCap = cap;
     Host host;
@@ -358,35 +358,35 @@ TEST(FltLoad, OpenAndReadFailures) {
     settings.ioUserData = &io;
     Host host;
     LoadParams params = host.params(&settings);
-    EXPECT_EQ(pntgtest::filterModule().load(&params), c.status) << c.name;
+    EXPECT_EQ(pntg::test::filterModule().load(&params), c.status) << c.name;
     EXPECT_EQ(io.closes, io.opens) << c.name;
     EXPECT_EQ(host.bitmap.hPalette != 0, c.palettePrepared) << c.name;
   }
 }
 
 TEST(FltLoad, MissingArguments) {
-  pntgtest::MemoryFiles files;
-  files.put("in.mac", pntgtest::macpaintFile(pntgtest::lineArtImage()));
+  pntg::test::MemoryFiles files;
+  files.put("in.mac", pntg::test::macpaintFile(pntg::test::lineArtImage()));
   HostSettings settings = files.settings();
   Host host;
   LoadParams good = host.params(&settings);
 
-  EXPECT_EQ(pntgtest::filterModule().load(nullptr), ERR_INV_PARAM);
+  EXPECT_EQ(pntg::test::filterModule().load(nullptr), ERR_INV_PARAM);
   LoadParams noName = good, noBitmap = good, noCallback = good;
   noName.fileName = nullptr;
   noBitmap.bitmap = nullptr;
   noCallback.rowCallback = nullptr;
   for (LoadParams* p : {&noName, &noBitmap, &noCallback}) {
-    EXPECT_EQ(pntgtest::filterModule().load(p), ERR_INV_PARAM);
+    EXPECT_EQ(pntg::test::filterModule().load(p), ERR_INV_PARAM);
   }
   EXPECT_EQ(files.opens, 0u);
 
   // Null settings keep what the thread's context holds: here the in-memory
   // files imported by the call before.
-  ASSERT_EQ(pntgtest::filterModule().load(&good), SUCCESS);
+  ASSERT_EQ(pntg::test::filterModule().load(&good), SUCCESS);
   Host second;
   LoadParams inherited = second.params(nullptr);
-  EXPECT_EQ(pntgtest::filterModule().load(&inherited), SUCCESS);
+  EXPECT_EQ(pntg::test::filterModule().load(&inherited), SUCCESS);
   EXPECT_EQ(files.opens, 2u);
   EXPECT_EQ(second.rows.size(), 720u);
 }

@@ -13,7 +13,7 @@
 
 namespace {
 
-using pntgtest::MemoryFiles;
+using pntg::test::MemoryFiles;
 
 std::vector<uint8_t> bytes(size_t n, uint8_t fill = 0) { return std::vector<uint8_t>(n, fill); }
 
@@ -51,7 +51,7 @@ int32_t probe(MemoryFiles& files, const std::vector<uint8_t>& content, FileInfo*
   files.put("f", content);
   HostSettings settings = files.settings();
   InfoParams params = infoParamsFor(files.openHandle("f"), info, &settings);
-  return pntgtest::filterModule().info(&params);
+  return pntg::test::filterModule().info(&params);
 }
 
 TEST(Probe, Cases) {
@@ -114,7 +114,7 @@ TEST(Probe, SeeksToTheStartFirst) {
   InfoParams params = infoParamsFor(files.openHandle("f"), &info, &settings);
   std::vector<uint8_t> skip(150);
   settings.readFn(params.hFile, skip.data(), 150, &files);  // host read somewhere into the file
-  EXPECT_EQ(pntgtest::filterModule().info(&params), SUCCESS);
+  EXPECT_EQ(pntg::test::filterModule().info(&params), SUCCESS);
   EXPECT_GE(files.seeks, 1u);
 }
 
@@ -126,32 +126,32 @@ TEST(Probe, NullFileInfoIsRefused) {
 // Without settings the call runs on what the thread's context holds: on a
 // new thread, the default functions on a handle of the OS layer.
 TEST(Probe, NullSettingsUseTheDefaultFunctions) {
-  pntgtest::ScratchDir dir;
-  pntgtest::writeFile(dir.path() / "bare.mac", version(600, 2));
+  pntg::test::ScratchDir dir;
+  pntg::test::writeFile(dir.path() / "bare.mac", version(600, 2));
   int32_t status = 0;
   std::thread([&] {
     uint32_t h = osCreateFile(dir.file("bare.mac").c_str(), OS_GENERIC_READ, OS_FILE_SHARE_READ,
                               OS_OPEN_EXISTING, OS_FILE_ATTRIBUTE_NORMAL);
     FileInfo info{};
     InfoParams params = infoParamsFor(static_cast<int32_t>(h), &info, nullptr);
-    status = pntgtest::filterModule().info(&params);
+    status = pntg::test::filterModule().info(&params);
     osCloseHandle(h);
   }).join();
   EXPECT_EQ(status, SUCCESS);
 }
 
 TEST(Probe, RealSamples) {
-  auto samples = pntgtest::macpaintSamples();
+  auto samples = pntg::test::macpaintSamples();
   if (samples.empty()) GTEST_SKIP() << "no outside samples";
   for (const auto& path : samples) {
     MemoryFiles files;
     FileInfo info{};
-    EXPECT_EQ(probe(files, pntgtest::readFile(path), &info), SUCCESS) << path;
+    EXPECT_EQ(probe(files, pntg::test::readFile(path), &info), SUCCESS) << path;
   }
-  auto decoy = pntgtest::macpaintSamplesDir() / "not-macpaint/macpaint2bin/Thinking_About_You.bin";
+  auto decoy = pntg::test::macpaintSamplesDir() / "not-macpaint/macpaint2bin/Thinking_About_You.bin";
   MemoryFiles files;
   FileInfo info{};
-  EXPECT_EQ(probe(files, pntgtest::readFile(decoy), &info), ERR_FILE_FORMAT);
+  EXPECT_EQ(probe(files, pntg::test::readFile(decoy), &info), ERR_FILE_FORMAT);
 }
 
 }  // namespace

@@ -29,14 +29,14 @@ int32_t PNTG_CDECL storeRow(void* userData, BitmapDesc*, const uint8_t* row, uin
 }
 
 // The pixels of a MacPaint file, through fltLoad.
-int32_t load(pntgtest::MemoryFiles& files, const std::string& name, Pixels* pixels) {
+int32_t load(pntg::test::MemoryFiles& files, const std::string& name, Pixels* pixels) {
   pixels->assign(kRowBytes * kRows, 0);
   HostSettings settings = files.settings();
   BitmapDesc bitmap;
   bmpInit(&bitmap, 0, 0, 0);
   bitmap.bitsPerPixel = 1;
   LoadParams params = loadParamsFor(name.c_str(), &bitmap, storeRow, pixels, &settings);
-  int32_t r = pntgtest::filterModule().load(&params);
+  int32_t r = pntg::test::filterModule().load(&params);
   if (bitmap.hPalette) osDeleteObject(bitmap.hPalette);
   return r;
 }
@@ -64,23 +64,23 @@ int32_t PNTG_CDECL fetch(BitmapDesc*, void* state, uint8_t* rowBuffer, int32_t r
 }
 int32_t PNTG_CDECL finish(BitmapDesc*, void**, void**, uint8_t**, void**) { return 1; }
 
-int32_t save(pntgtest::MemoryFiles& files, const std::string& name, const Pixels& pixels) {
+int32_t save(pntg::test::MemoryFiles& files, const std::string& name, const Pixels& pixels) {
   BitmapDesc bitmap;
   bmpInit(&bitmap, 576, 720, 1);
   bitmap.orientation = 0;
   Held held{&pixels, {}};
   HostSettings settings = files.settings();
   SaveParams params = saveParamsFor(name.c_str(), &bitmap, 1, &held, prepare, fetch, finish, &settings);
-  return pntgtest::filterModule().save(&params);
+  return pntg::test::filterModule().save(&params);
 }
 
 TEST(SaveRoundTrip, EverySampleKeepsItsPixels) {
-  std::vector<std::filesystem::path> samples = pntgtest::macpaintSamples();
+  std::vector<std::filesystem::path> samples = pntg::test::macpaintSamples();
   if (samples.empty()) GTEST_SKIP() << "no MacPaint samples beside the checkout";
   size_t roundTrips = 0;
   for (const auto& path : samples) {
-    pntgtest::MemoryFiles files;
-    files.put("in", pntgtest::readFile(path));
+    pntg::test::MemoryFiles files;
+    files.put("in", pntg::test::readFile(path));
     Pixels decoded, again;
     int32_t r = load(files, "in", &decoded);
     // Two samples pack runs across row ends, which the loader refuses (0).
@@ -110,29 +110,29 @@ Pixels pattern() {
 }
 
 TEST(SaveRoundTrip, FilesOfPbmtomacpDecodeToItsInput) {
-  if (!pntgtest::commandExists("pbmtomacp")) GTEST_SKIP() << "pbmtomacp is not installed";
-  pntgtest::ScratchDir dir;
+  if (!pntg::test::commandExists("pbmtomacp")) GTEST_SKIP() << "pbmtomacp is not installed";
+  pntg::test::ScratchDir dir;
   Pixels pixels = pattern();
   const char header[] = "P4\n576 720\n";
   std::vector<uint8_t> pbm(sizeof header - 1 + pixels.size());
   std::memcpy(pbm.data(), header, sizeof header - 1);
   std::memcpy(pbm.data() + sizeof header - 1, pixels.data(), pixels.size());
-  pntgtest::writeFile(dir.path() / "in.pbm", pbm);
+  pntg::test::writeFile(dir.path() / "in.pbm", pbm);
   std::string command = "pbmtomacp '" + dir.file("in.pbm") + "' > '" + dir.file("out.mac") + "' 2>/dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0);
-  pntgtest::MemoryFiles files;
-  files.put("theirs", pntgtest::readFile(dir.path() / "out.mac"));
+  pntg::test::MemoryFiles files;
+  files.put("theirs", pntg::test::readFile(dir.path() / "out.mac"));
   Pixels decoded;
   ASSERT_EQ(load(files, "theirs", &decoded), SUCCESS);
   EXPECT_EQ(decoded, pixels);
 }
 
 TEST(SaveRoundTrip, FilesWeWriteDecodeWithTheirDecoders) {
-  pntgtest::ScratchDir dir;
+  pntg::test::ScratchDir dir;
   Pixels pixels = pattern();
-  pntgtest::MemoryFiles files;
+  pntg::test::MemoryFiles files;
   ASSERT_EQ(save(files, "ours.mac", pixels), SUCCESS);
-  pntgtest::writeFile(dir.path() / "ours.mac", *files.get("ours.mac"));
+  pntg::test::writeFile(dir.path() / "ours.mac", *files.get("ours.mac"));
   const struct {
     const char* tool;
     const char* command;
@@ -143,7 +143,7 @@ TEST(SaveRoundTrip, FilesWeWriteDecodeWithTheirDecoders) {
   };
   std::string header = "P4\n576 720\n";
   for (const auto& peer : peers) {
-    if (!pntgtest::commandExists(peer.tool)) continue;
+    if (!pntg::test::commandExists(peer.tool)) continue;
     char command[512];
     std::snprintf(command, sizeof command, peer.command, dir.file("ours.mac").c_str());
     std::FILE* out = popen(command, "r");

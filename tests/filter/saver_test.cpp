@@ -67,14 +67,14 @@ int32_t PNTG_CDECL finish(BitmapDesc*, void**, void** saveSlot, uint8_t**, void*
 }
 
 struct SaveCall {
-  pntgtest::MemoryFiles files;
+  pntg::test::MemoryFiles files;
   HostSettings settings = files.settings();
   Host host;
   SaveParams params;
 
   explicit SaveCall(BitmapDesc* bitmap, int32_t asIs = 1, const char* name = "out.mac")
       : params(saveParamsFor(name, bitmap, asIs, &host, prepare, fetch, finish, &settings)) {}
-  int32_t run() { return pntgtest::filterModule().save(&params); }
+  int32_t run() { return pntg::test::filterModule().save(&params); }
   const std::vector<uint8_t>& file() {
     const std::vector<uint8_t>* f = files.get(params.fileName);
     static const std::vector<uint8_t> none;
@@ -325,7 +325,7 @@ TEST(Saver, RefusesBadCallsBeforeAnyCallback) {
     EXPECT_EQ(call.host.prepares + call.host.finishes, 0) << c.what;
     EXPECT_EQ(call.files.opens, 0u) << c.what;
   }
-  EXPECT_EQ(pntgtest::filterModule().save(nullptr), ERR_INV_PARAM);
+  EXPECT_EQ(pntg::test::filterModule().save(nullptr), ERR_INV_PARAM);
 }
 
 // I/O functions that fail in chosen ways.

@@ -8,7 +8,7 @@
 #include "pntg/row_access.h"
 #include "pntg/storage.h"
 
-namespace pntgtest {
+namespace pntg::test {
 
 ScopedBitmap::ScopedBitmap(int32_t width, int32_t height, int32_t bitsPerPixel, uint32_t mode) {
   status = bmpInit(&desc, width, height, bitsPerPixel);
@@ -77,4 +77,4 @@ std::vector<uint8_t> runsToBytes(const Runs& runs, int32_t bytesPerLine) {
   return bytes;
 }
 
-}  // namespace pntgtest
+}  // namespace pntg::test

@@ -9,7 +9,7 @@
 #include "pntg/bitmap_desc.h"
 #include "support/host_storage.h"
 
-namespace pntgtest {
+namespace pntg::test {
 
 using Runs = std::vector<uint16_t>;
 
@@ -42,4 +42,4 @@ int32_t putRuns(BitmapDesc* desc, int32_t row, const Runs& runs);
 // The packed row (bytesPerLine bytes) that a run sequence describes.
 std::vector<uint8_t> runsToBytes(const Runs& runs, int32_t bytesPerLine);
 
-}  // namespace pntgtest
+}  // namespace pntg::test

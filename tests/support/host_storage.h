@@ -12,7 +12,7 @@
 #include "pntg/heap.h"
 #include "pntg/os_memory.h"
 
-namespace pntgtest {
+namespace pntg::test {
 
 // A movable global-memory block of dataSize + alignOffset bytes, unlocked
 // (BMP_MEMORY | BMP_GLOBAL). The descriptor comes from bmpInit. true when made.
@@ -46,4 +46,4 @@ inline bool makeHostTempFile(BitmapDesc* desc, const std::string& path) {
   return true;
 }
 
-}  // namespace pntgtest
+}  // namespace pntg::test

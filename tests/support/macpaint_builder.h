@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-namespace pntgtest {
+namespace pntg::test {
 
 constexpr int kMacPaintWidth = 576;
 constexpr int kMacPaintHeight = 720;
@@ -141,4 +141,4 @@ inline std::vector<uint8_t> noiseImage(uint32_t seed = 12345) {
   return image;
 }
 
-}  // namespace pntgtest
+}  // namespace pntg::test

@@ -15,7 +15,7 @@
 
 #include "pntg/filter_api.h"
 
-namespace pntgtest {
+namespace pntg::test {
 
 class MemoryFiles {
  public:
@@ -135,4 +135,4 @@ class MemoryFiles {
   }
 };
 
-}  // namespace pntgtest
+}  // namespace pntg::test

@@ -3,7 +3,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
-namespace pntgtest {
+namespace pntg::test {
 
 const FilterModule& filterModule() {
   static FilterModule m = [] {
@@ -22,4 +22,4 @@ const FilterModule& filterModule() {
   return m;
 }
 
-}  // namespace pntgtest
+}  // namespace pntg::test

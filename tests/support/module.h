@@ -3,7 +3,7 @@
 
 #include "pntg/filter_api.h"
 
-namespace pntgtest {
+namespace pntg::test {
 
 struct FilterModule {
   void* handle = nullptr;
@@ -16,4 +16,4 @@ struct FilterModule {
 // The module at PNTG_MODULE_PATH, loaded once for the test process.
 const FilterModule& filterModule();
 
-}  // namespace pntgtest
+}  // namespace pntg::test

@@ -4,7 +4,7 @@
 
 #include "support/samples.h"
 
-namespace pntgtest {
+namespace pntg::test {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -19,7 +19,7 @@ void writePnm(const std::string& path, int width, int height, bool color, Rgb (*
       else bytes.push_back(p.r);
     }
   }
-  pntgtest::writeFile(path, bytes);
+  pntg::test::writeFile(path, bytes);
 }
 
 Picture readPnm(const Bytes& b) {
@@ -63,4 +63,4 @@ Picture readPnm(const Bytes& b) {
   return p;
 }
 
-}  // namespace pntgtest
+}  // namespace pntg::test

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace pntgtest {
+namespace pntg::test {
 
 struct Rgb {
   uint8_t r, g, b;
@@ -25,4 +25,4 @@ struct Picture {
 };
 Picture readPnm(const std::vector<uint8_t>& bytes);
 
-}  // namespace pntgtest
+}  // namespace pntg::test

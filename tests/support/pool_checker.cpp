@@ -4,7 +4,7 @@
 
 #include "pntg/run_store.h"
 
-namespace pntgtest {
+namespace pntg::test {
 
 testing::AssertionResult checkRunPool(const RunPool* pool) {
   if (pool->poolSize == 0 || pool->poolSize % POOL_STEP != 0) {
@@ -99,4 +99,4 @@ testing::AssertionResult checkRunStore(const BitmapDesc* desc) {
   return testing::AssertionSuccess();
 }
 
-}  // namespace pntgtest
+}  // namespace pntg::test

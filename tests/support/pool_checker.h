@@ -7,7 +7,7 @@
 #include "pntg/bitmap_desc.h"
 #include "pntg/run_pool.h"
 
-namespace pntgtest {
+namespace pntg::test {
 
 // Blocks tile the pool from offset 12 to its size with consistent links,
 // data sizes are multiples of 4, no two neighbours are free, and every free
@@ -19,4 +19,4 @@ testing::AssertionResult checkRunPool(const RunPool* pool);
 // to the width; no block in use that no row owns.
 testing::AssertionResult checkRunStore(const BitmapDesc* desc);
 
-}  // namespace pntgtest
+}  // namespace pntg::test

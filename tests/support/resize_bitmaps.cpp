@@ -10,14 +10,14 @@
 #include "pntg/row_access.h"
 #include "pntg/storage.h"
 
-namespace pntgtest {
+namespace pntg::test {
 
 const std::vector<BitmapKind> kEveryWorkingFormat = {
     {"1-bit black and white", 1, 0, BitmapKind::BlackWhite},
     {"4-bit palette", 4, 0, BitmapKind::Random},
     {"4-bit without palette", 4, 0, BitmapKind::None},
     {"8-bit palette", 8, 0, BitmapKind::Random},
-    {"8-bit grey ramp", 8, 0, BitmapKind::GreyRamp},
+    {"8-bit grey ramp", 8, 0, BitmapKind::GrayRamp},
     {"12-bit grey", 12, 2, BitmapKind::None},
     {"16-bit grey", 16, 2, BitmapKind::None},
     {"16-bit grey window 2..13", 16, 2, BitmapKind::None, 2, 13},
@@ -45,7 +45,7 @@ BitmapDesc randomBitmap(const BitmapKind& kind, int32_t width, int32_t height, u
       case BitmapKind::Random:
         palette[size_t(i)] = {uint8_t(random()), uint8_t(random()), uint8_t(random()), 0};
         break;
-      case BitmapKind::GreyRamp:
+      case BitmapKind::GrayRamp:
         palette[size_t(i)] = {level, level, level, 0};
         break;
       case BitmapKind::BlackWhite:
@@ -127,4 +127,4 @@ int32_t failEveryAllocation(ResizeFunction resize, const BitmapKind& kind, int32
   }
 }
 
-}  // namespace pntgtest
+}  // namespace pntg::test

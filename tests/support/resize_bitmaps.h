@@ -10,14 +10,14 @@
 #include "pntg/bitmap_desc.h"
 #include "pntg/palette.h"
 
-namespace pntgtest {
+namespace pntg::test {
 
 // A source kind: depth, colour order and palette.
 struct BitmapKind {
   const char* name;
   int32_t bitsPerPixel;
   int32_t pixelOrder;
-  enum Palette { None, Random, GreyRamp, BlackWhite } palette;
+  enum Palette { None, Random, GrayRamp, BlackWhite } palette;
   int32_t grayLowBit = -1, grayHighBit = -1;  // -1: bmpInit's
 };
 
@@ -48,4 +48,4 @@ using ResizeFunction = int32_t (*)(BitmapDesc* bitmap, int32_t width, int32_t he
 int32_t failEveryAllocation(ResizeFunction resize, const BitmapKind& kind, int32_t width, int32_t height,
                             int32_t toWidth, int32_t toHeight, uint32_t allocMode = 1);
 
-}  // namespace pntgtest
+}  // namespace pntg::test

@@ -10,7 +10,7 @@
 #include "pntg/row_access.h"
 #include "pntg/storage.h"
 
-namespace pntgtest {
+namespace pntg::test {
 namespace {
 
 using Line = std::vector<int64_t>;
@@ -267,4 +267,4 @@ PixelRows modelResize(BitmapDesc* source, int32_t width, int32_t height, Smoothi
   return out;
 }
 
-}  // namespace pntgtest
+}  // namespace pntg::test

@@ -10,7 +10,7 @@
 
 #include "pntg/bitmap_desc.h"
 
-namespace pntgtest {
+namespace pntg::test {
 
 enum class Smoothing { Resample, Spline };
 
@@ -26,4 +26,4 @@ PixelRows modelResize(BitmapDesc* source, int32_t width, int32_t height, Smoothi
 // it shrinks, segments of linear ramps when it grows.
 std::vector<int64_t> modelResampleLine(const std::vector<int64_t>& line, int32_t target);
 
-}  // namespace pntgtest
+}  // namespace pntg::test

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <iterator>
 
-namespace pntgtest {
+namespace pntg::test {
 
 std::filesystem::path macpaintSamplesDir() {
   std::filesystem::path dir = std::filesystem::path(PNTG_SAMPLES_DIR) / "macpaint";
@@ -55,4 +55,4 @@ ScratchDir::~ScratchDir() {
   std::filesystem::remove_all(path_, ec);
 }
 
-}  // namespace pntgtest
+}  // namespace pntg::test

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace pntgtest {
+namespace pntg::test {
 
 // The folder of real MacPaint files from other sources, or "" when absent.
 std::filesystem::path macpaintSamplesDir();
@@ -27,4 +27,4 @@ class ScratchDir {
   std::filesystem::path path_;
 };
 
-}  // namespace pntgtest
+}  // namespace pntg::test

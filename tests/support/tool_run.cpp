@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-namespace pntgtest {
+namespace pntg::test {
 
 std::string shellQuote(const std::string& s) {
   std::string quoted = "'";
@@ -39,4 +39,4 @@ ToolRun runCommand(const ScratchDir& dir, const std::string& commandLine) {
   return run;
 }
 
-}  // namespace pntgtest
+}  // namespace pntg::test

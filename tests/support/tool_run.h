@@ -5,7 +5,7 @@
 
 #include "support/samples.h"
 
-namespace pntgtest {
+namespace pntg::test {
 
 struct ToolRun {
   int exit = -1;
@@ -24,4 +24,4 @@ std::string shellQuote(const std::string& s);
 // Whether a program of that name is on PATH (a peer tool, for cross-checks).
 bool commandExists(const std::string& name);
 
-}  // namespace pntgtest
+}  // namespace pntg::test

@@ -16,14 +16,14 @@
 namespace {
 
 namespace fs = std::filesystem;
-using pntgtest::ToolRun;
+using pntg::test::ToolRun;
 using Bytes = std::vector<uint8_t>;
 
 bool have(const std::string& tool) { return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0; }
 
-bool run(const pntgtest::ScratchDir& dir, const std::string& line) {
+bool run(const pntg::test::ScratchDir& dir, const std::string& line) {
   return std::system(
-             ("cd " + pntgtest::shellQuote(dir.path().string()) + " && (" + line + ") >/dev/null 2>&1").c_str()) == 0;
+             ("cd " + pntg::test::shellQuote(dir.path().string()) + " && (" + line + ") >/dev/null 2>&1").c_str()) == 0;
 }
 
 uint32_t bigEndian32(const Bytes& b, size_t at) {
@@ -38,27 +38,27 @@ class Containers : public testing::Test {
     Bytes image(pgm.begin(), pgm.end());
     for (int y = 0; y < 200; ++y)
       for (int x = 0; x < 300; ++x) image.push_back(uint8_t((x + y) * 255 / 499));
-    pntgtest::writeFile(dir.file("ramp.pgm"), image);
+    pntg::test::writeFile(dir.file("ramp.pgm"), image);
     for (const char* container : {"macbinary", "bare", "module"}) {
       ToolRun run =
-          pntgtest::runPntg(dir, std::string("encode --container ") + container + " ramp.pgm " + container + ".mac");
+          pntg::test::runPntg(dir, std::string("encode --container ") + container + " ramp.pgm " + container + ".mac");
       ASSERT_EQ(run.exit, 0) << run.err;
     }
-    ToolRun decoded = pntgtest::runPntg(dir, "decode --format pbm module.mac -");
+    ToolRun decoded = pntg::test::runPntg(dir, "decode --format pbm module.mac -");
     ASSERT_EQ(decoded.exit, 0) << decoded.err;
     pbm = decoded.out;
   }
   std::string contents(const std::string& name) const {
-    const Bytes b = pntgtest::readFile(dir.file(name));
+    const Bytes b = pntg::test::readFile(dir.file(name));
     return std::string(b.begin(), b.end());
   }
-  pntgtest::ScratchDir dir;
+  pntg::test::ScratchDir dir;
   std::string pbm;  // the page, as pntg decodes it
 };
 
 TEST_F(Containers, LayoutOfEachContainer) {
-  const Bytes module = pntgtest::readFile(dir.file("module.mac")), bare = pntgtest::readFile(dir.file("bare.mac")),
-              macbinary = pntgtest::readFile(dir.file("macbinary.mac"));
+  const Bytes module = pntg::test::readFile(dir.file("module.mac")), bare = pntg::test::readFile(dir.file("bare.mac")),
+              macbinary = pntg::test::readFile(dir.file("macbinary.mac"));
   // The module's 640 bytes and rows; bare is them without the first 128.
   ASSERT_GT(module.size(), 640u);
   EXPECT_EQ(Bytes(module.begin() + 128, module.end()), bare);
@@ -83,13 +83,13 @@ TEST_F(Containers, LayoutOfEachContainer) {
                     "sys.exit(binascii.crc_hqx(h[:124],0) != int.from_bytes(h[124:126],'big'))\""));
   }
   // On standard output the header names the input with .mac.
-  EXPECT_TRUE(run(dir, pntgtest::shellQuote(PNTG_TOOL_PATH) + " encode ramp.pgm - >piped"));
-  const Bytes piped = pntgtest::readFile(dir.file("piped"));
+  EXPECT_TRUE(run(dir, pntg::test::shellQuote(PNTG_TOOL_PATH) + " encode ramp.pgm - >piped"));
+  const Bytes piped = pntg::test::readFile(dir.file("piped"));
   ASSERT_GT(piped.size(), 128u);
   EXPECT_EQ(std::string(piped.begin() + 2, piped.begin() + 2 + piped[1]), "ramp.mac");
   // Every container decodes to the same page.
   for (const char* container : {"macbinary", "bare"}) {
-    ToolRun back = pntgtest::runPntg(dir, std::string("decode --format pbm ") + container + ".mac -");
+    ToolRun back = pntg::test::runPntg(dir, std::string("decode --format pbm ") + container + ".mac -");
     EXPECT_EQ(back.out, pbm) << container;
   }
 }
@@ -124,7 +124,7 @@ TEST_F(Containers, PeersReadThem) {
 }
 
 TEST_F(Containers, UnknownContainerIsRefused) {
-  ToolRun run = pntgtest::runPntg(dir, "encode --container zip ramp.pgm out.mac");
+  ToolRun run = pntg::test::runPntg(dir, "encode --container zip ramp.pgm out.mac");
   EXPECT_EQ(run.exit, 2);
   EXPECT_NE(run.err.find("unknown container 'zip' (macbinary|bare|module)"), std::string::npos) << run.err;
   EXPECT_FALSE(fs::exists(dir.file("out.mac")));

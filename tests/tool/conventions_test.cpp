@@ -16,14 +16,14 @@
 namespace {
 
 namespace fs = std::filesystem;
-using pntgtest::runPntg;
-using pntgtest::shellQuote;
-using pntgtest::ToolRun;
+using pntg::test::runPntg;
+using pntg::test::shellQuote;
+using pntg::test::ToolRun;
 
 const char* const kCommands[] = {"info", "decode", "encode", "dither", "resize", "show", "patterns", "sheet"};
 
 std::string contents(const fs::path& path) {
-  const std::vector<uint8_t> b = pntgtest::readFile(path);
+  const std::vector<uint8_t> b = pntg::test::readFile(path);
   return std::string(b.begin(), b.end());
 }
 
@@ -36,7 +36,7 @@ std::vector<uint8_t> smallPbm() {
 
 // Runs a shell command line in the folder, $PNTG being the tool; its exit
 // status.
-int shell(const pntgtest::ScratchDir& dir, const std::string& line) {
+int shell(const pntg::test::ScratchDir& dir, const std::string& line) {
   const std::string command = "cd " + shellQuote(dir.path().string()) + " && PNTG=" + shellQuote(PNTG_TOOL_PATH) +
                               " && " + line + " 2>/dev/null";
   const int status = std::system(command.c_str());
@@ -46,12 +46,12 @@ int shell(const pntgtest::ScratchDir& dir, const std::string& line) {
 class Conventions : public testing::Test {
  protected:
   void SetUp() override {
-    pntgtest::writeFile(dir.file("a.pbm"), smallPbm());
-    pntgtest::writeFile(dir.file("b.pbm"), smallPbm());
-    pntgtest::writeFile(dir.file("art.mac"), pntgtest::macpaintFile(pntgtest::lineArtImage()));
+    pntg::test::writeFile(dir.file("a.pbm"), smallPbm());
+    pntg::test::writeFile(dir.file("b.pbm"), smallPbm());
+    pntg::test::writeFile(dir.file("art.mac"), pntg::test::macpaintFile(pntg::test::lineArtImage()));
   }
   ToolRun pntg(const std::string& arguments) const { return runPntg(dir, arguments); }
-  pntgtest::ScratchDir dir;
+  pntg::test::ScratchDir dir;
 };
 
 TEST_F(Conventions, HelpNamesEveryOptionWithinEightyColumns) {
@@ -127,7 +127,7 @@ TEST_F(Conventions, OutputNamedAsAnotherKindIsRefused) {
                                 "jpeg", "gif", "tif", "tiff", "webp", "bmp", "PNG"};
   for (const char* extension : images) {
     const std::string out = std::string("b.") + extension;
-    pntgtest::writeFile(dir.file(out), {'k', 'e', 'e', 'p'});
+    pntg::test::writeFile(dir.file(out), {'k', 'e', 'e', 'p'});
     ToolRun run = pntg("encode a.pbm " + out);
     EXPECT_EQ(run.exit, 2) << out;
     EXPECT_NE(run.err.find("-o DIR"), std::string::npos) << out << ": " << run.err;
@@ -159,7 +159,7 @@ TEST_F(Conventions, StandardInputAndOutput) {
   // decode: MacPaint in on standard input, PBM or PNG out on standard output.
   ToolRun pbm = pntg("decode - - <art.mac");
   EXPECT_EQ(pbm.exit, 0) << pbm.err;
-  const std::vector<uint8_t> image = pntgtest::lineArtImage();
+  const std::vector<uint8_t> image = pntg::test::lineArtImage();
   EXPECT_EQ(pbm.out, "P4\n576 720\n" + std::string(image.begin(), image.end()));
   ToolRun png = pntg("decode --format png - <art.mac");
   EXPECT_EQ(png.exit, 0) << png.err;
@@ -191,7 +191,7 @@ TEST_F(Conventions, StandardInputAndOutput) {
 
 // Runs a shell command line under a pseudo-terminal (util-linux script):
 // what the terminal showed, standard error included.
-std::string underTerminal(const pntgtest::ScratchDir& dir, const std::string& command) {
+std::string underTerminal(const pntg::test::ScratchDir& dir, const std::string& command) {
   const std::string typescript = dir.file(".typescript");
   const std::string line = "cd " + shellQuote(dir.path().string()) + " && script -qfec " + shellQuote(command) + " " +
                            shellQuote(typescript) + " >/dev/null 2>&1";

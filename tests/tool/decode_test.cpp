@@ -20,10 +20,10 @@ std::string slurp(const fs::path& p) {
   return s.str();
 }
 
-using pntgtest::ToolRun;
+using pntg::test::ToolRun;
 
 // Runs pntg with the arguments (already quoted) in the scratch folder.
-ToolRun pntg(const pntgtest::ScratchDir& dir, const std::string& arguments) { return pntgtest::runPntg(dir, arguments); }
+ToolRun pntg(const pntg::test::ScratchDir& dir, const std::string& arguments) { return pntg::test::runPntg(dir, arguments); }
 
 std::string pbmOf(const std::vector<uint8_t>& image) {
   return "P4\n576 720\n" + std::string(image.begin(), image.end());
@@ -40,16 +40,16 @@ std::vector<std::string> entries(const fs::path& dir) {
 class Decode : public testing::Test {
  protected:
   void SetUp() override {
-    image = pntgtest::lineArtImage();
-    pntgtest::writeFile(dir.file("art.mac"), pntgtest::macpaintFile(image));
-    pntgtest::writeFile(dir.file("bare.pntg"), pntgtest::macpaintFile(image, pntgtest::MacPaintForm::Version2));
-    pntgtest::writeFile(dir.file("text.mac"), std::vector<uint8_t>(700, 'x'));
+    image = pntg::test::lineArtImage();
+    pntg::test::writeFile(dir.file("art.mac"), pntg::test::macpaintFile(image));
+    pntg::test::writeFile(dir.file("bare.pntg"), pntg::test::macpaintFile(image, pntg::test::MacPaintForm::Version2));
+    pntg::test::writeFile(dir.file("text.mac"), std::vector<uint8_t>(700, 'x'));
     // Row 4 packs to more than 72 bytes (a 129-byte repeat).
-    std::vector<uint8_t> corrupt = pntgtest::macpaintHeader(pntgtest::MacPaintForm::MacBinary);
+    std::vector<uint8_t> corrupt = pntg::test::macpaintHeader(pntg::test::MacPaintForm::MacBinary);
     for (int r = 0; r < 720; ++r) corrupt.insert(corrupt.end(), {static_cast<uint8_t>(r == 4 ? 128 : 185), 0});
-    pntgtest::writeFile(dir.file("corrupt.mac"), corrupt);
+    pntg::test::writeFile(dir.file("corrupt.mac"), corrupt);
   }
-  pntgtest::ScratchDir dir;
+  pntg::test::ScratchDir dir;
   std::vector<uint8_t> image;
 };
 
@@ -71,7 +71,7 @@ TEST_F(Decode, DefaultIsPngBesideTheInput) {
   EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
   // IHDR: 576 x 720, bit depth 1, colour type 0 (grey).
   EXPECT_EQ(png.substr(16, 10), std::string("\0\0\x02\x40\0\0\x02\xd0\x01\x00", 10));
-  if (pntgtest::commandExists("pngtopnm")) {
+  if (pntg::test::commandExists("pngtopnm")) {
     // The fast default and every zlib level hold the same pixels.
     for (const char* level : {"", "--png-level 0 ", "--png-level 9 "}) {
       run = pntg(dir, std::string("decode ") + level + "art.mac again.png && pngtopnm again.png");
@@ -102,7 +102,7 @@ TEST_F(Decode, FolderOfFilesKeepsGoingPastFailures) {
 }
 
 TEST_F(Decode, FailedFileLeavesNothingBehind) {
-  pntgtest::writeFile(dir.file("keep.pbm"), {'o', 'l', 'd'});
+  pntg::test::writeFile(dir.file("keep.pbm"), {'o', 'l', 'd'});
   ToolRun run = pntg(dir, "decode corrupt.mac keep.pbm");
   EXPECT_EQ(run.exit, 1);
   EXPECT_EQ(slurp(dir.file("keep.pbm")), "old") << "an existing output is not touched";
@@ -142,7 +142,7 @@ TEST_F(Decode, Usage) {
 }
 
 TEST_F(Decode, RealSamplesDecodeToPbm) {
-  fs::path samples = pntgtest::macpaintSamplesDir();
+  fs::path samples = pntg::test::macpaintSamplesDir();
   if (samples.empty()) GTEST_SKIP() << "no MacPaint samples beside the checkout";
   fs::path file = samples / "go-macpaint/header.mac";
   ToolRun run = pntg(dir, "decode '" + file.string() + "' -");

@@ -14,26 +14,26 @@
 
 namespace {
 
-using pntgtest::runPntg;
-using pntgtest::ScratchDir;
-using pntgtest::shellQuote;
+using pntg::test::runPntg;
+using pntg::test::ScratchDir;
+using pntg::test::shellQuote;
 using Bytes = std::vector<uint8_t>;
-using pntgtest::Picture;
-using pntgtest::readPnm;
-using pntgtest::Rgb;
-using pntgtest::writePnm;
+using pntg::test::Picture;
+using pntg::test::readPnm;
+using pntg::test::Rgb;
+using pntg::test::writePnm;
 
 
 // A grey ramp across 256 columns, 64 rows.
 Rgb ramp(int x, int) { return {uint8_t(x), uint8_t(x), uint8_t(x)}; }
 
-TEST(Dither, ErrorDiffusionKeepsTheGreyOfEveryColumnBand) {
+TEST(Dither, ErrorDiffusionKeepsTheGrayOfEveryColumnBand) {
   ScratchDir dir;
   writePnm(dir.file("ramp.pgm"), 256, 64, false, ramp);
   for (const char* method : {"floyd", "stucki", "burkes", "sierra", "stevenson", "jarvis", "ordered", "clustered"}) {
-    const pntgtest::ToolRun run = runPntg(dir, std::string("dither --method ") + method + " ramp.pgm out.pbm");
+    const pntg::test::ToolRun run = runPntg(dir, std::string("dither --method ") + method + " ramp.pgm out.pbm");
     ASSERT_EQ(run.exit, 0) << method << ": " << run.err;
-    const Picture out = readPnm(pntgtest::readFile(dir.file("out.pbm")));
+    const Picture out = readPnm(pntg::test::readFile(dir.file("out.pbm")));
     ASSERT_EQ(out.pixels.size(), size_t(256 * 64)) << method;
     // Bands of 32 columns: the share of white follows the band's mean grey.
     for (int band = 0; band < 8; ++band) {
@@ -54,9 +54,9 @@ TEST(Dither, NoneIsTheNearestColourAndAPaletteImageGivesItsColours) {
   // Four colours in blocks; the palette image holds exactly those four.
   writePnm(dir.file("blocks.ppm"), 32, 32, true, blockColor);
   writePnm(dir.file("palette.ppm"), 2, 2, true, +[](int x, int y) { return kBlockColors[x + 2 * y]; });
-  const pntgtest::ToolRun run = runPntg(dir, "dither --palette palette.ppm --method none blocks.ppm out.ppm");
+  const pntg::test::ToolRun run = runPntg(dir, "dither --palette palette.ppm --method none blocks.ppm out.ppm");
   ASSERT_EQ(run.exit, 0) << run.err;
-  const Picture out = readPnm(pntgtest::readFile(dir.file("out.ppm")));
+  const Picture out = readPnm(pntg::test::readFile(dir.file("out.ppm")));
   ASSERT_EQ(out.pixels.size(), size_t(32 * 32));
   for (int y = 0; y < 32; ++y)
     for (int x = 0; x < 32; ++x) ASSERT_EQ(out.pixels[size_t(y * 32 + x)], blockColor(x, y)) << x << ", " << y;
@@ -64,22 +64,22 @@ TEST(Dither, NoneIsTheNearestColourAndAPaletteImageGivesItsColours) {
   // The 16 standard colours: pure red is bright red, dark red stays dark red.
   writePnm(dir.file("reds.ppm"), 2, 1, true, +[](int x, int) { return x ? Rgb{128, 0, 0} : Rgb{255, 0, 0}; });
   ASSERT_EQ(runPntg(dir, "dither --colors 16 --method none reds.ppm reds.pnm").exit, 0);
-  const Picture reds = readPnm(pntgtest::readFile(dir.file("reds.pnm")));
+  const Picture reds = readPnm(pntg::test::readFile(dir.file("reds.pnm")));
   ASSERT_EQ(reds.pixels.size(), 2u);
   EXPECT_EQ(reds.pixels[0], (Rgb{255, 0, 0}));
   EXPECT_EQ(reds.pixels[1], (Rgb{128, 0, 0}));
 }
 
 TEST(Dither, WritesIndexedPngThatOthersRead) {
-  if (!pntgtest::commandExists("pngtopam")) GTEST_SKIP() << "netpbm is not installed";
+  if (!pntg::test::commandExists("pngtopam")) GTEST_SKIP() << "netpbm is not installed";
   ScratchDir dir;
   writePnm(dir.file("ramp.ppm"), 256, 16, true, +[](int x, int y) { return Rgb{uint8_t(x), uint8_t(255 - x), uint8_t(y * 16)}; });
   for (const char* colors : {"2", "4", "8", "16", "256"}) {
     ASSERT_EQ(runPntg(dir, std::string("dither --colors ") + colors + " ramp.ppm out.png").exit, 0) << colors;
     ASSERT_EQ(runPntg(dir, std::string("dither --colors ") + colors + " --format ppm ramp.ppm want.ppm").exit, 0);
     ASSERT_EQ(std::system(("pngtopam " + shellQuote(dir.file("out.png")) + " > " + shellQuote(dir.file("have.ppm"))).c_str()), 0);
-    const Picture have = readPnm(pntgtest::readFile(dir.file("have.ppm")));
-    const Picture want = readPnm(pntgtest::readFile(dir.file("want.ppm")));
+    const Picture have = readPnm(pntg::test::readFile(dir.file("have.ppm")));
+    const Picture want = readPnm(pntg::test::readFile(dir.file("want.ppm")));
     ASSERT_EQ(have.pixels.size(), size_t(256 * 16)) << colors;
     EXPECT_TRUE(have.pixels == want.pixels) << colors << " colours: the PNG and the PPM differ";
   }
@@ -106,7 +106,7 @@ TEST(Dither, RefusesWhatItCannotDoAndLeavesNoOutput) {
       {"dither --colors 16 ramp.pgm out.pbm", 1, "black-and-white"},
   };
   for (const auto& c : cases) {
-    const pntgtest::ToolRun run = runPntg(dir, c.args);
+    const pntg::test::ToolRun run = runPntg(dir, c.args);
     EXPECT_EQ(run.exit, c.exit) << c.args;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << c.args << ": " << run.err;
     for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
@@ -114,7 +114,7 @@ TEST(Dither, RefusesWhatItCannotDoAndLeavesNoOutput) {
       EXPECT_TRUE(name == "ramp.pgm" || name == "many.ppm") << c.args << " left " << name;
     }
   }
-  const pntgtest::ToolRun help = runPntg(dir, "dither --help");
+  const pntg::test::ToolRun help = runPntg(dir, "dither --help");
   EXPECT_EQ(help.exit, 0);
   EXPECT_NE(help.out.find("stevenson"), std::string::npos);
 }
@@ -123,7 +123,7 @@ TEST(Dither, RefusesWhatItCannotDoAndLeavesNoOutput) {
 // that breaks off inside its pixel data must still fail whole, leaving no
 // output, and the same file uncut must come out as from a netpbm input.
 TEST(Dither, PngCutInsideItsPixelsFailsWhole) {
-  if (!pntgtest::commandExists("pnmtopng")) GTEST_SKIP() << "netpbm is not installed";
+  if (!pntg::test::commandExists("pnmtopng")) GTEST_SKIP() << "netpbm is not installed";
   ScratchDir dir;
   writePnm(dir.file("photo.ppm"), 640, 480, true, +[](int x, int y) {
     return Rgb{uint8_t(x * 7 ^ y), uint8_t(y * 3 + x), uint8_t((x * y) >> 3)};
@@ -132,23 +132,23 @@ TEST(Dither, PngCutInsideItsPixelsFailsWhole) {
                          shellQuote(dir.file("photo.png")))
                             .c_str()),
             0);
-  Bytes png = pntgtest::readFile(dir.file("photo.png"));
-  pntgtest::writeFile(dir.file("cut.png"), Bytes(png.begin(), png.begin() + long(png.size() * 6 / 10)));
+  Bytes png = pntg::test::readFile(dir.file("photo.png"));
+  pntg::test::writeFile(dir.file("cut.png"), Bytes(png.begin(), png.begin() + long(png.size() * 6 / 10)));
 
-  const pntgtest::ToolRun cut = runPntg(dir, "dither cut.png cut-out.pgm");
+  const pntg::test::ToolRun cut = runPntg(dir, "dither cut.png cut-out.pgm");
   EXPECT_EQ(cut.exit, 1);
   EXPECT_NE(cut.err.find("damaged PNG"), std::string::npos) << cut.err;
   EXPECT_FALSE(std::filesystem::exists(dir.file("cut-out.pgm")));
 
   ASSERT_EQ(runPntg(dir, "dither photo.png from-png.pgm").exit, 0);
   ASSERT_EQ(runPntg(dir, "dither photo.ppm from-ppm.pgm").exit, 0);
-  EXPECT_EQ(pntgtest::readFile(dir.file("from-png.pgm")), pntgtest::readFile(dir.file("from-ppm.pgm")));
+  EXPECT_EQ(pntg::test::readFile(dir.file("from-png.pgm")), pntg::test::readFile(dir.file("from-ppm.pgm")));
 }
 
 // The 576 x 720 page of a MacPaint file, as decoded by the tool.
 Picture decodedPage(const ScratchDir& dir, const std::string& mac) {
   if (runPntg(dir, "decode --format pbm " + shellQuote(mac) + " page.pbm").exit != 0) return {};
-  return readPnm(pntgtest::readFile(dir.file("page.pbm")));
+  return readPnm(pntg::test::readFile(dir.file("page.pbm")));
 }
 
 double whiteShare(const Picture& p) {
@@ -171,7 +171,7 @@ TEST(EncodeDither, MethodsAndTheDefaultForEachKindOfInput) {
       {"--dither none", 0},  // 96 is below the threshold: all black
   };
   for (const auto& c : cases) {
-    const pntgtest::ToolRun run = runPntg(dir, std::string("encode ") + c.option + " grey.pgm grey.mac");
+    const pntg::test::ToolRun run = runPntg(dir, std::string("encode ") + c.option + " grey.pgm grey.mac");
     ASSERT_EQ(run.exit, 0) << c.option << ": " << run.err;
     EXPECT_NEAR(whiteShare(decodedPage(dir, "grey.mac")), c.white, 0.02) << c.option;
   }
@@ -179,7 +179,7 @@ TEST(EncodeDither, MethodsAndTheDefaultForEachKindOfInput) {
   std::string pbm = "P4\n576 720\n";
   Bytes bits(pbm.begin(), pbm.end());
   for (int i = 0; i < 72 * 720; ++i) bits.push_back(i % 3 ? 0x0F : 0xF0);
-  pntgtest::writeFile(dir.file("bits.pbm"), bits);
+  pntg::test::writeFile(dir.file("bits.pbm"), bits);
   ASSERT_EQ(runPntg(dir, "encode bits.pbm bits.mac").exit, 0);
   const Picture page = decodedPage(dir, "bits.mac");
   ASSERT_EQ(page.pixels.size(), size_t(576 * 720));

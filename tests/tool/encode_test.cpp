@@ -17,11 +17,11 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-using pntgtest::runPntg;
-using pntgtest::ScratchDir;
-using pntgtest::ToolRun;
+using pntg::test::runPntg;
+using pntg::test::ScratchDir;
+using pntg::test::ToolRun;
 
-std::string quote(const std::string& s) { return pntgtest::shellQuote(s); }
+std::string quote(const std::string& s) { return pntg::test::shellQuote(s); }
 
 // The 576 x 720 pixels of a MacPaint file, 1 = black, decoded by the tool.
 std::vector<bool> decoded(const ScratchDir& dir, const std::string& mac) {
@@ -44,10 +44,10 @@ constexpr Band kBands[8] = {
     {0, 0, 0, true},     {255, 255, 255, false}, {60, 60, 60, true},   {200, 200, 200, false},
     {255, 0, 0, true},   {255, 255, 0, false},   {0, 255, 0, false},   {0, 0, 255, true},
 };
-uint8_t greyOf(const Band& b) { return uint8_t((5 * b.green + 2 * b.red + b.blue + 4) / 8); }
+uint8_t grayOf(const Band& b) { return uint8_t((5 * b.green + 2 * b.red + b.blue + 4) / 8); }
 
 void writeText(const std::filesystem::path& path, const std::string& text) {
-  pntgtest::writeFile(path, Bytes(text.begin(), text.end()));
+  pntg::test::writeFile(path, Bytes(text.begin(), text.end()));
 }
 
 // A netpbm image of the bands, 576 x 720: kind 1-6, largest sample value.
@@ -67,7 +67,7 @@ void writeBands(const std::filesystem::path& path, int kind, int maxValue) {
       if (plain) raw.push_back('\n');
       continue;
     }
-    std::vector<int> samples = color ? std::vector<int>{b.red, b.green, b.blue} : std::vector<int>{greyOf(b)};
+    std::vector<int> samples = color ? std::vector<int>{b.red, b.green, b.blue} : std::vector<int>{grayOf(b)};
     for (int x = 0; x < 576; ++x)
       for (int s : samples) {
         int v = (s * maxValue + 127) / 255;
@@ -82,7 +82,7 @@ void writeBands(const std::filesystem::path& path, int kind, int maxValue) {
         }
       }
   }
-  pntgtest::writeFile(path, raw);
+  pntg::test::writeFile(path, raw);
 }
 
 void expectBands(const ScratchDir& dir, const std::string& mac, const std::string& what,
@@ -112,7 +112,7 @@ TEST(Encode, EveryNetpbmKindAndDepth) {
 }
 
 TEST(Encode, EveryPngColourTypeAndDepth) {
-  if (!pntgtest::commandExists("convert")) GTEST_SKIP() << "ImageMagick is not installed";
+  if (!pntg::test::commandExists("convert")) GTEST_SKIP() << "ImageMagick is not installed";
   ScratchDir dir;
   writeBands(dir.file("bands.ppm"), 6, 255);
   writeBands(dir.file("bands.pgm"), 5, 255);
@@ -164,7 +164,7 @@ void writePattern(const std::string& path) {
         if (x0 + k < 300 && patternBit(x0 + k, y)) byte |= uint8_t(0x80 >> k);
       raw.push_back(byte);
     }
-  pntgtest::writeFile(path, raw);
+  pntg::test::writeFile(path, raw);
 }
 
 TEST(Encode, PageLayouts) {
@@ -208,7 +208,7 @@ void writeThinLines(const std::string& path) {
     bool line = y % 36 == 17;
     for (int x0 = 0; x0 < 1152; x0 += 8) raw.push_back(line ? 0xFF : x0 == 296 ? 0x40 : 0x00);
   }
-  pntgtest::writeFile(path, raw);
+  pntg::test::writeFile(path, raw);
 }
 
 // The rows of a decoded page that are black all across, and the columns.
@@ -259,7 +259,7 @@ void writeCheckerboard(const std::string& path) {
   std::string text = "P4\n1152 1440\n";
   Bytes raw(text.begin(), text.end());
   for (int y = 0; y < 1440; ++y) raw.insert(raw.end(), 1152 / 8, y % 2 ? 0x55 : 0xAA);
-  pntgtest::writeFile(path, raw);
+  pntg::test::writeFile(path, raw);
 }
 
 TEST(Encode, ShadedBlackAndWhiteKeepsItsToneWhenShrunk) {
@@ -295,7 +295,7 @@ TEST(Encode, OutputNamesAndFolders) {
   expectBands(dir, outDir + "/a.mac", "a.mac in the folder");
   expectBands(dir, outDir + "/b.mac", "b.mac in the folder");
   // The MacBinary header names the file as it ends up, not a temporary file.
-  Bytes mac = pntgtest::readFile(outDir + "/a.mac");
+  Bytes mac = pntg::test::readFile(outDir + "/a.mac");
   ASSERT_GT(mac.size(), 8u);
   EXPECT_EQ(std::string(mac.begin() + 2, mac.begin() + 2 + mac[1]), "a.mac");
   EXPECT_EQ(std::filesystem::directory_iterator(outDir) == std::filesystem::directory_iterator(), false);
@@ -363,7 +363,7 @@ TEST(Encode, InputsItCannotUseAreNamedAndLoseNothing) {
     const std::string& text = run.err;
     EXPECT_NE(text.find("pntg: " + dir.file(c.file) + ": "), std::string::npos) << text;
     EXPECT_NE(text.find(c.message), std::string::npos) << c.file << ": " << text;
-    Bytes kept = pntgtest::readFile(out);
+    Bytes kept = pntg::test::readFile(out);
     EXPECT_EQ(std::string(kept.begin(), kept.end()), "an older file") << c.file;
   }
 }

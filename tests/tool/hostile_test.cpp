@@ -17,8 +17,8 @@
 
 namespace {
 
-using pntgtest::ScratchDir;
-using pntgtest::shellQuote;
+using pntg::test::ScratchDir;
+using pntg::test::shellQuote;
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kSanitized = true;  // the sanitizer's shadow memory needs more than any limit here
@@ -34,7 +34,7 @@ void runScript(const ScratchDir& dir, const std::string& script) {
 }
 
 std::string fileText(const ScratchDir& dir, const std::string& name) {
-  std::vector<uint8_t> b = pntgtest::readFile(dir.file(name));
+  std::vector<uint8_t> b = pntg::test::readFile(dir.file(name));
   return std::string(b.begin(), b.end());
 }
 

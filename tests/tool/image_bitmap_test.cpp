@@ -9,7 +9,7 @@
 #include "pntg/row_access.h"
 #include "pntg/storage.h"
 
-namespace pntgtool {
+namespace pntg::tool {
 namespace {
 
 // An image of several megabytes (several bands) whose every byte tells its place.
@@ -38,4 +38,4 @@ TEST(ImageBitmap, ImageHandedOverArrivesWhole) {
 }
 
 }  // namespace
-}  // namespace pntgtool
+}  // namespace pntg::tool

@@ -9,7 +9,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using pntgtest::ToolRun;
+using pntg::test::ToolRun;
 
 struct InfoCase {
   const char* name;
@@ -20,7 +20,7 @@ struct InfoCase {
 };
 
 TEST(Info, FieldsOfBareMacBinaryAndDamagedSamples) {
-  fs::path samples = pntgtest::macpaintSamplesDir();
+  fs::path samples = pntg::test::macpaintSamplesDir();
   if (samples.empty()) GTEST_SKIP() << "needs the outside samples";
   const InfoCase cases[] = {
       {"bare version 2", "go-macpaint/noheader.mac",
@@ -48,14 +48,14 @@ TEST(Info, FieldsOfBareMacBinaryAndDamagedSamples) {
   };
   for (const InfoCase& c : cases) {
     SCOPED_TRACE(c.name);
-    pntgtest::ScratchDir dir;
-    pntgtest::writeFile(dir.file("in.mac"), pntgtest::readFile(samples / c.sample));
-    ToolRun json = pntgtest::runPntg(dir, "info --json in.mac");
+    pntg::test::ScratchDir dir;
+    pntg::test::writeFile(dir.file("in.mac"), pntg::test::readFile(samples / c.sample));
+    ToolRun json = pntg::test::runPntg(dir, "info --json in.mac");
     EXPECT_EQ(json.exit, 0) << json.err;
     for (const std::string& field : c.fields) EXPECT_NE(json.out.find(field), std::string::npos) << field << "\n" << json.out;
-    ToolRun verbose = pntgtest::runPntg(dir, "info --verbose in.mac");
+    ToolRun verbose = pntg::test::runPntg(dir, "info --verbose in.mac");
     EXPECT_NE(verbose.out.find(c.verbose), std::string::npos) << verbose.out;
-    ToolRun line = pntgtest::runPntg(dir, "info in.mac");
+    ToolRun line = pntg::test::runPntg(dir, "info in.mac");
     EXPECT_EQ(line.exit, 0);
     EXPECT_EQ(line.out.find("in.mac: MacPaint image, 576 x 720, 1 bit per pixel, Run Length" + std::string(c.line)), 0u)
         << line.out;
@@ -66,7 +66,7 @@ TEST(Info, FieldsOfBareMacBinaryAndDamagedSamples) {
 // 0..123 (CRC-16/XMODEM) is 0x4D4B, as python3 -c "import binascii;
 // print(hex(binascii.crc_hqx(header[:124], 0)))" computes it.
 std::vector<uint8_t> macBinaryII(uint16_t crc) {
-  std::vector<uint8_t> file = pntgtest::macpaintFile(pntgtest::lineArtImage());
+  std::vector<uint8_t> file = pntg::test::macpaintFile(pntg::test::lineArtImage());
   file[122] = 129;
   file[123] = 129;
   file[124] = static_cast<uint8_t>(crc >> 8);
@@ -75,13 +75,13 @@ std::vector<uint8_t> macBinaryII(uint16_t crc) {
 }
 
 TEST(Info, MacBinaryIICrcAndCutFiles) {
-  pntgtest::ScratchDir dir;
-  pntgtest::writeFile(dir.file("right.mac"), macBinaryII(0x4D4B));
-  pntgtest::writeFile(dir.file("wrong.mac"), macBinaryII(0x4D4C));
-  std::vector<uint8_t> cut = pntgtest::macpaintFile(pntgtest::lineArtImage(), pntgtest::MacPaintForm::Version2);
+  pntg::test::ScratchDir dir;
+  pntg::test::writeFile(dir.file("right.mac"), macBinaryII(0x4D4B));
+  pntg::test::writeFile(dir.file("wrong.mac"), macBinaryII(0x4D4C));
+  std::vector<uint8_t> cut = pntg::test::macpaintFile(pntg::test::lineArtImage(), pntg::test::MacPaintForm::Version2);
   cut.resize(cut.size() / 2);
-  pntgtest::writeFile(dir.file("cut.mac"), cut);
-  pntgtest::writeFile(dir.file("text.mac"), std::vector<uint8_t>(700, 'x'));
+  pntg::test::writeFile(dir.file("cut.mac"), cut);
+  pntg::test::writeFile(dir.file("text.mac"), std::vector<uint8_t>(700, 'x'));
   const struct {
     const char* file;
     const char* json;
@@ -94,20 +94,20 @@ TEST(Info, MacBinaryIICrcAndCutFiles) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
-    ToolRun json = pntgtest::runPntg(dir, std::string("info --json ") + c.file);
+    ToolRun json = pntg::test::runPntg(dir, std::string("info --json ") + c.file);
     EXPECT_NE(json.out.find(c.json), std::string::npos) << json.out;
-    ToolRun verbose = pntgtest::runPntg(dir, std::string("info -v ") + c.file);
+    ToolRun verbose = pntg::test::runPntg(dir, std::string("info -v ") + c.file);
     EXPECT_NE((verbose.out + verbose.err).find(c.verbose), std::string::npos) << verbose.out << verbose.err;
   }
   // One array for several files, the failures in it as objects; the exit
   // status says one was not a MacPaint file.
-  ToolRun all = pntgtest::runPntg(dir, "info --json right.mac text.mac cut.mac");
+  ToolRun all = pntg::test::runPntg(dir, "info --json right.mac text.mac cut.mac");
   EXPECT_EQ(all.exit, 1);
   EXPECT_EQ(all.out.front(), '[');
   EXPECT_EQ(std::count(all.out.begin(), all.out.end(), '{') - std::count(all.out.begin(), all.out.end(), '}'), 0);
-  if (pntgtest::commandExists("python3")) {
-    pntgtest::writeFile(dir.file("all.json"), std::vector<uint8_t>(all.out.begin(), all.out.end()));
-    ToolRun parsed = pntgtest::runCommand(dir, "python3 -c 'import json; print(len(json.load(open(\"all.json\"))))'");
+  if (pntg::test::commandExists("python3")) {
+    pntg::test::writeFile(dir.file("all.json"), std::vector<uint8_t>(all.out.begin(), all.out.end()));
+    ToolRun parsed = pntg::test::runCommand(dir, "python3 -c 'import json; print(len(json.load(open(\"all.json\"))))'");
     EXPECT_EQ(parsed.out, "3\n") << parsed.err;
   }
 }

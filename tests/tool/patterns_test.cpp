@@ -11,7 +11,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using pntgtest::ToolRun;
+using pntg::test::ToolRun;
 
 struct Gray {
   int width = 0, height = 0;
@@ -20,7 +20,7 @@ struct Gray {
 };
 
 Gray readPgm(const std::string& path) {
-  std::vector<uint8_t> file = pntgtest::readFile(path);
+  std::vector<uint8_t> file = pntg::test::readFile(path);
   Gray g;
   int maxval = 0, consumed = 0;
   if (std::sscanf(reinterpret_cast<const char*>(file.data()), "P5 %d %d %d%n", &g.width, &g.height, &maxval,
@@ -64,7 +64,7 @@ void expectSwatches(const Gray& sheet, const uint8_t* patterns) {
 }
 
 TEST(Patterns, SwatchesAreTheHeaderBytes) {
-  fs::path samples = pntgtest::macpaintSamplesDir();
+  fs::path samples = pntg::test::macpaintSamplesDir();
   if (samples.empty()) GTEST_SKIP() << "needs the outside samples";
   const struct {
     const char* sample;
@@ -72,29 +72,29 @@ TEST(Patterns, SwatchesAreTheHeaderBytes) {
   } cases[] = {{"macpaint-js/CHRISTIE.MAC", 128 + 4}, {"ciderpress2-mcus-disk/Tiger_MCUS_7.pntg", 4}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sample);
-    pntgtest::ScratchDir dir;
-    std::vector<uint8_t> file = pntgtest::readFile(samples / c.sample);
-    pntgtest::writeFile(dir.file("in.mac"), file);
-    ToolRun run = pntgtest::runPntg(dir, "patterns in.mac sheet.pgm");
+    pntg::test::ScratchDir dir;
+    std::vector<uint8_t> file = pntg::test::readFile(samples / c.sample);
+    pntg::test::writeFile(dir.file("in.mac"), file);
+    ToolRun run = pntg::test::runPntg(dir, "patterns in.mac sheet.pgm");
     ASSERT_EQ(run.exit, 0) << run.err;
     expectSwatches(readPgm(dir.file("sheet.pgm")), file.data() + c.patternOffset);
   }
 }
 
 TEST(Patterns, PngAndFilesWithoutPatterns) {
-  pntgtest::ScratchDir dir;
-  std::vector<uint8_t> header = pntgtest::macpaintHeader(pntgtest::MacPaintForm::Version2);
+  pntg::test::ScratchDir dir;
+  std::vector<uint8_t> header = pntg::test::macpaintHeader(pntg::test::MacPaintForm::Version2);
   for (size_t i = 4; i < 4 + 38 * 8; ++i) header[i] = static_cast<uint8_t>(i * 37);
   std::vector<uint8_t> file = header;
   for (int r = 0; r < 720; ++r) file.insert(file.end(), {0xB9, 0});
-  pntgtest::writeFile(dir.file("made.mac"), file);
-  pntgtest::writeFile(dir.file("plain.mac"), pntgtest::macpaintFile(pntgtest::lineArtImage()));
-  pntgtest::writeFile(dir.file("text.mac"), std::vector<uint8_t>(700, 'x'));
+  pntg::test::writeFile(dir.file("made.mac"), file);
+  pntg::test::writeFile(dir.file("plain.mac"), pntg::test::macpaintFile(pntg::test::lineArtImage()));
+  pntg::test::writeFile(dir.file("text.mac"), std::vector<uint8_t>(700, 'x'));
 
-  ToolRun run = pntgtest::runPntg(dir, "patterns made.mac sheet.png");
+  ToolRun run = pntg::test::runPntg(dir, "patterns made.mac sheet.png");
   ASSERT_EQ(run.exit, 0) << run.err;
   if (std::system("command -v pngtopnm >/dev/null 2>&1") == 0) {
-    run = pntgtest::runCommand(dir, "pngtopnm sheet.png > sheet.pgm");
+    run = pntg::test::runCommand(dir, "pngtopnm sheet.png > sheet.pgm");
     ASSERT_EQ(run.exit, 0) << run.err;
     expectSwatches(readPgm(dir.file("sheet.pgm")), header.data() + 4);
   }
@@ -109,7 +109,7 @@ TEST(Patterns, PngAndFilesWithoutPatterns) {
       {"patterns made.mac out.mac", 2, "out.mac"},
   };
   for (const auto& c : cases) {
-    run = pntgtest::runPntg(dir, c.arguments);
+    run = pntg::test::runPntg(dir, c.arguments);
     EXPECT_EQ(run.exit, c.exit) << c.arguments;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
   }

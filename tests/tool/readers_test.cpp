@@ -18,14 +18,14 @@
 namespace {
 
 namespace fs = std::filesystem;
-using pntgtest::shellQuote;
-using pntgtool::Image;
-using pntgtool::PixelLayout;
+using pntg::test::shellQuote;
+using pntg::tool::Image;
+using pntg::tool::PixelLayout;
 
 bool have(const std::string& tool) { return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0; }
 
 // Runs a shell command line in the folder; true when it succeeds.
-bool run(const pntgtest::ScratchDir& dir, const std::string& line) {
+bool run(const pntg::test::ScratchDir& dir, const std::string& line) {
   return std::system(("cd " + shellQuote(dir.path().string()) + " && (" + line + ") 2>/dev/null").c_str()) == 0;
 }
 
@@ -61,7 +61,7 @@ std::vector<uint8_t> fewColoursPpm(int levels) {
 Image read(const std::string& path) {
   Image image;
   std::string error;
-  EXPECT_TRUE(pntgtool::readImage(path, &image, &error)) << path << ": " << error;
+  EXPECT_TRUE(pntg::tool::readImage(path, &image, &error)) << path << ": " << error;
   return image;
 }
 
@@ -72,8 +72,8 @@ std::string difference(const Image& have, const Image& want) {
            std::to_string(want.width) + " x " + std::to_string(want.height);
   for (int32_t y = 0; y < have.height; ++y)
     for (int32_t x = 0; x < have.width; ++x) {
-      const auto a = pntgtool::colorAt(have, have.pixels.data() + size_t(y) * have.stride, x);
-      const auto b = pntgtool::colorAt(want, want.pixels.data() + size_t(y) * want.stride, x);
+      const auto a = pntg::tool::colorAt(have, have.pixels.data() + size_t(y) * have.stride, x);
+      const auto b = pntg::tool::colorAt(want, want.pixels.data() + size_t(y) * want.stride, x);
       if (a.red != b.red || a.green != b.green || a.blue != b.blue) {
         char text[160];
         std::snprintf(text, sizeof text, "pixel (%d, %d): have %02x%02x%02x want %02x%02x%02x", x, y, a.red, a.green,
@@ -138,12 +138,12 @@ const PeerCase kPeerCases[] = {
 class Readers : public testing::Test {
  protected:
   void SetUp() override {
-    pntgtest::writeFile(dir.file("photo.ppm"), photoPpm());
-    pntgtest::writeFile(dir.file("few.ppm"), fewColoursPpm(6));
-    pntgtest::writeFile(dir.file("four.ppm"), fewColoursPpm(2));
+    pntg::test::writeFile(dir.file("photo.ppm"), photoPpm());
+    pntg::test::writeFile(dir.file("few.ppm"), fewColoursPpm(6));
+    pntg::test::writeFile(dir.file("four.ppm"), fewColoursPpm(2));
     if (have("ppmtopgm")) run(dir, "ppmtopgm photo.ppm >grey.pgm && pgmtopbm -threshold grey.pgm >two.pbm");
   }
-  pntgtest::ScratchDir dir;
+  pntg::test::ScratchDir dir;
 };
 
 TEST_F(Readers, DecodeLikeTheirPeerDecoders) {
@@ -164,7 +164,7 @@ TEST_F(Readers, DecodeLikeTheirPeerDecoders) {
     EXPECT_EQ(int(have.layout), int(c.layout));
     EXPECT_EQ(difference(have, want), "");
     // And the tool encodes it, told by content alone.
-    const pntgtest::ToolRun encoded = pntgtest::runPntg(dir, "encode in in.mac");
+    const pntg::test::ToolRun encoded = pntg::test::runPntg(dir, "encode in in.mac");
     EXPECT_EQ(encoded.exit, 0) << encoded.err;
   }
 }
@@ -174,14 +174,14 @@ TEST_F(Readers, TransparencyIsWhite) {
   if (have("ppmtogif")) {
     ASSERT_TRUE(run(dir, "ppmtogif -transparent=rgb:00/00/80 few.ppm >t.gif"));
     const Image gif = read(dir.file("t.gif"));
-    const auto corner = pntgtool::colorAt(gif, gif.pixels.data(), 0);  // the colour 00/00/80 there
+    const auto corner = pntg::tool::colorAt(gif, gif.pixels.data(), 0);  // the colour 00/00/80 there
     EXPECT_EQ(corner.red + corner.green + corner.blue, 3 * 255);
   }
   // 2 x 1 grey and alpha: opaque black, then black at alpha 0.
   const std::string pam = "P7\nWIDTH 2\nHEIGHT 1\nDEPTH 2\nMAXVAL 255\nTUPLTYPE GRAYSCALE_ALPHA\nENDHDR\n";
   std::vector<uint8_t> bytes(pam.begin(), pam.end());
   bytes.insert(bytes.end(), {0, 255, 0, 0});
-  pntgtest::writeFile(dir.file("a.pam"), bytes);
+  pntg::test::writeFile(dir.file("a.pam"), bytes);
   const Image image = read(dir.file("a.pam"));
   ASSERT_EQ(image.pixels.size(), 2u);
   EXPECT_EQ(image.pixels[0], 0);
@@ -192,20 +192,20 @@ TEST_F(Readers, TransparencyIsWhite) {
 TEST_F(Readers, JpegExifOrientationIsApplied) {
   if (!have("cjpeg") || !have("djpeg")) GTEST_SKIP() << "libjpeg-turbo-progs is not installed";
   ASSERT_TRUE(run(dir, "cjpeg -quality 95 photo.ppm >plain.jpg && djpeg plain.jpg >plain.ppm"));
-  std::vector<uint8_t> jpeg = pntgtest::readFile(dir.file("plain.jpg"));
+  std::vector<uint8_t> jpeg = pntg::test::readFile(dir.file("plain.jpg"));
   // APP1: "Exif\0\0", a big-endian TIFF header and one entry, 0x0112 SHORT 1 = 6.
   const std::vector<uint8_t> app1 = {0xFF, 0xE1, 0, 34, 'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8,
                                      0,    1,    0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, 6, 0, 0, 0, 0, 0, 0};
   jpeg.insert(jpeg.begin() + 2, app1.begin(), app1.end());
-  pntgtest::writeFile(dir.file("turned.jpg"), jpeg);
+  pntg::test::writeFile(dir.file("turned.jpg"), jpeg);
   const Image turned = read(dir.file("turned.jpg")), plain = read(dir.file("plain.ppm"));
   ASSERT_EQ(turned.width, plain.height);
   ASSERT_EQ(turned.height, plain.width);
   // Shown pixel (x, y) of a right turn is stored pixel (y, height - 1 - x).
   for (int32_t y = 0; y < turned.height; y += 7)
     for (int32_t x = 0; x < turned.width; x += 5) {
-      const auto a = pntgtool::colorAt(turned, turned.pixels.data() + size_t(y) * turned.stride, x);
-      const auto b = pntgtool::colorAt(plain, plain.pixels.data() + size_t(plain.height - 1 - x) * plain.stride, y);
+      const auto a = pntg::tool::colorAt(turned, turned.pixels.data() + size_t(y) * turned.stride, x);
+      const auto b = pntg::tool::colorAt(plain, plain.pixels.data() + size_t(plain.height - 1 - x) * plain.stride, y);
       ASSERT_EQ(a.red, b.red) << x << "," << y;
       ASSERT_EQ(a.blue, b.blue) << x << "," << y;
     }
@@ -227,14 +227,14 @@ TEST_F(Readers, TruncatedFilesFail) {
     if (!have(c.tool) || !fs::exists(dir.file("two.pbm"))) continue;
     SCOPED_TRACE(c.encode);
     ASSERT_TRUE(run(dir, c.encode));
-    const std::vector<uint8_t> whole = pntgtest::readFile(dir.file("whole"));
-    pntgtest::writeFile(dir.file("cut"), std::vector<uint8_t>(whole.begin(), whole.begin() + long(whole.size() * 6 / 10)));
+    const std::vector<uint8_t> whole = pntg::test::readFile(dir.file("whole"));
+    pntg::test::writeFile(dir.file("cut"), std::vector<uint8_t>(whole.begin(), whole.begin() + long(whole.size() * 6 / 10)));
     Image image;
     std::string error;
-    EXPECT_FALSE(pntgtool::readImage(dir.file("cut"), &image, &error));
+    EXPECT_FALSE(pntg::tool::readImage(dir.file("cut"), &image, &error));
     EXPECT_NE(error, "");
     // The tool says so and leaves no output behind.
-    const pntgtest::ToolRun encoded = pntgtest::runPntg(dir, "encode cut cut.mac");
+    const pntg::test::ToolRun encoded = pntg::test::runPntg(dir, "encode cut cut.mac");
     EXPECT_EQ(encoded.exit, 1);
     EXPECT_NE(encoded.err.find("pntg: cut: "), std::string::npos) << encoded.err;
     EXPECT_FALSE(fs::exists(dir.file("cut.mac")));
@@ -279,16 +279,16 @@ TEST_F(Readers, HugeHeadersAreRefused) {
       {"gif 65535 x 65535", gif, "too large (65535 x 65535)"},
   };
   for (const Case& c : cases) {
-    pntgtest::writeFile(dir.file("huge"), c.bytes);
+    pntg::test::writeFile(dir.file("huge"), c.bytes);
     Image image;
     std::string error;
-    EXPECT_FALSE(pntgtool::readImage(dir.file("huge"), &image, &error)) << c.name;
+    EXPECT_FALSE(pntg::tool::readImage(dir.file("huge"), &image, &error)) << c.name;
     EXPECT_NE(error.find(c.message), std::string::npos) << c.name << ": " << error;
   }
   // JPEG and WebP files made by their encoders, their sizes changed.
   if (have("cjpeg")) {
     ASSERT_TRUE(run(dir, "cjpeg photo.ppm >small.jpg"));
-    std::vector<uint8_t> jpeg = pntgtest::readFile(dir.file("small.jpg"));
+    std::vector<uint8_t> jpeg = pntg::test::readFile(dir.file("small.jpg"));
     for (size_t i = 2; i + 9 < jpeg.size(); ++i)
       if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
         for (size_t k = 5; k < 9; k += 2) {  // 65500 x 65500, the most libjpeg takes
@@ -297,25 +297,25 @@ TEST_F(Readers, HugeHeadersAreRefused) {
         }
         break;
       }
-    pntgtest::writeFile(dir.file("huge.jpg"), jpeg);
+    pntg::test::writeFile(dir.file("huge.jpg"), jpeg);
     Image image;
     std::string error;
-    EXPECT_FALSE(pntgtool::readImage(dir.file("huge.jpg"), &image, &error));
+    EXPECT_FALSE(pntg::tool::readImage(dir.file("huge.jpg"), &image, &error));
     EXPECT_NE(error.find("too large (65500 x 65500)"), std::string::npos) << error;
   }
   if (have("cwebp")) {
     ASSERT_TRUE(run(dir, "cwebp -quiet -lossless photo.ppm -o small.webp"));
-    std::vector<uint8_t> webp = pntgtest::readFile(dir.file("small.webp"));
+    std::vector<uint8_t> webp = pntg::test::readFile(dir.file("small.webp"));
     // VP8L at 20: the signature 0x2F, then 14 bits of width - 1 and 14 of height - 1.
     ASSERT_EQ(webp[20], 0x2F);
     webp[21] = 0xFF;
     webp[22] = 0xFF;
     webp[23] = 0xFF;
     webp[24] |= 0x0F;
-    pntgtest::writeFile(dir.file("huge.webp"), webp);
+    pntg::test::writeFile(dir.file("huge.webp"), webp);
     Image image;
     std::string error;
-    EXPECT_FALSE(pntgtool::readImage(dir.file("huge.webp"), &image, &error));
+    EXPECT_FALSE(pntg::tool::readImage(dir.file("huge.webp"), &image, &error));
     EXPECT_NE(error.find("too large (16384 x 16384)"), std::string::npos) << error;
   }
 }

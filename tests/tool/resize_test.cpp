@@ -13,20 +13,20 @@
 
 namespace {
 
-using pntgtest::Picture;
-using pntgtest::readFile;
-using pntgtest::readPnm;
-using pntgtest::Rgb;
-using pntgtest::runPntg;
-using pntgtest::ScratchDir;
-using pntgtest::writePnm;
+using pntg::test::Picture;
+using pntg::test::readFile;
+using pntg::test::readPnm;
+using pntg::test::Rgb;
+using pntg::test::runPntg;
+using pntg::test::ScratchDir;
+using pntg::test::writePnm;
 
 // Columns alternately black and white: what nearest neighbour aliases.
 Rgb stripes(int x, int) { return x % 2 ? Rgb{255, 255, 255} : Rgb{0, 0, 0}; }
 Rgb colours(int x, int y) { return {uint8_t(x * 6), uint8_t(y * 12), uint8_t(200)}; }
 
 Picture resized(const ScratchDir& dir, const std::string& arguments, const std::string& output) {
-  const pntgtest::ToolRun run = runPntg(dir, "resize " + arguments);
+  const pntg::test::ToolRun run = runPntg(dir, "resize " + arguments);
   EXPECT_EQ(run.exit, 0) << arguments << ": " << run.err;
   return readPnm(readFile(dir.file(output)));
 }
@@ -51,13 +51,13 @@ TEST(Resize, EachKindOfImageKeepsItsKind) {
   ScratchDir dir;
   writePnm(dir.file("grey.pgm"), 32, 32, false, stripes);
   writePnm(dir.file("colour.ppm"), 32, 32, true, colours);
-  pntgtest::writeFile(dir.file("deep.ppm"), [] {
+  pntg::test::writeFile(dir.file("deep.ppm"), [] {
     std::string header = "P6\n4 2\n65535\n";
     std::vector<uint8_t> b(header.begin(), header.end());
     for (int i = 0; i < 4 * 2 * 3; ++i) b.insert(b.end(), {uint8_t(i * 9), uint8_t(i)});
     return b;
   }());
-  pntgtest::writeFile(dir.file("deep.pgm"), [] {
+  pntg::test::writeFile(dir.file("deep.pgm"), [] {
     std::string header = "P5\n4 2\n65535\n";
     std::vector<uint8_t> b(header.begin(), header.end());
     for (int i = 0; i < 4 * 2; ++i) b.insert(b.end(), {uint8_t(i * 30), uint8_t(i)});
@@ -128,7 +128,7 @@ TEST(Resize, BatchesGoIntoAFolder) {
   ScratchDir dir;
   writePnm(dir.file("a.ppm"), 30, 30, true, colours);
   writePnm(dir.file("b.pgm"), 30, 30, false, stripes);
-  const pntgtest::ToolRun run = runPntg(dir, "resize --size 10x10 -j 2 -o out a.ppm b.pgm");
+  const pntg::test::ToolRun run = runPntg(dir, "resize --size 10x10 -j 2 -o out a.ppm b.pgm");
   ASSERT_EQ(run.exit, 0) << run.err;
   EXPECT_TRUE(std::filesystem::exists(dir.file("out/a.png")));
   EXPECT_TRUE(std::filesystem::exists(dir.file("out/b.png")));
@@ -159,7 +159,7 @@ TEST(Resize, BadSizesAreRefusedClearly) {
       {"--size 5x5 missing.ppm out.ppm", 1, "missing.ppm"},
   };
   for (const auto& c : cases) {
-    const pntgtest::ToolRun run = runPntg(dir, std::string("resize ") + c.arguments);
+    const pntg::test::ToolRun run = runPntg(dir, std::string("resize ") + c.arguments);
     EXPECT_EQ(run.exit, c.exit) << c.arguments << ": " << run.err;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << c.arguments << ": " << run.err;
     EXPECT_FALSE(std::filesystem::exists(dir.file("out.ppm"))) << c.arguments;

@@ -12,8 +12,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using pntgtest::shellQuote;
-using pntgtest::ToolRun;
+using pntg::test::shellQuote;
+using pntg::test::ToolRun;
 
 constexpr size_t kPbmHeaderBytes = 11;  // "P4\n576 720\n"
 
@@ -27,12 +27,12 @@ std::vector<uint8_t> macptopbmRows(const std::string& file) {
   while ((c = std::fgetc(pipe.get())) != EOF) out.push_back(static_cast<uint8_t>(c));
   if (out.size() < kPbmHeaderBytes) return {};
   out.erase(out.begin(), out.begin() + kPbmHeaderBytes);
-  out.resize(out.size() / pntgtest::kMacPaintRowBytes * pntgtest::kMacPaintRowBytes);
+  out.resize(out.size() / pntg::test::kMacPaintRowBytes * pntg::test::kMacPaintRowBytes);
   return out;
 }
 
 std::vector<uint8_t> rasterOf(const std::vector<uint8_t>& pbm) {
-  if (pbm.size() != kPbmHeaderBytes + pntgtest::kMacPaintImageBytes) return {};
+  if (pbm.size() != kPbmHeaderBytes + pntg::test::kMacPaintImageBytes) return {};
   return {pbm.begin() + kPbmHeaderBytes, pbm.end()};
 }
 
@@ -45,8 +45,8 @@ struct SalvageCase {
 };
 
 TEST(Salvage, RecoversWhatMacptopbmRecovers) {
-  fs::path samples = pntgtest::macpaintSamplesDir();
-  if (samples.empty() || !pntgtest::commandExists("macptopbm")) GTEST_SKIP() << "needs the outside samples and macptopbm";
+  fs::path samples = pntg::test::macpaintSamplesDir();
+  if (samples.empty() || !pntg::test::commandExists("macptopbm")) GTEST_SKIP() << "needs the outside samples and macptopbm";
   const SalvageCase cases[] = {
       {"stream-packed", "macpaint_png/DonHo_4.mac", 0, 720,
        "corrupt image data: row 2 packs to more than 72 bytes (609 packets run across row ends); --salvage reads "
@@ -61,40 +61,40 @@ TEST(Salvage, RecoversWhatMacptopbmRecovers) {
   };
   for (const SalvageCase& c : cases) {
     SCOPED_TRACE(c.name);
-    pntgtest::ScratchDir dir;
-    std::vector<uint8_t> file = pntgtest::readFile(samples / c.sample);
+    pntg::test::ScratchDir dir;
+    std::vector<uint8_t> file = pntg::test::readFile(samples / c.sample);
     if (c.cutAt) file.resize(c.cutAt);
-    pntgtest::writeFile(dir.file("in.mac"), file);
+    pntg::test::writeFile(dir.file("in.mac"), file);
 
-    ToolRun refused = pntgtest::runPntg(dir, "decode in.mac out.pbm");
+    ToolRun refused = pntg::test::runPntg(dir, "decode in.mac out.pbm");
     EXPECT_EQ(refused.exit, 1);
     EXPECT_NE(refused.err.find("pntg: in.mac: " + std::string(c.refusal)), std::string::npos) << refused.err;
     EXPECT_EQ(refused.err.find("(status"), std::string::npos) << refused.err;
     EXPECT_FALSE(fs::exists(dir.file("out.pbm")));
 
-    ToolRun run = pntgtest::runPntg(dir, "decode --salvage in.mac out.pbm");
+    ToolRun run = pntg::test::runPntg(dir, "decode --salvage in.mac out.pbm");
     EXPECT_EQ(run.exit, 3) << run.err;
     EXPECT_NE(run.err.find("salvaged " + std::to_string(c.rowsRecovered) + " of 720 rows"), std::string::npos)
         << run.err;
-    std::vector<uint8_t> have = rasterOf(pntgtest::readFile(dir.file("out.pbm")));
-    ASSERT_EQ(have.size(), pntgtest::kMacPaintImageBytes);
+    std::vector<uint8_t> have = rasterOf(pntg::test::readFile(dir.file("out.pbm")));
+    ASSERT_EQ(have.size(), pntg::test::kMacPaintImageBytes);
     std::vector<uint8_t> want = macptopbmRows(dir.file("in.mac"));
-    ASSERT_EQ(want.size(), c.rowsRecovered * pntgtest::kMacPaintRowBytes) << "macptopbm recovered other rows";
+    ASSERT_EQ(want.size(), c.rowsRecovered * pntg::test::kMacPaintRowBytes) << "macptopbm recovered other rows";
     size_t recovered = want.size();
     EXPECT_TRUE(std::equal(want.begin(), want.end(), have.begin())) << "recovered rows differ from macptopbm's";
     // Below the recovered rows: at most the partial row's packets, then white.
-    size_t partialEnd = std::min(have.size(), recovered + pntgtest::kMacPaintRowBytes);
+    size_t partialEnd = std::min(have.size(), recovered + pntg::test::kMacPaintRowBytes);
     EXPECT_TRUE(std::all_of(have.begin() + partialEnd, have.end(), [](uint8_t b) { return b == 0; }));
   }
 }
 
 TEST(Salvage, StatusesOfFilesWithNothingToRecover) {
-  pntgtest::ScratchDir dir;
-  std::vector<uint8_t> header = pntgtest::macpaintHeader(pntgtest::MacPaintForm::MacBinary);
-  pntgtest::writeFile(dir.file("header-only.mac"), header);
-  pntgtest::writeFile(dir.file("text.mac"), std::vector<uint8_t>(700, 'x'));
-  std::vector<uint8_t> image = pntgtest::lineArtImage();
-  pntgtest::writeFile(dir.file("good.mac"), pntgtest::macpaintFile(image));
+  pntg::test::ScratchDir dir;
+  std::vector<uint8_t> header = pntg::test::macpaintHeader(pntg::test::MacPaintForm::MacBinary);
+  pntg::test::writeFile(dir.file("header-only.mac"), header);
+  pntg::test::writeFile(dir.file("text.mac"), std::vector<uint8_t>(700, 'x'));
+  std::vector<uint8_t> image = pntg::test::lineArtImage();
+  pntg::test::writeFile(dir.file("good.mac"), pntg::test::macpaintFile(image));
   const struct {
     const char* arguments;
     int exit;
@@ -106,29 +106,29 @@ TEST(Salvage, StatusesOfFilesWithNothingToRecover) {
       {"decode --salvage good.mac out.pbm", 0, ""},
   };
   for (const auto& c : cases) {
-    ToolRun run = pntgtest::runPntg(dir, c.arguments);
+    ToolRun run = pntg::test::runPntg(dir, c.arguments);
     EXPECT_EQ(run.exit, c.exit) << c.arguments << "\n" << run.err;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     if (c.exit == 0) {
       EXPECT_EQ(run.err, "");
     }
   }
-  EXPECT_EQ(rasterOf(pntgtest::readFile(dir.file("out.pbm"))), image) << "a whole file decodes as it is";
+  EXPECT_EQ(rasterOf(pntg::test::readFile(dir.file("out.pbm"))), image) << "a whole file decodes as it is";
 }
 
 TEST(Salvage, BatchExitStatusIsThreeOnlyWhenNothingFailed) {
-  pntgtest::ScratchDir dir;
-  std::vector<uint8_t> image = pntgtest::lineArtImage();
-  std::vector<uint8_t> file = pntgtest::macpaintFile(image);
-  pntgtest::writeFile(dir.file("good.mac"), file);
+  pntg::test::ScratchDir dir;
+  std::vector<uint8_t> image = pntg::test::lineArtImage();
+  std::vector<uint8_t> file = pntg::test::macpaintFile(image);
+  pntg::test::writeFile(dir.file("good.mac"), file);
   file.resize(file.size() / 2);
-  pntgtest::writeFile(dir.file("cut.mac"), file);
-  pntgtest::writeFile(dir.file("text.mac"), std::vector<uint8_t>(700, 'x'));
+  pntg::test::writeFile(dir.file("cut.mac"), file);
+  pntg::test::writeFile(dir.file("text.mac"), std::vector<uint8_t>(700, 'x'));
 
-  ToolRun run = pntgtest::runPntg(dir, "decode --salvage -o out good.mac cut.mac");
+  ToolRun run = pntg::test::runPntg(dir, "decode --salvage -o out good.mac cut.mac");
   EXPECT_EQ(run.exit, 3) << run.err;
   EXPECT_TRUE(fs::exists(dir.file("out/cut.png")));
-  run = pntgtest::runPntg(dir, "decode --salvage -o out2 cut.mac text.mac");
+  run = pntg::test::runPntg(dir, "decode --salvage -o out2 cut.mac text.mac");
   EXPECT_EQ(run.exit, 1) << run.err;
   EXPECT_TRUE(fs::exists(dir.file("out2/cut.png")));
 }

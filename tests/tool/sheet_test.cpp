@@ -14,14 +14,14 @@
 namespace {
 
 namespace fs = std::filesystem;
-using pntgtest::Picture;
-using pntgtest::ToolRun;
+using pntg::test::Picture;
+using pntg::test::ToolRun;
 
 // Pages whose thumbnails are known: all black, all white, the top half black.
 std::vector<uint8_t> page(int blackRows) {
-  std::vector<uint8_t> image(pntgtest::kMacPaintImageBytes, 0);
+  std::vector<uint8_t> image(pntg::test::kMacPaintImageBytes, 0);
   std::fill(image.begin(), image.begin() + blackRows * 72, 0xFF);
-  return pntgtest::macpaintFile(image);
+  return pntg::test::macpaintFile(image);
 }
 
 // The sheet of -s 64 -c 2: thumbnails of 64 x 80 in one-pixel frames,
@@ -41,17 +41,17 @@ bool isBlack(uint8_t v) { return v == 0; }
 bool isWhite(uint8_t v) { return v == 255; }
 
 TEST(Sheet, TilesAndLabelsWhereTheyShouldBe) {
-  pntgtest::ScratchDir dir;
+  pntg::test::ScratchDir dir;
   fs::create_directories(dir.file("art/sub"));
-  pntgtest::writeFile(dir.file("art/a-black.mac"), page(720));
-  pntgtest::writeFile(dir.file("art/b-white.mac"), page(0));
-  pntgtest::writeFile(dir.file("art/sub/c-half.mac"), page(360));
-  pntgtest::writeFile(dir.file("art/notes.txt"), std::vector<uint8_t>(700, 'x'));  // not MacPaint: left out
+  pntg::test::writeFile(dir.file("art/a-black.mac"), page(720));
+  pntg::test::writeFile(dir.file("art/b-white.mac"), page(0));
+  pntg::test::writeFile(dir.file("art/sub/c-half.mac"), page(360));
+  pntg::test::writeFile(dir.file("art/notes.txt"), std::vector<uint8_t>(700, 'x'));  // not MacPaint: left out
 
-  ToolRun run = pntgtest::runPntg(dir, "sheet art -o sheet.pgm -c 2 -s 64");
+  ToolRun run = pntg::test::runPntg(dir, "sheet art -o sheet.pgm -c 2 -s 64");
   ASSERT_EQ(run.exit, 0) << run.err;
   EXPECT_EQ(run.err, "");
-  Picture sheet = pntgtest::readPnm(pntgtest::readFile(dir.file("sheet.pgm")));
+  Picture sheet = pntg::test::readPnm(pntg::test::readFile(dir.file("sheet.pgm")));
   ASSERT_EQ(sheet.width, 16 * 2 + 2 * (kW + 2) + 16);
   ASSERT_EQ(sheet.height, 16 * 2 + 2 * (kH + 2 + 4 + 8) + 16);
   const struct {
@@ -72,12 +72,12 @@ TEST(Sheet, TilesAndLabelsWhereTheyShouldBe) {
 }
 
 TEST(Sheet, NamedFilesThatFailAndNothingFound) {
-  pntgtest::ScratchDir dir;
-  pntgtest::writeFile(dir.file("a.mac"), page(100));
-  pntgtest::writeFile(dir.file("notes.txt"), std::vector<uint8_t>(700, 'x'));
+  pntg::test::ScratchDir dir;
+  pntg::test::writeFile(dir.file("a.mac"), page(100));
+  pntg::test::writeFile(dir.file("notes.txt"), std::vector<uint8_t>(700, 'x'));
   std::vector<uint8_t> cut = page(720);
   cut.resize(1000);
-  pntgtest::writeFile(dir.file("cut.mac"), cut);
+  pntg::test::writeFile(dir.file("cut.mac"), cut);
   const struct {
     const char* arguments;
     int exit;
@@ -94,7 +94,7 @@ TEST(Sheet, NamedFilesThatFailAndNothingFound) {
   int n = 1;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments);
-    ToolRun run = pntgtest::runPntg(dir, c.arguments);
+    ToolRun run = pntg::test::runPntg(dir, c.arguments);
     EXPECT_EQ(run.exit, c.exit) << run.err;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     std::string output = std::to_string(n++);
@@ -105,18 +105,18 @@ TEST(Sheet, NamedFilesThatFailAndNothingFound) {
 }
 
 TEST(Gallery, PagesThumbnailsAndAnIndexOfRelativeLinks) {
-  pntgtest::ScratchDir dir;
+  pntg::test::ScratchDir dir;
   fs::create_directories(dir.file("art"));
-  pntgtest::writeFile(dir.file("art/<odd> & name.mac"), page(10));
-  pntgtest::writeFile(dir.file("art/plain.mac"), pntgtest::macpaintFile(pntgtest::lineArtImage(),
-                                                                          pntgtest::MacPaintForm::Version2));
-  ToolRun run = pntgtest::runPntg(dir, "sheet art --html gallery");
+  pntg::test::writeFile(dir.file("art/<odd> & name.mac"), page(10));
+  pntg::test::writeFile(dir.file("art/plain.mac"), pntg::test::macpaintFile(pntg::test::lineArtImage(),
+                                                                          pntg::test::MacPaintForm::Version2));
+  ToolRun run = pntg::test::runPntg(dir, "sheet art --html gallery");
   ASSERT_EQ(run.exit, 0) << run.err;
   for (const char* file : {"gallery/index.html", "gallery/pages/_odd____name.png", "gallery/thumbs/plain.png",
                            "gallery/pages/plain.png", "gallery/thumbs/_odd____name.png"}) {
     EXPECT_TRUE(fs::exists(dir.file(file))) << file;
   }
-  std::vector<uint8_t> bytes = pntgtest::readFile(dir.file("gallery/index.html"));
+  std::vector<uint8_t> bytes = pntg::test::readFile(dir.file("gallery/index.html"));
   std::string html(bytes.begin(), bytes.end());
   for (const char* text : {"&lt;odd&gt; &amp; name.mac", "MacBinary I, MacPaint version 2",
                            "bare, MacPaint version 2", "href=\"pages/plain.png\"", "src=\"thumbs/plain.png\""}) {
@@ -159,25 +159,25 @@ bool have(const char* tool) { return std::system(("command -v " + std::string(to
 
 TEST(Gallery, EveryThumbnailShowsInChromium) {
   if (!have("chromium-headless-shell") || !have("pngtopnm")) GTEST_SKIP() << "chromium-headless-shell or netpbm missing";
-  pntgtest::ScratchDir dir;
+  pntg::test::ScratchDir dir;
   fs::create_directories(dir.file("art"));
-  for (const char* name : {"one.mac", "two.mac", "three.mac", "four.mac"}) pntgtest::writeFile(dir.file(std::string("art/") + name), page(720));
-  ToolRun run = pntgtest::runPntg(dir, "sheet art --html gallery -s 100");
+  for (const char* name : {"one.mac", "two.mac", "three.mac", "four.mac"}) pntg::test::writeFile(dir.file(std::string("art/") + name), page(720));
+  ToolRun run = pntg::test::runPntg(dir, "sheet art --html gallery -s 100");
   ASSERT_EQ(run.exit, 0) << run.err;
   // A fresh profile, no network, nothing from the GPU; the sandbox cannot
   // start as root, so only there is it left out.
   std::string command = "chromium-headless-shell --headless --disable-gpu --no-first-run "
                         "--disable-background-networking --disable-component-update --disable-sync "
                         "--hide-scrollbars --force-device-scale-factor=1 --window-size=1000,700 "
-                        "--user-data-dir=" + pntgtest::shellQuote(dir.file("profile")) +
+                        "--user-data-dir=" + pntg::test::shellQuote(dir.file("profile")) +
                         (geteuid() == 0 ? " --no-sandbox" : "") +
-                        " --screenshot=" + pntgtest::shellQuote(dir.file("shot.png")) + " " +
-                        pntgtest::shellQuote("file://" + fs::absolute(dir.file("gallery/index.html")).string());
-  run = pntgtest::runCommand(dir, "timeout 60 " + command);
+                        " --screenshot=" + pntg::test::shellQuote(dir.file("shot.png")) + " " +
+                        pntg::test::shellQuote("file://" + fs::absolute(dir.file("gallery/index.html")).string());
+  run = pntg::test::runCommand(dir, "timeout 60 " + command);
   if (!fs::exists(dir.file("shot.png"))) GTEST_SKIP() << "Chromium could not start here: " << run.err.substr(0, 400);
-  run = pntgtest::runCommand(dir, "pngtopnm shot.png > shot.ppm");
+  run = pntg::test::runCommand(dir, "pngtopnm shot.png > shot.ppm");
   ASSERT_EQ(run.exit, 0) << run.err;
-  Picture shot = pntgtest::readPnm(pntgtest::readFile(dir.file("shot.ppm")));
+  Picture shot = pntg::test::readPnm(pntg::test::readFile(dir.file("shot.ppm")));
   ASSERT_EQ(shot.width, 1000);
   EXPECT_EQ(darkBlocks(shot, 100, 125), 4) << "thumbnails shown as black pages of 100 x 125 pixels";
 }

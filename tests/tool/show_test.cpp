@@ -12,8 +12,8 @@
 
 namespace {
 
-using pntgtest::runPntg;
-using pntgtest::ScratchDir;
+using pntg::test::runPntg;
+using pntg::test::ScratchDir;
 using Bytes = std::vector<uint8_t>;
 
 // A black-and-white picture, 1 = black.
@@ -40,7 +40,7 @@ void writePbm(const std::string& path, const Bits& b) {
       for (int k = 0; k < 8 && x0 + k < b.width; ++k) byte |= uint8_t(b.at(x0 + k, y) << (7 - k));
       bytes.push_back(byte);
     }
-  pntgtest::writeFile(path, bytes);
+  pntg::test::writeFile(path, bytes);
 }
 
 // A picture with an odd width and a height that fills neither a braille
@@ -69,7 +69,7 @@ TEST(Show, BrailleAndBlocksOfASmallPicture) {
       {"--blocks --invert", "▄▀█▀▄\n█▀▄▀█\n ▀▀▀ \n"},
   };
   for (const auto& c : cases) {
-    pntgtest::ToolRun run = runPntg(dir, std::string("show ") + c.options + " x.pbm");
+    pntg::test::ToolRun run = runPntg(dir, std::string("show ") + c.options + " x.pbm");
     EXPECT_EQ(run.exit, 0) << c.options << run.err;
     EXPECT_EQ(run.out, c.want) << c.options;
   }
@@ -115,7 +115,7 @@ TEST(Show, ThinLinesStayVisibleWhenFittedToTheWidth) {
     int rows, columns;  // lines shown across and down
   } cases[] = {{"", 40, 1}, {"--resize favor-black", 40, 1}, {"--resize nearest", 0, 0}};
   for (const auto& c : cases) {
-    pntgtest::ToolRun run = runPntg(dir, std::string("show --width 40 ") + c.options + " lines.pbm");
+    pntg::test::ToolRun run = runPntg(dir, std::string("show --width 40 ") + c.options + " lines.pbm");
     ASSERT_EQ(run.exit, 0) << run.err;
     Bits dots = fromBraille(run.out);
     ASSERT_EQ(dots.width, 80);
@@ -136,13 +136,13 @@ TEST(Show, ThinLinesStayVisibleWhenFittedToTheWidth) {
   }
 }
 
-TEST(Show, GreyIsDitheredToBlackAndWhite) {
+TEST(Show, GrayIsDitheredToBlackAndWhite) {
   ScratchDir dir;
   std::string header = "P5\n64 64\n255\n";
-  Bytes grey(header.begin(), header.end());
-  grey.resize(grey.size() + 64 * 64, 128);
-  pntgtest::writeFile(dir.file("grey.pgm"), grey);
-  pntgtest::ToolRun run = runPntg(dir, "show --width 16 grey.pgm");
+  Bytes gray(header.begin(), header.end());
+  gray.resize(gray.size() + 64 * 64, 128);
+  pntg::test::writeFile(dir.file("grey.pgm"), gray);
+  pntg::test::ToolRun run = runPntg(dir, "show --width 16 grey.pgm");
   ASSERT_EQ(run.exit, 0) << run.err;
   Bits dots = fromBraille(run.out);
   ASSERT_EQ(dots.width, 32);
@@ -251,7 +251,7 @@ TEST(Show, SixelsDecodeToThePicturesPixels) {
       {"--sixel page.mac", page},
   };
   for (const auto& c : cases) {
-    pntgtest::ToolRun run = runPntg(dir, std::string("show ") + c.arguments);
+    pntg::test::ToolRun run = runPntg(dir, std::string("show ") + c.arguments);
     ASSERT_EQ(run.exit, 0) << c.arguments << run.err;
     Bits have;
     ASSERT_TRUE(decodeSixel(run.out, &have)) << c.arguments;
@@ -259,14 +259,14 @@ TEST(Show, SixelsDecodeToThePicturesPixels) {
   }
   // Standard input, MacPaint or another image.
   for (const char* file : {"page.mac", "random.pbm"}) {
-    pntgtest::ToolRun run = runPntg(dir, std::string("show --sixel - < ") + file);
+    pntg::test::ToolRun run = runPntg(dir, std::string("show --sixel - < ") + file);
     Bits have;
     ASSERT_EQ(run.exit, 0) << file << run.err;
     ASSERT_TRUE(decodeSixel(run.out, &have)) << file;
     EXPECT_TRUE(have == (file[0] == 'p' ? page : random)) << file;
   }
   // --width scales sixels to exactly that many pixels across.
-  pntgtest::ToolRun run = runPntg(dir, "show --sixel --width 288 page.mac");
+  pntg::test::ToolRun run = runPntg(dir, "show --sixel --width 288 page.mac");
   Bits half;
   ASSERT_TRUE(decodeSixel(run.out, &half));
   EXPECT_EQ(half.width, 288);
@@ -277,10 +277,10 @@ TEST(Show, SeveralFilesAreNamedAndOneThatFailsStopsNoOther) {
   ScratchDir dir;
   writePbm(dir.file("a.pbm"), draw({"##", "##", "##", "##"}));
   writePbm(dir.file("b.pbm"), draw({"#.", ".#", "..", ".."}));
-  pntgtest::writeFile(dir.file("notes.txt"), Bytes{'h', 'i', '\n'});
+  pntg::test::writeFile(dir.file("notes.txt"), Bytes{'h', 'i', '\n'});
   // A PBM cut short fails as a PBM, not as a MacPaint file.
-  pntgtest::writeFile(dir.file("cut.pbm"), Bytes{'P', '4', '\n', '8', ' ', '8', '\n', 0xFF});
-  pntgtest::ToolRun run = runPntg(dir, "show a.pbm missing.pbm notes.txt cut.pbm b.pbm");
+  pntg::test::writeFile(dir.file("cut.pbm"), Bytes{'P', '4', '\n', '8', ' ', '8', '\n', 0xFF});
+  pntg::test::ToolRun run = runPntg(dir, "show a.pbm missing.pbm notes.txt cut.pbm b.pbm");
   EXPECT_EQ(run.exit, 1);
   EXPECT_EQ(run.out, "a.pbm:\n⣿\nb.pbm:\n⠑\n");
   EXPECT_NE(run.err.find("pntg: missing.pbm: "), std::string::npos) << run.err;
@@ -305,7 +305,7 @@ TEST(Show, Usage) {
       {"show --help", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(runPntg(dir, c.arguments).exit, c.exit) << c.arguments;
-  pntgtest::ToolRun help = runPntg(dir, "show --help");
+  pntg::test::ToolRun help = runPntg(dir, "show --help");
   EXPECT_NE(help.out.find("usage: pntg show"), std::string::npos);
   for (size_t start = 0, end; (end = help.out.find('\n', start)) != std::string::npos; start = end + 1)
     EXPECT_LE(end - start, 79u) << help.out.substr(start, end - start);

@@ -12,10 +12,10 @@
 
 namespace {
 
-using pntgtest::Picture;
-using pntgtest::readPnm;
-using pntgtest::Rgb;
-using pntgtest::ToolRun;
+using pntg::test::Picture;
+using pntg::test::readPnm;
+using pntg::test::Rgb;
+using pntg::test::ToolRun;
 
 // --gamma, --contrast, --brightness as the help states them, then --linear.
 struct ToneModel {
@@ -45,13 +45,13 @@ TEST(Tone, ThresholdAfterToneIsThePerPixelModel) {
       {"--linear", {1, 0, 0, true}},
       {"--gamma 1.8 --contrast 30 --brightness -10 --linear", {1.8, 30, -10, true}},
   };
-  pntgtest::ScratchDir dir;
-  pntgtest::writePnm(dir.file("ramp.pgm"), 256, 2, false, ramp);
+  pntg::test::ScratchDir dir;
+  pntg::test::writePnm(dir.file("ramp.pgm"), 256, 2, false, ramp);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.options);
-    ToolRun run = pntgtest::runPntg(dir, std::string("dither --method none ") + c.options + " ramp.pgm out.pgm");
+    ToolRun run = pntg::test::runPntg(dir, std::string("dither --method none ") + c.options + " ramp.pgm out.pgm");
     ASSERT_EQ(run.exit, 0) << run.err;
-    Picture out = readPnm(pntgtest::readFile(dir.file("out.pgm")));
+    Picture out = readPnm(pntg::test::readFile(dir.file("out.pgm")));
     ASSERT_EQ(out.width, 256);
     int wrong = 0;
     for (int v = 0; v < 256; ++v) wrong += (out.at(v, 1).r == 255) != (c.model(v) >= 128);
@@ -95,7 +95,7 @@ std::vector<Rgb> atkinsonModel(const std::vector<Rgb>& image, int width, int hei
 }
 
 // Grey and colour pictures with structure at every scale.
-Rgb greyScene(int x, int y) {
+Rgb grayScene(int x, int y) {
   const auto v = uint8_t((x * 7 + y * 13 + (x * y) % 29 * 5) % 256);
   return {v, v, v};
 }
@@ -112,17 +112,17 @@ TEST(Atkinson, DitherIsThePerPixelModel) {
     const char* options;
     std::vector<Rgb> palette;  // the colours the model may choose, in any order
   } cases[] = {
-      {"grey to black and white", false, greyScene, "--colors 2", blackWhite},
+      {"grey to black and white", false, grayScene, "--colors 2", blackWhite},
       {"colour to eight colours", true, colourScene, "--colors 8", eight},
   };
   constexpr int kWidth = 37, kHeight = 23;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    pntgtest::ScratchDir dir;
-    pntgtest::writePnm(dir.file("in.ppm"), kWidth, kHeight, c.colour, c.scene);
-    ToolRun run = pntgtest::runPntg(dir, std::string("dither --method atkinson ") + c.options + " in.ppm out.ppm");
+    pntg::test::ScratchDir dir;
+    pntg::test::writePnm(dir.file("in.ppm"), kWidth, kHeight, c.colour, c.scene);
+    ToolRun run = pntg::test::runPntg(dir, std::string("dither --method atkinson ") + c.options + " in.ppm out.ppm");
     ASSERT_EQ(run.exit, 0) << run.err;
-    Picture have = readPnm(pntgtest::readFile(dir.file("out.ppm")));
+    Picture have = readPnm(pntg::test::readFile(dir.file("out.ppm")));
     ASSERT_EQ(have.pixels.size(), size_t(kWidth * kHeight));
     std::vector<Rgb> image;
     for (int y = 0; y < kHeight; ++y) {
@@ -140,19 +140,19 @@ TEST(Atkinson, DitherIsThePerPixelModel) {
 // encode --dither atkinson --linear: the page is the model run on the image
 // after the tone table, in black and white.
 TEST(Atkinson, EncodeDithersThePageInLinearLight) {
-  pntgtest::ScratchDir dir;
-  pntgtest::writePnm(dir.file("page.pgm"), 576, 720, false, greyScene);
-  ToolRun run = pntgtest::runPntg(dir, "encode --dither atkinson --linear page.pgm page.mac");
+  pntg::test::ScratchDir dir;
+  pntg::test::writePnm(dir.file("page.pgm"), 576, 720, false, grayScene);
+  ToolRun run = pntg::test::runPntg(dir, "encode --dither atkinson --linear page.pgm page.mac");
   ASSERT_EQ(run.exit, 0) << run.err;
-  run = pntgtest::runPntg(dir, "decode page.mac page.pbm");
+  run = pntg::test::runPntg(dir, "decode page.mac page.pbm");
   ASSERT_EQ(run.exit, 0) << run.err;
-  Picture have = readPnm(pntgtest::readFile(dir.file("page.pbm")));
+  Picture have = readPnm(pntg::test::readFile(dir.file("page.pbm")));
   ASSERT_EQ(have.pixels.size(), size_t(576 * 720));
   ToneModel linear{1, 0, 0, true};
   std::vector<Rgb> image;
   for (int y = 0; y < 720; ++y) {
     for (int x = 0; x < 576; ++x) {
-      const auto v = uint8_t(linear(greyScene(x, y).r));
+      const auto v = uint8_t(linear(grayScene(x, y).r));
       image.push_back({v, v, v});
     }
   }
@@ -163,10 +163,10 @@ TEST(Atkinson, EncodeDithersThePageInLinearLight) {
 }
 
 TEST(Tone, OptionsRefuseValuesOutOfRange) {
-  pntgtest::ScratchDir dir;
-  pntgtest::writePnm(dir.file("ramp.pgm"), 256, 2, false, ramp);
+  pntg::test::ScratchDir dir;
+  pntg::test::writePnm(dir.file("ramp.pgm"), 256, 2, false, ramp);
   for (const char* options : {"--gamma 0", "--gamma x", "--contrast 101", "--brightness -200"}) {
-    ToolRun run = pntgtest::runPntg(dir, std::string("dither ") + options + " ramp.pgm out.pgm");
+    ToolRun run = pntg::test::runPntg(dir, std::string("dither ") + options + " ramp.pgm out.pgm");
     EXPECT_EQ(run.exit, 2) << options;
     EXPECT_NE(run.err.find("takes a number from"), std::string::npos) << run.err;
   }
