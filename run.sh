@@ -8,12 +8,14 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
 "$root/scripts/install-prereqs.sh"
 log=$(mktemp)
-trap 'rm -f "$log"' EXIT
 if ! "$root/scripts/build.sh" release pntg pntg_module >"$log" 2>&1; then
   cat "$log" >&2
+  rm -f "$log"
   echo "pntg: the build failed" >&2
   exit 1
 fi
+# exec replaces this shell, so an exit trap would never run.
+rm -f "$log"
 pntg=$root/build/release/pntg
 if [ $# -gt 0 ]; then
   exec "$pntg" "$@"

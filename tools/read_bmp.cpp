@@ -186,7 +186,8 @@ bool readRunLength(Bytes file, const BmpHeader& h, Image* image, std::string* er
   *image = blankImage(width, height, PixelLayout::Indexed8);
   readPalette(file, h, image);
   const bool four = h.compression == kRle4;
-  size_t at = h.pixelsAt;
+  // 64 bits, so that a pixel offset near 4 GB cannot wrap the bounds checks.
+  uint64_t at = h.pixelsAt;
   int64_t x = 0, stored = 0;
   auto put = [&](uint8_t index) {
     if (x < width && stored < height) image->pixels[size_t(imageRow(h, stored)) * image->stride + size_t(x)] = index;
