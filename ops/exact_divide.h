@@ -27,6 +27,8 @@ class ExactDivider {
   uint32_t operator()(uint32_t x) const {
     return static_cast<uint32_t>((static_cast<uint64_t>(x) * multiplier_) >> shift_);
   }
+  uint32_t multiplier() const { return multiplier_; }
+  int32_t shift() const { return shift_; }
 
  private:
   uint32_t multiplier_;

@@ -52,18 +52,103 @@ void shrink(int32_t startPixel, int32_t step, int32_t accumulator, int32_t remai
   }
 }
 
-// Shrinking 8-bit samples by a short step S known at compile time: every
-// span sums its first S pixels unrolled and adds the one more of a longer
-// span by weight, so no branch depends on the uneven spread of the
-// remainder (spans of 3 and 4 pixels for a factor of 3.7). The last target
-// pixel, whose span may end at the end of the row, where the weighted read
-// would fall outside it, is made by shrink.
+// Samples of a row whose window averages shrinkShortSpans makes at a time.
+constexpr int32_t kWindowBlock = 1024;
+
+// Averages of eight sums in 16-bit lanes, by the multiplication of `divide`
+// (exactly its result: the high half of x * m shifted by log2, or a shift
+// for a power of two, whose multiplier 2^16 does not fit a lane).
+inline __m128i divideLanes(__m128i sums, const SmallDivider& divide) {
+  const __m128i shift = _mm_cvtsi32_si128(divide.log2());
+  if (divide.multiplier() == (uint32_t{1} << 16)) return _mm_srl_epi16(sums, shift);
+  return _mm_srl_epi16(_mm_mulhi_epu16(sums, _mm_set1_epi16(static_cast<int16_t>(divide.multiplier()))), shift);
+}
+
+// The averages of the S and of the S + 1 pixels that start at each of n
+// samples of `in` (sample k with samples k + C, k + 2C, ...), sixteen
+// samples at a time in 16-bit lanes (at most 9 x 255). Reads n + S * C
+// samples.
+template <int32_t C, int32_t S>
+void windowAverages(const uint8_t* in, int32_t n, const SmallDivider& divideShort, const SmallDivider& divideLong,
+                    uint8_t* shorter, uint8_t* longer) {
+  const __m128i zero = _mm_setzero_si128();
+  int32_t k = 0;
+  for (; k + 16 <= n; k += 16) {
+    __m128i low = zero, high = zero;
+    for (int32_t p = 0; p < S; ++p) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k + p * C));
+      low = _mm_add_epi16(low, _mm_unpacklo_epi8(v, zero));
+      high = _mm_add_epi16(high, _mm_unpackhi_epi8(v, zero));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(shorter + k),
+                     _mm_packus_epi16(divideLanes(low, divideShort), divideLanes(high, divideShort)));
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k + S * C));
+    low = _mm_add_epi16(low, _mm_unpacklo_epi8(v, zero));
+    high = _mm_add_epi16(high, _mm_unpackhi_epi8(v, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(longer + k),
+                     _mm_packus_epi16(divideLanes(low, divideLong), divideLanes(high, divideLong)));
+  }
+  for (; k < n; ++k) {
+    uint32_t sum = 0;
+    for (int32_t p = 0; p < S; ++p) sum += in[k + p * C];
+    shorter[k] = static_cast<uint8_t>(divideShort(sum));
+    longer[k] = static_cast<uint8_t>(divideLong(sum + in[k + S * C]));
+  }
+}
+
+// Where each of `pixels` target pixels finds its average among the window
+// averages of a block (the S-pixel ones, then kWindowBlock samples on the
+// S + 1-pixel ones), the accumulator at the block's start being `rest`.
+// After its span and the j before it, the accumulator has reached the
+// target width L(j) = floor((rest + (j + 1) * remainder) / width) times:
+// span j is longer when L(j) > L(j - 1) and starts at pixel
+// j * S + L(j - 1), so its average is at
+// C * S * j + kWindowBlock * (L(j) - L(j - 1)) + C * L(j - 1).
+// Four pixels at a time, each L(j) by its own multiplication instead of a
+// walk from the pixel before. Writes `pixels` rounded up to 4 indexes;
+// gives L of the last pixel.
+template <int32_t C, int32_t S>
+uint32_t averageIndexes(uint32_t rest, uint32_t remainder, const ExactDivider& byWidth, uint32_t pixels,
+                        int32_t* indexes) {
+  const __m128i multiplier = _mm_set1_epi32(static_cast<int32_t>(byWidth.multiplier()));
+  const __m128i shift = _mm_cvtsi32_si128(byWidth.shift() - 32);  // the shift is 32 or more for widths of 2 or more
+  const __m128i highWords = _mm_set_epi32(-1, 0, -1, 0);
+  const auto r = static_cast<int32_t>(remainder);
+  __m128i sums = _mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(rest)), _mm_set_epi32(4 * r, 3 * r, 2 * r, r));
+  const __m128i sumStep = _mm_set1_epi32(4 * r);
+  __m128i firsts = _mm_set_epi32(3 * C * S, 2 * C * S, C * S, 0);
+  const __m128i firstStep = _mm_set1_epi32(4 * C * S);
+  __m128i before = _mm_setzero_si128();  // L(j - 1) of the block's first pixel in lane 0
+  for (uint32_t j = 0; j < pixels; j += 4) {
+    const __m128i even = _mm_srli_epi64(_mm_mul_epu32(sums, multiplier), 32);
+    const __m128i odd = _mm_and_si128(_mm_mul_epu32(_mm_srli_epi64(sums, 32), multiplier), highWords);
+    const __m128i reached = _mm_srl_epi32(_mm_or_si128(even, odd), shift);
+    const __m128i previous = _mm_or_si128(_mm_slli_si128(reached, 4), before);
+    __m128i timesC = previous;
+    for (int32_t c = 1; c < C; ++c) timesC = _mm_add_epi32(timesC, previous);
+    const __m128i longer = _mm_slli_epi32(_mm_sub_epi32(reached, previous), 10);
+    static_assert(kWindowBlock == 1 << 10);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(indexes + j), _mm_add_epi32(_mm_add_epi32(firsts, longer), timesC));
+    before = _mm_srli_si128(reached, 12);
+    sums = _mm_add_epi32(sums, sumStep);
+    firsts = _mm_add_epi32(firsts, firstStep);
+  }
+  return byWidth(rest + pixels * remainder);
+}
+
+// Shrinking 8-bit samples by a short step S known at compile time. With no
+// remainder every span is S pixels and nothing is walked. Otherwise spans
+// of S and S + 1 pixels alternate unevenly (3 and 4 for a factor of 3.7):
+// the averages of both lengths are made with SSE2 at every sample of a
+// block of the row, and each target pixel picks those at its span's start,
+// so no branch depends on the spread of the remainder. Target pixels whose
+// longer window would reach past the row (the last one or two) are made by
+// shrink.
 template <int32_t C, int32_t S>
 void shrinkShortSpans(int32_t startPixel, int32_t accumulator, int32_t remainder, const uint8_t* source,
-                      uint8_t* target, uint32_t count, int32_t targetWidth) {
-  const uint8_t* in = source + static_cast<size_t>(startPixel) * C;
+                      uint8_t* target, uint32_t count, int32_t sourceWidth, int32_t targetWidth) {
   if (remainder == 0) {
-    // Every span is S pixels: nothing to walk.
+    const uint8_t* in = source + static_cast<size_t>(startPixel) * C;
     const SmallDivider divide(S);
     for (uint32_t i = 0; i < count; ++i, in += S * C, target += C) {
       for (int32_t c = 0; c < C; ++c) {
@@ -74,23 +159,34 @@ void shrinkShortSpans(int32_t startPixel, int32_t accumulator, int32_t remainder
     }
     return;
   }
-  Spans<SmallDivider> spans(S, remainder, targetWidth, accumulator);
-  for (uint32_t i = 1; i < count; ++i) {
-    const uint32_t longer = static_cast<uint32_t>(spans.next() - S);
-    const SmallDivider& divide = spans.divider();
-    for (int32_t c = 0; c < C; ++c) {
-      uint32_t sum = longer * in[S * C + c];
-      for (int32_t p = 0; p < S; ++p) sum += in[p * C + c];
-      target[c] = static_cast<uint8_t>(divide(sum));
-    }
-    in += (S + longer) * C;
-    target += C;
+  uint8_t averages[2 * kWindowBlock];
+  constexpr uint32_t kMostPixels = (kWindowBlock - 1) / ((S + 1) * C) + 1;  // spans surely starting in a block
+  int32_t indexes[kMostPixels + 3];
+  const SmallDivider divideShort(S), divideLong(S + 1);
+  const ExactDivider byWidth(static_cast<uint32_t>(targetWidth));
+  uint32_t rest = static_cast<uint32_t>(accumulator);
+  // Sample offsets: a row is within the address space.
+  const ptrdiff_t rowEnd = static_cast<ptrdiff_t>(sourceWidth) * C;
+  ptrdiff_t at = static_cast<ptrdiff_t>(startPixel) * C;  // the first sample of the next span
+  while (count > 0) {
+    // Windows starting at sample k read up to sample k + S * C; no more are
+    // made than the remaining spans can start at.
+    const ptrdiff_t n = std::min<ptrdiff_t>({kWindowBlock, rowEnd - S * C - at,
+                                             static_cast<ptrdiff_t>(std::min(count, kMostPixels)) * (S + 1) * C});
+    if (n < C) break;
+    windowAverages<C, S>(source + at, static_cast<int32_t>(n), divideShort, divideLong, averages,
+                         averages + kWindowBlock);
+    const uint32_t pixels = std::min(count, static_cast<uint32_t>((n - C) / ((S + 1) * C)) + 1);
+    const uint32_t reached = averageIndexes<C, S>(rest, static_cast<uint32_t>(remainder), byWidth, pixels, indexes);
+    for (uint32_t j = 0; j < pixels; ++j, target += C)
+      for (int32_t c = 0; c < C; ++c) target[c] = averages[indexes[j] + c];
+    rest += pixels * static_cast<uint32_t>(remainder) - reached * static_cast<uint32_t>(targetWidth);
+    count -= pixels;
+    at += (static_cast<ptrdiff_t>(pixels) * S + reached) * C;
   }
-  // The accumulator after count - 1 spans: each adds the remainder and
-  // drops by the target width at most once.
-  const auto last = static_cast<int32_t>((int64_t{accumulator} + int64_t{remainder} * (count - 1)) % targetWidth);
-  shrink<uint8_t, C, SmallDivider, uint32_t>(static_cast<int32_t>(in - source) / C, S, last, remainder, source,
-                                             target, 1, targetWidth, C);
+  if (count == 0) return;
+  shrink<uint8_t, C, SmallDivider, uint32_t>(static_cast<int32_t>(at / C), S, static_cast<int32_t>(rest), remainder,
+                                             source, target, count, targetWidth, C);
 }
 
 // One channel shrunk by exactly 2 or 4 (no remainder), the common halving
@@ -126,8 +222,9 @@ void shrinkGrayExactly(const uint8_t* in, uint8_t* target, uint32_t count) {
 // shrinkShortSpans for the steps of the common reductions; false for others.
 template <int32_t C>
 bool shrinkByShortStep(int32_t startPixel, int32_t step, int32_t accumulator, int32_t remainder,
-                       const uint8_t* source, uint8_t* target, uint32_t count, int32_t targetWidth) {
-  using Kernel = void (*)(int32_t, int32_t, int32_t, const uint8_t*, uint8_t*, uint32_t, int32_t);
+                       const uint8_t* source, uint8_t* target, uint32_t count, int32_t sourceWidth,
+                       int32_t targetWidth) {
+  using Kernel = void (*)(int32_t, int32_t, int32_t, const uint8_t*, uint8_t*, uint32_t, int32_t, int32_t);
   static constexpr Kernel kKernels[] = {nullptr,
                                         nullptr,
                                         shrinkShortSpans<C, 2>,
@@ -137,8 +234,11 @@ bool shrinkByShortStep(int32_t startPixel, int32_t step, int32_t accumulator, in
                                         shrinkShortSpans<C, 6>,
                                         shrinkShortSpans<C, 7>,
                                         shrinkShortSpans<C, 8>};
+  // An uneven spread counts the longer spans of a block (at most its
+  // kWindowBlock pixels, and three more indexes made beside them) in
+  // numerators below (kWindowBlock + 4) * targetWidth.
   if (count == 0 || step < 2 || step > 8 || accumulator < 0 || accumulator >= targetWidth || remainder < 0 ||
-      remainder >= targetWidth)
+      remainder >= targetWidth || int64_t{targetWidth} * (kWindowBlock + 4) >= kExactDivideLimit)
     return false;
   if constexpr (C == 1) {
     if (remainder == 0 && (step == 2 || step == 4)) {
@@ -147,7 +247,7 @@ bool shrinkByShortStep(int32_t startPixel, int32_t step, int32_t accumulator, in
       return true;
     }
   }
-  kKernels[step](startPixel, accumulator, remainder, source, target, count, targetWidth);
+  kKernels[step](startPixel, accumulator, remainder, source, target, count, sourceWidth, targetWidth);
   return true;
 }
 
@@ -243,7 +343,9 @@ void resampleWith(int32_t startPixel, int32_t step, int32_t accumulator, int32_t
     // Short spans of 8-bit samples divide in 32 bits; a wide span of 16-bit
     // samples would wrap a 32-bit sum.
     if constexpr (sizeof(T) == 1 && C != 0) {
-      if (shrinkByShortStep<C>(startPixel, step, accumulator, remainder, source, target, count, targetWidth)) return;
+      if (shrinkByShortStep<C>(startPixel, step, accumulator, remainder, source, target, count, sourceWidth,
+                               targetWidth))
+        return;
     }
     if (largestNumerator<T>(step, growing) < kSmallDivideLimit)
       shrink<T, C, SmallDivider, uint32_t>(startPixel, step, accumulator, remainder, source, target, count,

@@ -278,4 +278,21 @@ TEST(ResizeResample, AgreesWithThePerSampleModel) {
   }
 }
 
+// Rows of thousands of samples, shrunk by uneven short steps (3.7, 2.14,
+// 7.7 and 3 with a remainder of one pixel), made a block of the row at a
+// time.
+TEST(ResizeResample, WideRowsAgreeWithThePerSampleModel) {
+  const Size kWideTargets[] = {{811, 2}, {1400, 3}, {390, 1}, {1000, 3}};
+  uint32_t seed = 500;
+  for (const BitmapKind& kind : kEveryWorkingFormat) {
+    for (const Size& to : kWideTargets) {
+      BitmapDesc d = randomBitmap(kind, 3001, 3, ++seed);
+      PixelRows want = modelResize(&d, to.width, to.height, Smoothing::Resample);
+      ASSERT_EQ(resizeResample(&d, to.width, to.height), SUCCESS);
+      EXPECT_EQ(pixelRows(&d), want) << kind.name << " 3001x3 to " << to.width << "x" << to.height;
+      bmpFree(&d);
+    }
+  }
+}
+
 }  // namespace
