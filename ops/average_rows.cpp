@@ -3,6 +3,8 @@
 // pass). Each target row averages `step` source rows, one more each time the
 // accumulator (grown by the remainder) reaches the target height, per
 // sample, truncating. Every source row is read, converted and resampled once.
+#include <emmintrin.h>
+
 #include "ops/exact_divide.h"
 #include "ops/resize_frame.h"
 #include "ops/spans.h"
@@ -10,12 +12,54 @@
 namespace pntg {
 namespace {
 
-// Sums of step + 1 samples: 32 bits with an exact multiplying division
-// while they stay below its limit, else 64 bits (16-bit samples over more
-// than 16384 rows) with the hardware division.
-bool narrowSums(const ResizeFrame& f, int32_t step) {
+// Sums of step + 1 samples: 16 bits (8-bit samples over at most 128 rows)
+// added and divided eight at a time, 32 bits with an exact multiplying
+// division while they stay below its limit, else 64 bits (16-bit samples
+// over more than 16384 rows) with the hardware division.
+int32_t sumBytes(const ResizeFrame& f, int32_t step) {
   const uint64_t sampleMax = (uint64_t{1} << f.sampleBits()) - 1;
-  return sampleMax * (static_cast<uint64_t>(step) + 1) < kExactDivideLimit;
+  const uint64_t largest = sampleMax * (static_cast<uint64_t>(step) + 1);
+  if (f.sampleBits() == 8 && largest < kSmallDivideLimit) return 2;
+  return largest < kExactDivideLimit ? 4 : 8;
+}
+
+template <typename T, typename Sum>
+void addRow(Sum* sums, const T* row, int32_t n, bool first) {
+  if (first)
+    for (int32_t i = 0; i < n; ++i) sums[i] = row[i];
+  else
+    for (int32_t i = 0; i < n; ++i) sums[i] += row[i];
+}
+
+void addRow(uint16_t* sums, const uint8_t* row, int32_t n, bool first) {
+  const __m128i zero = _mm_setzero_si128();
+  int32_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+    __m128i low = _mm_unpacklo_epi8(v, zero), high = _mm_unpackhi_epi8(v, zero);
+    if (!first) {
+      low = _mm_add_epi16(low, _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + i)));
+      high = _mm_add_epi16(high, _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + i + 8)));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + i), low);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + i + 8), high);
+  }
+  addRow<uint8_t, uint16_t>(sums + i, row + i, n - i, first);
+}
+
+template <typename T, typename Sum, typename Divider>
+void divideRow(const Sum* sums, T* averaged, int32_t n, const Divider& divide) {
+  for (int32_t i = 0; i < n; ++i) averaged[i] = static_cast<T>(divide(sums[i]));
+}
+
+void divideRow(const uint16_t* sums, uint8_t* averaged, int32_t n, const SmallDivider& divide) {
+  int32_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m128i low = divideLanes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + i)), divide);
+    const __m128i high = divideLanes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + i + 8)), divide);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(averaged + i), _mm_packus_epi16(low, high));
+  }
+  divideRow<uint8_t, uint16_t, SmallDivider>(sums + i, averaged + i, n - i, divide);
 }
 
 template <typename T, typename Divider, typename Sum>
@@ -36,14 +80,10 @@ int32_t average(ResizeFrame& f, int32_t step, int32_t remainder) {
         if (r != SUCCESS) return r;
       }
       if (span == 1) break;
-      if (covered == 0)
-        for (int32_t i = 0; i < n; ++i) sums[i] = row[i];
-      else
-        for (int32_t i = 0; i < n; ++i) sums[i] += row[i];
+      addRow(sums, row, n, covered == 0);
     }
     // A row of its own is its own average.
-    if (span > 1)
-      for (int32_t i = 0; i < n; ++i) averaged[i] = static_cast<T>((*divide)(sums[i]));
+    if (span > 1) divideRow(sums, averaged, n, *divide);
     int32_t r = f.emit(span > 1 ? averaged : row);
     if (r != SUCCESS) return r;
   }
@@ -52,8 +92,8 @@ int32_t average(ResizeFrame& f, int32_t step, int32_t remainder) {
 
 template <typename T>
 int32_t averageSamples(ResizeFrame& f, int32_t step, int32_t remainder) {
-  return narrowSums(f, step) ? average<T, ExactDivider, uint32_t>(f, step, remainder)
-                             : average<T, PlainDivider, uint64_t>(f, step, remainder);
+  return sumBytes(f, step) == 4 ? average<T, ExactDivider, uint32_t>(f, step, remainder)
+                                : average<T, PlainDivider, uint64_t>(f, step, remainder);
 }
 
 }  // namespace
@@ -61,11 +101,12 @@ int32_t averageSamples(ResizeFrame& f, int32_t step, int32_t remainder) {
 VerticalPlan averageRowsPlan(const ResizeFrame& f, int32_t step) {
   VerticalPlan plan;
   plan.workingRows = 2;
-  plan.sumBytes = narrowSums(f, step) ? 4 : 8;
+  plan.sumBytes = sumBytes(f, step);
   return plan;
 }
 
 int32_t averageRows(ResizeFrame& f, int32_t step, int32_t remainder) {
+  if (sumBytes(f, step) == 2) return average<uint8_t, SmallDivider, uint16_t>(f, step, remainder);
   return f.sampleBits() == 8 ? averageSamples<uint8_t>(f, step, remainder)
                              : averageSamples<uint16_t>(f, step, remainder);
 }

@@ -9,6 +9,8 @@
 // never lifts the quotient past the next multiple of d.
 #pragma once
 
+#include <emmintrin.h>
+
 #include <cstdint>
 
 namespace pntg {
@@ -58,6 +60,15 @@ class SmallDivider {
   uint32_t multiplier_;
   int32_t log2_;
 };
+
+// SmallDivider on eight sums in 16-bit lanes, exactly its result: the high
+// half of x * m shifted by log2, or a shift for a power of two, whose
+// multiplier 2^16 does not fit a lane.
+inline __m128i divideLanes(__m128i sums, const SmallDivider& divide) {
+  const __m128i shift = _mm_cvtsi32_si128(divide.log2());
+  if (divide.multiplier() == (uint32_t{1} << 16)) return _mm_srl_epi16(sums, shift);
+  return _mm_srl_epi16(_mm_mulhi_epu16(sums, _mm_set1_epi16(static_cast<int16_t>(divide.multiplier()))), shift);
+}
 
 // The same interface with the hardware division, for numerators of any size.
 class PlainDivider {

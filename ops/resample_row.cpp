@@ -55,15 +55,6 @@ void shrink(int32_t startPixel, int32_t step, int32_t accumulator, int32_t remai
 // Samples of a row whose window averages shrinkShortSpans makes at a time.
 constexpr int32_t kWindowBlock = 1024;
 
-// Averages of eight sums in 16-bit lanes, by the multiplication of `divide`
-// (exactly its result: the high half of x * m shifted by log2, or a shift
-// for a power of two, whose multiplier 2^16 does not fit a lane).
-inline __m128i divideLanes(__m128i sums, const SmallDivider& divide) {
-  const __m128i shift = _mm_cvtsi32_si128(divide.log2());
-  if (divide.multiplier() == (uint32_t{1} << 16)) return _mm_srl_epi16(sums, shift);
-  return _mm_srl_epi16(_mm_mulhi_epu16(sums, _mm_set1_epi16(static_cast<int16_t>(divide.multiplier()))), shift);
-}
-
 // The averages of the S and of the S + 1 pixels that start at each of n
 // samples of `in` (sample k with samples k + C, k + 2C, ...), sixteen
 // samples at a time in 16-bit lanes (at most 9 x 255). Reads n + S * C

@@ -37,7 +37,7 @@ struct VerticalPlan {
   int32_t workingRows = 0;  // rows of the working format
   int32_t wordArrays = 0;   // 32-bit integers
   int32_t floatArrays = 0;  // 32-bit floats
-  int32_t sumBytes = 0;     // bytes of one sum (4 or 8), 0 for none
+  int32_t sumBytes = 0;     // bytes of one sum (2, 4 or 8), 0 for none
 };
 
 // The horizontal pass of a method.
