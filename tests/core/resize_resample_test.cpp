@@ -262,20 +262,21 @@ const Size kSources[] = {{13, 11}, {2, 2}, {40, 9}};
 // shorter ones are blended directly.
 const Size kTargets[] = {{5, 4}, {29, 23}, {5, 23}, {29, 4}, {13, 4}, {40, 11}, {12, 10}, {1, 1}, {3, 37}, {300, 300}, {20, 4}, {10, 9}};
 
+// A random bitmap of `kind` resized from `from` to `to` gives the model's pixels.
+void expectTheModelsPixels(const BitmapKind& kind, const Size& from, const Size& to, uint32_t seed) {
+  BitmapDesc d = randomBitmap(kind, from.width, from.height, seed);
+  PixelRows want = modelResize(&d, to.width, to.height, Smoothing::Resample);
+  ASSERT_EQ(resizeResample(&d, to.width, to.height), SUCCESS);
+  EXPECT_EQ(pixelRows(&d), want) << kind.name << " " << from.width << "x" << from.height << " to " << to.width
+                                 << "x" << to.height;
+  bmpFree(&d);
+}
+
 TEST(ResizeResample, AgreesWithThePerSampleModel) {
   uint32_t seed = 100;
-  for (const BitmapKind& kind : kEveryWorkingFormat) {
-    for (const Size& from : kSources) {
-      for (const Size& to : kTargets) {
-        BitmapDesc d = randomBitmap(kind, from.width, from.height, ++seed);
-        PixelRows want = modelResize(&d, to.width, to.height, Smoothing::Resample);
-        ASSERT_EQ(resizeResample(&d, to.width, to.height), SUCCESS);
-        EXPECT_EQ(pixelRows(&d), want) << kind.name << " " << from.width << "x" << from.height << " to "
-                                       << to.width << "x" << to.height;
-        bmpFree(&d);
-      }
-    }
-  }
+  for (const BitmapKind& kind : kEveryWorkingFormat)
+    for (const Size& from : kSources)
+      for (const Size& to : kTargets) expectTheModelsPixels(kind, from, to, ++seed);
 }
 
 // Rows of thousands of samples, shrunk by uneven short steps (3.7, 2.14,
@@ -284,15 +285,8 @@ TEST(ResizeResample, AgreesWithThePerSampleModel) {
 TEST(ResizeResample, WideRowsAgreeWithThePerSampleModel) {
   const Size kWideTargets[] = {{811, 2}, {1400, 3}, {390, 1}, {1000, 3}};
   uint32_t seed = 500;
-  for (const BitmapKind& kind : kEveryWorkingFormat) {
-    for (const Size& to : kWideTargets) {
-      BitmapDesc d = randomBitmap(kind, 3001, 3, ++seed);
-      PixelRows want = modelResize(&d, to.width, to.height, Smoothing::Resample);
-      ASSERT_EQ(resizeResample(&d, to.width, to.height), SUCCESS);
-      EXPECT_EQ(pixelRows(&d), want) << kind.name << " 3001x3 to " << to.width << "x" << to.height;
-      bmpFree(&d);
-    }
-  }
+  for (const BitmapKind& kind : kEveryWorkingFormat)
+    for (const Size& to : kWideTargets) expectTheModelsPixels(kind, {3001, 3}, to, ++seed);
 }
 
 }  // namespace
