@@ -64,7 +64,7 @@ Rows perColumn(const Rows& rows, int32_t targetRows, F apply) {
   return out;
 }
 
-// The natural cubic spline of Part 4.6 through a line, and its evaluation.
+// The natural cubic spline through a line, and its evaluation.
 float splineValue(float y0, float y1, float m0, float m1, float t, int64_t limit) {
   float s = 1.0f - t;
   float w0 = (s * s * s - s) * 0.16666667f;
@@ -144,7 +144,7 @@ Line boxLine(const Line& v, int32_t target, int64_t step, int64_t remainder) {
   return out;
 }
 
-// Part 4.6's vertical spline over a four-row window, per sample column.
+// The vertical spline over a four-row window, per sample column.
 Line splineColumn(const Line& r, int32_t target, int64_t limit) {
   const int32_t n = int32_t(r.size());
   auto row = [&](int32_t i) { return r[size_t(std::clamp(i, 0, n - 1))]; };
