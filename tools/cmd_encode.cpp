@@ -85,10 +85,6 @@ Outcome encodeFile(const Module& module, const Options& options, const std::stri
   return r == SUCCESS ? Outcome() : Outcome::failed(error, r);
 }
 
-// Images whose pixels take more than this are encoded alone, so that several
-// large ones never need memory at the same time.
-constexpr uint64_t kSharedBytes = 32u << 20;
-
 CommandLine commandLine(Options* o) {
   CommandLine line{"encode",
                    {"[OPTIONS] IN [OUT]", "[OPTIONS] -o DIR IN..."},
@@ -159,8 +155,7 @@ int encodeToDirectory(const Module& module, const Options& options) {
   Progress progress(options.progress, files.size());
   return runBatch(
       &files, options.jobs, &progress,
-      [&](const BatchFile& f) { return encodeFile(module, options, f.input, f.target, nullptr); },
-      [](const BatchFile& f) { return imageBytes(f.input) > kSharedBytes; });
+      [&](const BatchFile& f) { return encodeFile(module, options, f.input, f.target, nullptr); }, largeInput);
 }
 
 }  // namespace

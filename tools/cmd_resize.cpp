@@ -211,9 +211,6 @@ std::optional<int> parseOptions(const Args& args, Options* options) {
   return std::nullopt;
 }
 
-// Images whose pixels take more than this are resized alone.
-constexpr uint64_t kSharedBytes = 32u << 20;
-
 }  // namespace
 
 int cmdResize(const Args& args) {
@@ -226,7 +223,7 @@ int cmdResize(const Args& args) {
     return runBatch(
         &files, options.jobs, &progress,
         [&](const BatchFile& f) { return resizeFile(options, f.input, f.target, *options.format, nullptr); },
-        [](const BatchFile& f) { return imageBytes(f.input) > kSharedBytes; });
+        largeInput);
   }
   Progress progress(options.progress, 1);
   Outcome outcome = resizeFile(options, options.files[0], options.files[1], *options.format, &progress);
