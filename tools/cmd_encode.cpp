@@ -119,7 +119,8 @@ CommandLine commandLine(Options* o) {
       {"stretch", 0, nullptr, "stretch to the whole page", set(&o->layout, PageLayout::Stretch), kLayoutGroup},
       {"center", 0, nullptr, "no scaling: centre on white, cutting what does not fit",
        set(&o->layout, PageLayout::Center), kLayoutGroup},
-      resizeOption(&o->resize, "how --fit and --stretch scale the image, before it is dithered; auto by default:"),
+      resizeOption("resize", &o->resize,
+                   "how --fit and --stretch scale the image, before it is dithered; auto by default:"),
   };
   addToneOptions(&line.options, &o->tone);
   line.options.push_back({nullptr, 0, nullptr, "output:"});

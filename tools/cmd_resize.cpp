@@ -169,13 +169,7 @@ CommandLine commandLine(Options* o) {
          return std::string();
        }},
       {nullptr, 0, nullptr, "method:"},
-      {"method", 0, "METHOD", "auto by default:\n" + resizeMethodHelp(2),
-       [o](const std::string& v) {
-         std::optional<ResizeMethod> method = resizeMethodByName(v);
-         if (!method) return "unknown resize method '" + v + "' (" + resizeMethodNames() + ")";
-         o->method = *method;
-         return std::string();
-       }},
+      resizeOption("method", &o->method, "auto by default:"),
       {nullptr, 0, nullptr, "output:"},
       outputDirOption(&o->outputDir, "named after the input with the extension of --format (png by default)"),
       jobsOption(&o->jobs),

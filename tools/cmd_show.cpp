@@ -213,7 +213,7 @@ CommandLine commandLine(Options* o) {
          o->width = int32_t(n);
          return std::string();
        }},
-      resizeOption(&o->resize,
+      resizeOption("resize", &o->resize,
                    "how pictures are scaled to the width; auto by default, which keeps one-pixel lines of "
                    "black-and-white pictures but darkens their grey fill patterns (nearest samples one "
                    "pixel a dot instead):"),
