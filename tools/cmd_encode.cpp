@@ -104,15 +104,9 @@ CommandLine commandLine(Options* o) {
   line.options = {
       outputDirOption(&o->outputDir, "named after the input with the extension .mac"),
       jobsOption(&o->jobs),
-      {"dither", 0, "METHOD",
-       "how grey and colour become black and white; floyd by default, none for black-and-white input "
-       "(a pixel is then black when its luminance is below half):\n" +
-           ditherMethodHelp(2),
-       [o](const std::string& v) {
-         o->ditherMethod = ditherMethodByName(v);
-         return o->ditherMethod < 0 ? "unknown dither method '" + v + "' (" + ditherMethodNames() + ")"
-                                    : std::string();
-       }},
+      ditherOption(&o->ditherMethod,
+                   "how grey and colour become black and white; floyd by default, none for black-and-white input "
+                   "(a pixel is then black when its luminance is below half):"),
       {nullptr, 0, nullptr, "layout (a 1-bit 576 x 720 image is always saved as it is):"},
       {"fit", 0, nullptr, "scale to fit inside the page keeping the aspect ratio, centred on white (the default)",
        set(&o->layout, PageLayout::Fit), kLayoutGroup},
