@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <vector>
@@ -74,6 +75,18 @@ Bytes headerBytes(InputBytes& in);
 template <uint64_t (*fromHeader)(Bytes start)>
 uint64_t pixelBytesFromHeader(InputBytes& in) {
   return fromHeader(headerBytes(in));
+}
+
+// Stores a pixel's red, green and blue samples at out: three 16-bit
+// numbers in native order when `wide`, else the first `bytes` (3 for
+// colour, 1 for grey) as bytes.
+inline void storeSamples(uint8_t* out, const uint32_t* s, bool wide, uint32_t bytes) {
+  if (wide) {
+    const uint16_t v[3] = {uint16_t(s[0]), uint16_t(s[1]), uint16_t(s[2])};
+    std::memcpy(out, v, 6);
+  } else {
+    for (uint32_t c = 0; c < bytes; ++c) out[c] = uint8_t(s[c]);
+  }
 }
 
 // Big- and little-endian numbers at p.

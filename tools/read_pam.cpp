@@ -6,7 +6,6 @@
 // big-endian. Depth 1 is grey (BLACKANDWHITE has 0 for black, unlike PBM),
 // 2 grey and alpha, 3 RGB, 4 RGB and alpha; alpha is composed on white.
 // Up to 255 the image keeps 8 bits a sample (grey or RGB), above it 16 (RGB).
-#include <cstring>
 #include <sstream>
 
 #include "image_readers.h"
@@ -102,12 +101,7 @@ bool readPam(Bytes file, Image* image, std::string* error, const RowListener* li
       const uint32_t alpha = hasAlpha ? s[h.depth - 1] : top;
       if (!color) s[1] = s[2] = s[0];
       for (int c = 0; c < 3; ++c) s[c] = onWhite(s[c], alpha, top);
-      if (wide) {
-        const uint16_t v[3] = {uint16_t(s[0]), uint16_t(s[1]), uint16_t(s[2])};
-        std::memcpy(out, v, 6);
-      } else {
-        for (uint32_t c = 0; c < outBytes; ++c) out[c] = uint8_t(s[c]);
-      }
+      storeSamples(out, s, wide, outBytes);
     }
   }
   if (listener) announceWhole(*image, *listener);

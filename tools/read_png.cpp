@@ -190,12 +190,7 @@ void pngImage(PngRows& rows, Image* image) {
         for (uint32_t& v : s) v = (v * 255 + grayTop / 2) / grayTop;
       if (alpha != top)  // opaque samples stay as they are
         for (uint32_t& v : s) v = onWhite(v, alpha, top);
-      if (wide) {
-        uint16_t v[3] = {uint16_t(s[0]), uint16_t(s[1]), uint16_t(s[2])};
-        std::memcpy(out, v, 6);
-      } else {
-        for (uint32_t c = 0; c < outBytes; ++c) out[c] = static_cast<uint8_t>(s[c]);
-      }
+      storeSamples(out, s, wide, outBytes);
     }
   }
 }

@@ -8,7 +8,6 @@
 // line; one white-space byte ends it. Raw samples are one byte up to a
 // largest value of 255, else two bytes, big-endian.
 #include <cctype>
-#include <cstring>
 #include <optional>
 
 #include "image_readers.h"
@@ -181,12 +180,7 @@ bool readGrayOrColor(PnmParser& in, bool raw, bool color, int32_t width, int32_t
         sample[c] = (sample[c] * top + maxValue / 2) / maxValue;
       }
       if (!color) sample[1] = sample[2] = sample[0];
-      if (wide) {
-        uint16_t v[3] = {uint16_t(sample[0]), uint16_t(sample[1]), uint16_t(sample[2])};
-        std::memcpy(out, v, 6);
-      } else {
-        for (int c = 0; c < channels; ++c) out[c] = static_cast<uint8_t>(sample[c]);
-      }
+      storeSamples(out, sample, wide, outBytes);
       out += outBytes;
     }
   }
