@@ -202,7 +202,7 @@ std::string underTerminal(const pntg::test::ScratchDir& dir, const std::string& 
 }
 
 TEST_F(Conventions, ProgressOnlyOnATerminal) {
-  if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "script (util-linux) is missing";
+  if (!pntg::test::commandExists("script")) GTEST_SKIP() << "script (util-linux) is missing";
   const std::string tool = shellQuote(PNTG_TOOL_PATH);
   // A batch on a terminal: one line redrawn in place, with the count.
   const std::string shown = underTerminal(dir, tool + " encode -j 1 -o out a.pbm b.pbm");

@@ -93,7 +93,7 @@ TEST(Patterns, PngAndFilesWithoutPatterns) {
 
   ToolRun run = pntg::test::runPntg(dir, "patterns made.mac sheet.png");
   ASSERT_EQ(run.exit, 0) << run.err;
-  if (std::system("command -v pngtopnm >/dev/null 2>&1") == 0) {
+  if (pntg::test::commandExists("pngtopnm")) {
     run = pntg::test::runCommand(dir, "pngtopnm sheet.png > sheet.pgm");
     ASSERT_EQ(run.exit, 0) << run.err;
     expectSwatches(readPgm(dir.file("sheet.pgm")), header.data() + 4);
