@@ -46,10 +46,7 @@ class Containers : public testing::Test {
     ASSERT_EQ(decoded.exit, 0) << decoded.err;
     pbm = decoded.out;
   }
-  std::string contents(const std::string& name) const {
-    const Bytes b = pntg::test::readFile(dir.file(name));
-    return std::string(b.begin(), b.end());
-  }
+  std::string contents(const std::string& name) const { return pntg::test::readFileText(dir.file(name)); }
   pntg::test::ScratchDir dir;
   std::string pbm;  // the page, as pntg decodes it
 };
