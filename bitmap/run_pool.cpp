@@ -110,8 +110,9 @@ int32_t poolGrow(RunPool** poolRef, uint32_t size) {
 
 // Bytes rounded up to a multiple of 4; false when that does not fit 32 bits.
 bool roundedSize(uint32_t bytes, uint32_t* size) {
-  if (bytes > UINT32_MAX - 3) return false;
-  *size = (bytes + 3) & ~3u;
+  const pntg::CheckedSize padded = pntg::CheckedSize(bytes).plus(3);
+  if (!padded.ok()) return false;
+  *size = padded.value() & ~3u;
   return true;
 }
 

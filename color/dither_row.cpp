@@ -21,6 +21,7 @@
 #include "color/dither_source.h"
 #include "color/packed_pixels.h"
 #include "color/palette_kinds.h"
+#include "pntg/palette.h"
 
 namespace pntg::color {
 namespace {
@@ -161,18 +162,11 @@ constexpr std::array<std::array<ChunkMapper, kKinds>, DITHER_METHOD_COUNT> mappe
 constexpr auto kMappers = mappersFor<3>(std::make_integer_sequence<int, DITHER_METHOD_COUNT>{});
 constexpr auto kGrayMappers = mappersFor<1>(std::make_integer_sequence<int, DITHER_METHOD_COUNT>{});
 
-bool allGray(const ColorEntry* entries, uint32_t count) {
-  for (uint32_t i = 0; i < count; ++i) {
-    if (entries[i].red != entries[i].green || entries[i].red != entries[i].blue) return false;
-  }
-  return true;
-}
-
 // True when every source pixel and every target entry is grey: the three
 // channels then stay equal through the whole diffusion.
 bool grayOnly(const DitherSource& f, const DitherState& s) {
-  const bool grayPixels = f.gray ? !f.lut : f.bits <= 8 && allGray(f.palette, 1u << f.bits);
-  return grayPixels && allGray(s.targetPalette, uint32_t(s.colorCount));
+  const bool grayPixels = f.gray ? !f.lut : f.bits <= 8 && palAllGray(f.palette, 1u << f.bits);
+  return grayPixels && palAllGray(s.targetPalette, uint32_t(s.colorCount));
 }
 
 // Packs a chunk's indexes into the row, masked to their fields. A chunk

@@ -85,7 +85,7 @@ int32_t deliverRows(const LoadParams& params, const uint8_t* data, uint32_t avai
   for (int32_t index = 0; index < mp::kHeight; ++index) {
     PackBitsResult decoded = pntg::packbits::decodeRowFast(data, row, mp::kRowBytes);
     if (decoded.status != PACKBITS_COMPLETE || decoded.consumed > available) {
-      decoded = packbitsDecodeRow(data, available, row, mp::kRowBytes);
+      decoded = pntg::packbits::decodeRowChecked(data, available, row, mp::kRowBytes);
     }
     if (decoded.status == PACKBITS_OVERSHOOT) return 0;
     if (decoded.status == PACKBITS_TRUNCATED) return ERR_FILE_READ;

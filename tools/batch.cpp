@@ -3,11 +3,13 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <thread>
 
+#include "image_read.h"
 #include "ordered_jobs.h"
 
 namespace pntg::tool {
@@ -17,6 +19,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr unsigned kMaxDefaultJobs = 8;
+
+// The most bytes the pixels of an input converted beside others may take.
+constexpr uint64_t kSharedBytes = 32u << 20;
 
 // The processors this process may run on (its affinity mask), which may be
 // fewer than the machine has.
@@ -81,6 +86,8 @@ Option outputDirOption(std::string* folder, const std::string& naming) {
             return std::string(value.empty() ? "option '--output-dir' needs a folder" : "");
           }};
 }
+
+bool largeInput(const BatchFile& file) { return imageBytes(file.input) > kSharedBytes; }
 
 int runBatch(std::vector<BatchFile>* files, unsigned jobs, Progress* progress,
              const std::function<Outcome(const BatchFile&)>& convert,

@@ -45,6 +45,11 @@ Option outputDirOption(std::string* folder, const std::string& naming);
 // system's waits and few enough that the images in flight fit in memory.
 unsigned defaultJobCount(size_t files);
 
+// Whether a file's input is an image whose pixels take more than 32 MiB,
+// told from its header: such files are converted alone (runBatch's `alone`),
+// so that several large ones never need memory at the same time.
+bool largeInput(const BatchFile& file);
+
 // Converts every file not settled yet with convert(file), up to `jobs` at a
 // time; a file for which alone(file) is true (when given) runs while no
 // other does. Each outcome is reported as soon as it and those of the files

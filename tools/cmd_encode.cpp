@@ -85,10 +85,6 @@ Outcome encodeFile(const Module& module, const Options& options, const std::stri
   return r == SUCCESS ? Outcome() : Outcome::failed(error, r);
 }
 
-// Images whose pixels take more than this are encoded alone, so that several
-// large ones never need memory at the same time.
-constexpr uint64_t kSharedBytes = 32u << 20;
-
 CommandLine commandLine(Options* o) {
   CommandLine line{"encode",
                    {"[OPTIONS] IN [OUT]", "[OPTIONS] -o DIR IN..."},
@@ -108,22 +104,17 @@ CommandLine commandLine(Options* o) {
   line.options = {
       outputDirOption(&o->outputDir, "named after the input with the extension .mac"),
       jobsOption(&o->jobs),
-      {"dither", 0, "METHOD",
-       "how grey and colour become black and white; floyd by default, none for black-and-white input "
-       "(a pixel is then black when its luminance is below half):\n" +
-           ditherMethodHelp(2),
-       [o](const std::string& v) {
-         o->ditherMethod = ditherMethodByName(v);
-         return o->ditherMethod < 0 ? "unknown dither method '" + v + "' (" + ditherMethodNames() + ")"
-                                    : std::string();
-       }},
+      ditherOption(&o->ditherMethod,
+                   "how grey and colour become black and white; floyd by default, none for black-and-white input "
+                   "(a pixel is then black when its luminance is below half):"),
       {nullptr, 0, nullptr, "layout (a 1-bit 576 x 720 image is always saved as it is):"},
       {"fit", 0, nullptr, "scale to fit inside the page keeping the aspect ratio, centred on white (the default)",
        set(&o->layout, PageLayout::Fit), kLayoutGroup},
       {"stretch", 0, nullptr, "stretch to the whole page", set(&o->layout, PageLayout::Stretch), kLayoutGroup},
       {"center", 0, nullptr, "no scaling: centre on white, cutting what does not fit",
        set(&o->layout, PageLayout::Center), kLayoutGroup},
-      resizeOption(&o->resize, "how --fit and --stretch scale the image, before it is dithered; auto by default:"),
+      resizeOption("resize", &o->resize,
+                   "how --fit and --stretch scale the image, before it is dithered; auto by default:"),
   };
   addToneOptions(&line.options, &o->tone);
   line.options.push_back({nullptr, 0, nullptr, "output:"});
@@ -159,8 +150,7 @@ int encodeToDirectory(const Module& module, const Options& options) {
   Progress progress(options.progress, files.size());
   return runBatch(
       &files, options.jobs, &progress,
-      [&](const BatchFile& f) { return encodeFile(module, options, f.input, f.target, nullptr); },
-      [](const BatchFile& f) { return imageBytes(f.input) > kSharedBytes; });
+      [&](const BatchFile& f) { return encodeFile(module, options, f.input, f.target, nullptr); }, largeInput);
 }
 
 }  // namespace

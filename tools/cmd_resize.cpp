@@ -169,13 +169,7 @@ CommandLine commandLine(Options* o) {
          return std::string();
        }},
       {nullptr, 0, nullptr, "method:"},
-      {"method", 0, "METHOD", "auto by default:\n" + resizeMethodHelp(2),
-       [o](const std::string& v) {
-         std::optional<ResizeMethod> method = resizeMethodByName(v);
-         if (!method) return "unknown resize method '" + v + "' (" + resizeMethodNames() + ")";
-         o->method = *method;
-         return std::string();
-       }},
+      resizeOption("method", &o->method, "auto by default:"),
       {nullptr, 0, nullptr, "output:"},
       outputDirOption(&o->outputDir, "named after the input with the extension of --format (png by default)"),
       jobsOption(&o->jobs),
@@ -211,9 +205,6 @@ std::optional<int> parseOptions(const Args& args, Options* options) {
   return std::nullopt;
 }
 
-// Images whose pixels take more than this are resized alone.
-constexpr uint64_t kSharedBytes = 32u << 20;
-
 }  // namespace
 
 int cmdResize(const Args& args) {
@@ -226,7 +217,7 @@ int cmdResize(const Args& args) {
     return runBatch(
         &files, options.jobs, &progress,
         [&](const BatchFile& f) { return resizeFile(options, f.input, f.target, *options.format, nullptr); },
-        [](const BatchFile& f) { return imageBytes(f.input) > kSharedBytes; });
+        largeInput);
   }
   Progress progress(options.progress, 1);
   Outcome outcome = resizeFile(options, options.files[0], options.files[1], *options.format, &progress);

@@ -213,17 +213,11 @@ CommandLine commandLine(Options* o) {
          o->width = int32_t(n);
          return std::string();
        }},
-      resizeOption(&o->resize,
+      resizeOption("resize", &o->resize,
                    "how pictures are scaled to the width; auto by default, which keeps one-pixel lines of "
                    "black-and-white pictures but darkens their grey fill patterns (nearest samples one "
                    "pixel a dot instead):"),
-      {"dither", 0, "METHOD",
-       "how grey and colour become black and white; floyd by default:\n" + ditherMethodHelp(2),
-       [o](const std::string& v) {
-         o->style.ditherMethod = ditherMethodByName(v);
-         return o->style.ditherMethod < 0 ? "unknown dither method '" + v + "' (" + ditherMethodNames() + ")"
-                                          : std::string();
-       }},
+      ditherOption(&o->style.ditherMethod, "how grey and colour become black and white; floyd by default:"),
   };
   addToneOptions(&line.options, &o->style.tone);
   line.notes =

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "options.h"
+
 namespace pntg::tool {
 
 // The tool's own method beside the library's DITHER_* values.
@@ -16,5 +18,9 @@ std::string ditherMethodNames();
 // Lines of a help text naming and describing each method, the names
 // indented by `indent` spaces.
 std::string ditherMethodHelp(int indent);
+
+// The --dither METHOD option, setting *method; `help` comes before the list
+// of methods.
+Option ditherOption(int32_t* method, const std::string& help);
 
 }  // namespace pntg::tool

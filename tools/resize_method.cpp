@@ -1,5 +1,7 @@
 #include "resize_method.h"
 
+#include <optional>
+
 #include "pntg/palette.h"
 #include "pntg/resize.h"
 #include "line_art.h"
@@ -30,8 +32,6 @@ constexpr MethodName kMethods[] = {
 // Black-and-white: one bit a pixel with a grey palette, where the library's
 // favour-black resize applies.
 bool blackAndWhite(const BitmapDesc* bitmap) { return bitmap->bitsPerPixel == 1 && bmpIsGray(bitmap) != 0; }
-
-}  // namespace
 
 std::optional<ResizeMethod> resizeMethodByName(const std::string& name) {
   for (const MethodName& m : kMethods) {
@@ -65,6 +65,8 @@ std::string resizeMethodHelp(int indent) {
   return help;
 }
 
+}  // namespace
+
 uint32_t resizeFlags(ResizeMethod method, BitmapDesc* bitmap, int32_t width, int32_t height) {
   switch (method) {
     case ResizeMethod::Auto: {
@@ -90,8 +92,8 @@ bool resizeSmooths(ResizeMethod method) {
   return method != ResizeMethod::Nearest && method != ResizeMethod::FavorBlack;
 }
 
-Option resizeOption(ResizeMethod* method, const std::string& help) {
-  return {"resize", 0, "METHOD", help + "\n" + resizeMethodHelp(2), [method](const std::string& v) {
+Option resizeOption(const char* name, ResizeMethod* method, const std::string& help) {
+  return {name, 0, "METHOD", help + "\n" + resizeMethodHelp(2), [method](const std::string& v) {
             std::optional<ResizeMethod> chosen = resizeMethodByName(v);
             if (!chosen) return "unknown resize method '" + v + "' (" + resizeMethodNames() + ")";
             *method = *chosen;

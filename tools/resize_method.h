@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
 #include "pntg/bitmap_desc.h"
@@ -21,15 +20,6 @@ enum class ResizeMethod {
   Spline,      // cubic splines along a growing side, box averages along a shrinking one
 };
 
-// The method of a name ("auto", "nearest", "favor-black", "resample",
-// "spline"), or none.
-std::optional<ResizeMethod> resizeMethodByName(const std::string& name);
-// "auto|nearest|...": the names for messages.
-std::string resizeMethodNames();
-// Lines of a help text naming and describing each method, the names
-// indented by `indent` spaces.
-std::string resizeMethodHelp(int indent);
-
 // The bmpResize flags with which `method` brings `bitmap` to width x height
 // (auto reads a black-and-white bitmap's rows to tell line art from shading).
 uint32_t resizeFlags(ResizeMethod method, BitmapDesc* bitmap, int32_t width, int32_t height);
@@ -38,8 +28,8 @@ uint32_t resizeFlags(ResizeMethod method, BitmapDesc* bitmap, int32_t width, int
 // and favour-black), so that an indexed image has to be expanded first.
 bool resizeSmooths(ResizeMethod method);
 
-// The --resize METHOD option, setting *method; `help` comes before the
-// list of methods.
-Option resizeOption(ResizeMethod* method, const std::string& help);
+// The option `name` METHOD ("auto", "nearest", "favor-black", "resample",
+// "spline"), setting *method; `help` comes before the list of methods.
+Option resizeOption(const char* name, ResizeMethod* method, const std::string& help);
 
 }  // namespace pntg::tool

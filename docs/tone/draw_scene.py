@@ -21,13 +21,12 @@ light /= np.linalg.norm(light)
 
 
 def shade(nx, ny, nz):
-    """Lambert shading with a little ambient light and a specular spot."""
+    """Lambert shading with a little ambient light and a glossy highlight."""
     lam = np.clip(nx * light[0] + ny * light[1] + nz * light[2], 0, 1)
-    spec = np.clip(nz * 0.9 + lam * 0.1, 0, 1) ** 40 * 0.0
     half = light + np.array([0, 0, 1.0])
     half /= np.linalg.norm(half)
-    spec = np.clip(nx * half[0] + ny * half[1] + nz * half[2], 0, 1) ** 60
-    return np.clip(0.06 + 0.85 * lam + 0.5 * spec, 0, 1)
+    highlight = np.clip(nx * half[0] + ny * half[1] + nz * half[2], 0, 1) ** 60
+    return np.clip(0.06 + 0.85 * lam + 0.5 * highlight, 0, 1)
 
 
 # The sphere's soft shadow on the table, then the sphere.
