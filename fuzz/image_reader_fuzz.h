@@ -12,20 +12,13 @@ namespace pntg::fuzz {
 
 inline int fuzzImageReader(const pntg::tool::ImageReader& reader, const uint8_t* data, size_t size) {
   if (size == 0 || !reader.recognises(pntg::tool::Bytes(data, size))) return 0;
-  std::FILE* streams[2] = {fmemopen(const_cast<uint8_t*>(data), size, "rb"), knownLengthFile(data, size)};
-  for (std::FILE* stream : streams) {
-    if (!stream) continue;
-    pntg::tool::Image image;
-    std::string error;
-    bool read;
-    {
-      pntg::tool::InputBytes in(stream);
-      read = reader.read(in, &image, &error, nullptr);
-    }
-    if (read) checkImage(image);
-    else if (error.empty()) std::abort();
-    std::fclose(stream);
-  }
+  readEachWayWith(
+      data, size,
+      [&reader](std::FILE* stream, pntg::tool::Image* image, std::string* error) {
+        pntg::tool::InputBytes in(stream);
+        return reader.read(in, image, error, nullptr);
+      },
+      [](const pntg::tool::Image&) {});
   return 0;
 }
 

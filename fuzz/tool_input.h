@@ -43,17 +43,18 @@ inline void checkImage(const pntg::tool::Image& image) {
   }
 }
 
-// Calls use(image) for each way the bytes are read as an image; a failed
-// read must say why.
-template <typename Use>
-void readEachWay(const uint8_t* data, size_t size, Use use) {
+// Opens the bytes each way and calls read(stream, &image, &error) on each;
+// an image read must be whole and consistent (then use(image) is called),
+// and a failed read must say why.
+template <typename Read, typename Use>
+void readEachWayWith(const uint8_t* data, size_t size, Read read, Use use) {
   std::FILE* streams[2] = {size ? fmemopen(const_cast<uint8_t*>(data), size, "rb") : nullptr,
                            knownLengthFile(data, size)};
   for (std::FILE* stream : streams) {
     if (!stream) continue;
     pntg::tool::Image image;
     std::string error;
-    if (pntg::tool::readImageStream(stream, &image, &error)) {
+    if (read(stream, &image, &error)) {
       checkImage(image);
       use(image);
     } else if (error.empty()) {
@@ -61,6 +62,18 @@ void readEachWay(const uint8_t* data, size_t size, Use use) {
     }
     std::fclose(stream);
   }
+}
+
+// Calls use(image) for each way the bytes are read as an image by the
+// tool's reader of every format.
+template <typename Use>
+void readEachWay(const uint8_t* data, size_t size, Use use) {
+  readEachWayWith(
+      data, size,
+      [](std::FILE* stream, pntg::tool::Image* image, std::string* error) {
+        return pntg::tool::readImageStream(stream, image, error);
+      },
+      use);
 }
 
 }  // namespace pntg::fuzz

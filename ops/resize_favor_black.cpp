@@ -93,17 +93,11 @@ class FavorBlack {
       if (y > lastBuilt) {
         // The target row that alone maps to its source row (the next one
         // already maps further) also takes the row after it.
-        bool extraRow = int64_t{rows_.accumulator} + rows_.remainder >= targetHeight;
-        r = buildRow(y, blockHeight_ + (extraRow ? 1 : 0));
+        r = buildRow(y, blockHeight_ + (rows_.nextCarries() ? 1 : 0));
         if (r < SUCCESS) return r;
         lastBuilt = y;
       }
-      y += rows_.step;
-      rows_.accumulator += rows_.remainder;
-      if (rows_.accumulator >= targetHeight) {
-        rows_.accumulator -= targetHeight;
-        y += 1;
-      }
+      y += rows_.advance();
       int32_t row = target_->orientation == ORIENTATION_BOTTOM_FIRST ? targetHeight - 1 - i : i;
       r = bmpPutRunRows(target_, targetRow_.get(), targetList_.get(), row, 1);
       if (r < SUCCESS) return r;

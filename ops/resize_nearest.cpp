@@ -33,12 +33,7 @@ int32_t scaleRows(BitmapDesc* source, BitmapDesc* target, uint8_t* sourceRow, ui
                sourceRow, targetRow, static_cast<uint32_t>(target->width), target->width, columns.growing);
       lastRead = y;
     }
-    y += rows.step;
-    rows.accumulator += rows.remainder;
-    if (rows.accumulator >= target->height) {
-      rows.accumulator -= target->height;
-      y += 1;
-    }
+    y += rows.advance();
     r = bmpPutRow(target, targetRow, sameOrder ? k : target->height - 1 - k, target->bytesPerLine);
     if (r <= 0) return r;
     r = progress.rowDone();

@@ -41,88 +41,75 @@ VerticalPlan plan(const ResizeFrame& f) {
   return p;
 }
 
-// The segments of a growing height, as growRows makes them, each row
-// computed directly: row j of a segment of q rows from v towards w is
-// floor(((q - j) v + j w) / q), the same value the increments reach.
-int32_t blendRows(ResizeFrame& f) {
+// Walks the segments of a growing height: each takes the row resampled last
+// and the next source row (the last row again once they run out), emits the
+// leading copies before the first segment, and hands both rows with the
+// segment's length and divider to `segment`, which emits its rows while the
+// target has room, the first being the row resampled last.
+template <typename T, typename Divider, typename Segment>
+int32_t walkSegments(ResizeFrame& f, Segment segment) {
   const int32_t n = f.samples();
   const int32_t sourceHeight = f.sourceHeight(), targetHeight = f.targetHeight();
-  Spans<SmallDivider> segments(targetHeight / sourceHeight, targetHeight % sourceHeight, sourceHeight);
-  uint8_t* last = f.working<uint8_t>(0);
-  uint8_t* spare = f.working<uint8_t>(1);
-  uint8_t* blend = f.working<uint8_t>(2);
-  int32_t r = f.fetch(0, last);
-  if (r != SUCCESS) return r;
-  int32_t nextSource = 1;
-  bool first = true;
-  while (f.emitted() < targetHeight) {
-    uint8_t* previous = last;
-    uint8_t* next = spare;
-    const int32_t q = segments.next();
-    if (nextSource < sourceHeight) {
-      if ((r = f.fetch(nextSource++, next)) != SUCCESS) return r;
-    } else {
-      std::memcpy(next, previous, static_cast<size_t>(n));
-    }
-    last = next;
-    spare = previous;
-    for (int32_t copies = first ? std::min(q / 2, targetHeight - 1) : 0; copies > 0; --copies)
-      if ((r = f.emit(previous)) != SUCCESS) return r;
-    first = false;
-    if ((r = f.emit(previous)) != SUCCESS) return r;
-    for (int32_t j = 1; j < q && f.emitted() < targetHeight; ++j) {
-      blendRows8(previous, next, blend, n, static_cast<uint32_t>(q - j), static_cast<uint32_t>(j),
-                 segments.divider());
-      if ((r = f.emit(blend)) != SUCCESS) return r;
-    }
-  }
-  return SUCCESS;
-}
-
-template <typename T, typename Divider>
-int32_t growRows(ResizeFrame& f) {
-  const int32_t n = f.samples();
-  const int32_t sourceHeight = f.sourceHeight(), targetHeight = f.targetHeight();
-  const int32_t step = targetHeight / sourceHeight, remainder = targetHeight % sourceHeight;
-  Spans<Divider> segments(step, remainder, sourceHeight);
-  int32_t* increment = f.words(0);
-  int32_t* rest = f.words(1);
-  int32_t* error = f.words(2);
-
-  T* last = f.working<T>(0);  // the row resampled last
+  Spans<Divider> segments(targetHeight / sourceHeight, targetHeight % sourceHeight, sourceHeight);
+  T* last = f.working<T>(0);
   T* spare = f.working<T>(1);
   int32_t r = f.fetch(0, last);
   if (r != SUCCESS) return r;
   int32_t nextSource = 1;
   bool first = true;
   while (f.emitted() < targetHeight) {
-    // A segment from the row resampled last towards the next source row.
     T* previous = last;
     T* next = spare;
     const int32_t q = segments.next();
-    const Divider* divide = &segments.divider();
     if (nextSource < sourceHeight) {
-      r = f.fetch(nextSource++, next);
-      if (r != SUCCESS) return r;
+      if ((r = f.fetch(nextSource++, next)) != SUCCESS) return r;
     } else {
       std::memcpy(next, previous, static_cast<size_t>(n) * sizeof(T));
     }
     last = next;
     spare = previous;
-    if (q > 1) {
-      for (int32_t i = 0; i < n; ++i) {
-        floorDivide(int32_t{next[i]} - int32_t{previous[i]}, q, *divide, &increment[i], &rest[i]);
-        error[i] = 0;
-      }
-    }
     if (first) {
       // Never further than the second-to-last row, so the segment's own
       // first row still fits.
-      for (int32_t copies = std::min(q / 2, targetHeight - 1); copies > 0; --copies) {
-        r = f.emit(previous);
-        if (r != SUCCESS) return r;
-      }
+      for (int32_t copies = std::min(q / 2, targetHeight - 1); copies > 0; --copies)
+        if ((r = f.emit(previous)) != SUCCESS) return r;
       first = false;
+    }
+    if ((r = segment(previous, next, q, segments.divider())) != SUCCESS) return r;
+  }
+  return SUCCESS;
+}
+
+// Each row computed directly: row j of a segment of q rows from v towards w
+// is floor(((q - j) v + j w) / q), the same value growRows's increments reach.
+int32_t blendRows(ResizeFrame& f) {
+  const int32_t n = f.samples(), targetHeight = f.targetHeight();
+  uint8_t* blend = f.working<uint8_t>(2);
+  return walkSegments<uint8_t, SmallDivider>(
+      f, [&](const uint8_t* previous, const uint8_t* next, int32_t q, const SmallDivider& divide) {
+        int32_t r = f.emit(previous);
+        for (int32_t j = 1; r == SUCCESS && j < q && f.emitted() < targetHeight; ++j) {
+          blendRows8(previous, next, blend, n, static_cast<uint32_t>(q - j), static_cast<uint32_t>(j), divide);
+          r = f.emit(blend);
+        }
+        return r;
+      });
+}
+
+// Each row of a segment adds, per sample, floor(d / q) to the one before
+// and carries the remainder of d / q in an error accumulator.
+template <typename T, typename Divider>
+int32_t growRows(ResizeFrame& f) {
+  const int32_t n = f.samples(), targetHeight = f.targetHeight();
+  int32_t* increment = f.words(0);
+  int32_t* rest = f.words(1);
+  int32_t* error = f.words(2);
+  return walkSegments<T, Divider>(f, [&](T* previous, const T* next, int32_t q, const Divider& divide) {
+    if (q > 1) {
+      for (int32_t i = 0; i < n; ++i) {
+        floorDivide(int32_t{next[i]} - int32_t{previous[i]}, q, divide, &increment[i], &rest[i]);
+        error[i] = 0;
+      }
     }
     for (int32_t j = 0; j < q && f.emitted() < targetHeight; ++j) {
       if (j > 0) {
@@ -137,11 +124,11 @@ int32_t growRows(ResizeFrame& f) {
           previous[i] = static_cast<T>(value);
         }
       }
-      r = f.emit(previous);
+      const int32_t r = f.emit(previous);
       if (r != SUCCESS) return r;
     }
-  }
-  return SUCCESS;
+    return int32_t{SUCCESS};
+  });
 }
 
 template <typename T>

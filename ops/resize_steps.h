@@ -16,10 +16,12 @@ struct Axis {
   int32_t step;
   int32_t remainder;
   int32_t growing;
+  int32_t target;
   int32_t accumulator = 0;
 
-  Axis(int32_t source, int32_t target)
-      : step(source / target), remainder(source % target), growing(target >= source) {
+  Axis(int32_t source, int32_t targetSize)
+      : step(source / targetSize), remainder(source % targetSize), growing(targetSize >= source),
+        target(targetSize) {
     // Growing or equal with no remainder: the size stays, so every position
     // maps to itself through one carry per step.
     if (growing && remainder == 0) {
@@ -27,6 +29,17 @@ struct Axis {
       remainder = target;
     }
   }
+
+  // How far the source position moves to reach the next target position.
+  int32_t advance() {
+    accumulator += remainder;
+    if (accumulator < target) return step;
+    accumulator -= target;
+    return step + 1;
+  }
+
+  // Whether the next advance is one longer than the step.
+  bool nextCarries() const { return int64_t{accumulator} + remainder >= target; }
 };
 
 // Progress over the target rows: 0 first, exactly 100 last; once per row up

@@ -14,6 +14,8 @@ std::filesystem::path macpaintSamplesDir();
 std::vector<std::filesystem::path> macpaintSamples();
 
 std::vector<uint8_t> readFile(const std::filesystem::path& path);
+// A file's bytes as a string ("" when it cannot be read).
+std::string readFileText(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 
 // A fresh scratch folder for this test, removed when the object goes.

@@ -28,12 +28,8 @@ ToolRun runCommand(const ScratchDir& dir, const std::string& commandLine) {
   const int status = std::system(command.c_str());
   ToolRun run;
   run.exit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  const auto bytesOf = [](const std::string& path) {
-    const std::vector<uint8_t> b = readFile(path);
-    return std::string(b.begin(), b.end());
-  };
-  run.out = bytesOf(out);
-  run.err = bytesOf(err);
+  run.out = readFileText(out);
+  run.err = readFileText(err);
   std::filesystem::remove(out);
   std::filesystem::remove(err);
   return run;

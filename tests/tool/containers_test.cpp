@@ -5,7 +5,6 @@
 // bytes as they are.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,14 +15,13 @@
 namespace {
 
 namespace fs = std::filesystem;
+using pntg::test::commandExists;
 using pntg::test::ToolRun;
 using Bytes = std::vector<uint8_t>;
 
-bool have(const std::string& tool) { return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0; }
-
+// Runs a shell command line in the folder; true when it succeeds.
 bool run(const pntg::test::ScratchDir& dir, const std::string& line) {
-  return std::system(
-             ("cd " + pntg::test::shellQuote(dir.path().string()) + " && (" + line + ") >/dev/null 2>&1").c_str()) == 0;
+  return pntg::test::runCommand(dir, line).exit == 0;
 }
 
 uint32_t bigEndian32(const Bytes& b, size_t at) {
@@ -48,10 +46,7 @@ class Containers : public testing::Test {
     ASSERT_EQ(decoded.exit, 0) << decoded.err;
     pbm = decoded.out;
   }
-  std::string contents(const std::string& name) const {
-    const Bytes b = pntg::test::readFile(dir.file(name));
-    return std::string(b.begin(), b.end());
-  }
+  std::string contents(const std::string& name) const { return pntg::test::readFileText(dir.file(name)); }
   pntg::test::ScratchDir dir;
   std::string pbm;  // the page, as pntg decodes it
 };
@@ -77,7 +72,7 @@ TEST_F(Containers, LayoutOfEachContainer) {
   EXPECT_EQ(Bytes(macbinary.begin() + 128, macbinary.begin() + 128 + long(bare.size())), bare);
   for (size_t i = 128 + bare.size(); i < macbinary.size(); ++i) ASSERT_EQ(macbinary[i], 0) << "padding at " << i;
   // The header's CRC, checked by Python's CRC-CCITT (XMODEM) when present.
-  if (have("python3")) {
+  if (commandExists("python3")) {
     EXPECT_TRUE(run(dir,
                     "python3 -c \"import binascii,sys; h=open('macbinary.mac','rb').read(128); "
                     "sys.exit(binascii.crc_hqx(h[:124],0) != int.from_bytes(h[124:126],'big'))\""));
@@ -108,7 +103,7 @@ TEST_F(Containers, PeersReadThem) {
       {"convert", "macbinary", "convert mac:macbinary.mac pbm:out.pbm"},
   };
   for (const Peer& p : peers) {
-    if (!have(p.tool)) continue;
+    if (!commandExists(p.tool)) continue;
     SCOPED_TRACE(p.line);
     fs::remove(dir.file("out.pbm"));
     ASSERT_TRUE(run(dir, p.line));
@@ -116,7 +111,7 @@ TEST_F(Containers, PeersReadThem) {
   }
   // macutils' macsave takes the MacBinary file apart: its data fork is the
   // bare file. The module's own header, data fork length 0, it refuses.
-  if (have("macsave")) {
+  if (commandExists("macsave")) {
     ASSERT_TRUE(run(dir, "mkdir saved && cd saved && macsave -d <../macbinary.mac"));
     EXPECT_EQ(contents("saved/macbinary.mac.data"), contents("bare.mac"));
     EXPECT_FALSE(run(dir, "mkdir refused && cd refused && macsave -d <../module.mac && test -s module.mac.data"));

@@ -16,16 +16,12 @@
 namespace {
 
 namespace fs = std::filesystem;
+using pntg::test::readFileText;
 using pntg::test::runPntg;
 using pntg::test::shellQuote;
 using pntg::test::ToolRun;
 
 const char* const kCommands[] = {"info", "decode", "encode", "dither", "resize", "show", "patterns", "sheet"};
-
-std::string contents(const fs::path& path) {
-  const std::vector<uint8_t> b = pntg::test::readFile(path);
-  return std::string(b.begin(), b.end());
-}
 
 // A 16 x 8 PBM: black left half.
 std::vector<uint8_t> smallPbm() {
@@ -131,7 +127,7 @@ TEST_F(Conventions, OutputNamedAsAnotherKindIsRefused) {
     ToolRun run = pntg("encode a.pbm " + out);
     EXPECT_EQ(run.exit, 2) << out;
     EXPECT_NE(run.err.find("-o DIR"), std::string::npos) << out << ": " << run.err;
-    EXPECT_EQ(contents(dir.file(out)), "keep") << out;
+    EXPECT_EQ(readFileText(dir.file(out)), "keep") << out;
   }
   // The same rule for decode and dither: an output named as MacPaint or as
   // another image format than the one written.
@@ -171,11 +167,11 @@ TEST_F(Conventions, StandardInputAndOutput) {
   // encode: an image piped in, the MacPaint file piped out, and decoded back.
   EXPECT_EQ(shell(dir, "$PNTG encode - - <a.pbm >piped.mac"), 0);
   EXPECT_EQ(pntg("encode a.pbm file.mac").exit, 0);
-  const std::string piped = contents(dir.file("piped.mac")), file = contents(dir.file("file.mac"));
+  const std::string piped = readFileText(dir.file("piped.mac")), file = readFileText(dir.file("file.mac"));
   ASSERT_EQ(piped.size(), file.size());
   EXPECT_EQ(piped.substr(128), file.substr(128)) << "the same image data whichever way it came";
   EXPECT_EQ(shell(dir, "$PNTG encode - - <a.pbm | $PNTG decode - - >chain.pbm"), 0);
-  EXPECT_EQ(contents(dir.file("chain.pbm")).size(), 11 + 72u * 720);
+  EXPECT_EQ(readFileText(dir.file("chain.pbm")).size(), 11 + 72u * 720);
   // dither: standard output needs --format; -o DIR names standard input "stdin".
   EXPECT_EQ(pntg("dither a.pbm - <a.pbm").exit, 2);
   ToolRun dithered = pntg("dither --format pbm - - <a.pbm");
@@ -196,13 +192,13 @@ std::string underTerminal(const pntg::test::ScratchDir& dir, const std::string& 
   const std::string line = "cd " + shellQuote(dir.path().string()) + " && script -qfec " + shellQuote(command) + " " +
                            shellQuote(typescript) + " >/dev/null 2>&1";
   if (std::system(line.c_str()) != 0) return "";
-  std::string shown = contents(typescript);
+  std::string shown = readFileText(typescript);
   fs::remove(typescript);
   return shown;
 }
 
 TEST_F(Conventions, ProgressOnlyOnATerminal) {
-  if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "script (util-linux) is missing";
+  if (!pntg::test::commandExists("script")) GTEST_SKIP() << "script (util-linux) is missing";
   const std::string tool = shellQuote(PNTG_TOOL_PATH);
   // A batch on a terminal: one line redrawn in place, with the count.
   const std::string shown = underTerminal(dir, tool + " encode -j 1 -o out a.pbm b.pbm");

@@ -2,8 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "support/macpaint_builder.h"
 #include "support/samples.h"
@@ -13,13 +11,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
+using pntg::test::readFileText;
 using pntg::test::ToolRun;
 
 // Runs pntg with the arguments (already quoted) in the scratch folder.
@@ -56,7 +48,7 @@ class Decode : public testing::Test {
 TEST_F(Decode, ToPbmAndToStandardOutput) {
   ToolRun run = pntg(dir, "decode art.mac art.pbm");
   EXPECT_EQ(run.exit, 0) << run.err;
-  EXPECT_EQ(slurp(dir.file("art.pbm")), pbmOf(image));
+  EXPECT_EQ(readFileText(dir.file("art.pbm")), pbmOf(image));
 
   run = pntg(dir, "decode bare.pntg -");
   EXPECT_EQ(run.exit, 0) << run.err;
@@ -66,7 +58,7 @@ TEST_F(Decode, ToPbmAndToStandardOutput) {
 TEST_F(Decode, DefaultIsPngBesideTheInput) {
   ToolRun run = pntg(dir, "decode art.mac");
   ASSERT_EQ(run.exit, 0) << run.err;
-  std::string png = slurp(dir.file("art.png"));
+  std::string png = readFileText(dir.file("art.png"));
   ASSERT_GT(png.size(), 33u);
   EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
   // IHDR: 576 x 720, bit depth 1, colour type 0 (grey).
@@ -85,7 +77,7 @@ TEST_F(Decode, FolderOfFilesKeepsGoingPastFailures) {
   EXPECT_EQ(run.exit, 1);
   EXPECT_EQ(entries(dir.path() / "out"), (std::vector<std::string>{"art.pbm", "bare.pbm"}))
       << "no output, and no temporary file, for a file that fails";
-  EXPECT_EQ(slurp(dir.path() / "out/bare.pbm"), pbmOf(image));
+  EXPECT_EQ(readFileText(dir.path() / "out/bare.pbm"), pbmOf(image));
   // Files are decoded side by side; their messages come in the order given.
   size_t text = run.err.find("pntg: text.mac: not a MacPaint file (ERR_FILE_FORMAT)");
   size_t missing = run.err.find("pntg: missing.mac: no such file");
@@ -105,7 +97,7 @@ TEST_F(Decode, FailedFileLeavesNothingBehind) {
   pntg::test::writeFile(dir.file("keep.pbm"), {'o', 'l', 'd'});
   ToolRun run = pntg(dir, "decode corrupt.mac keep.pbm");
   EXPECT_EQ(run.exit, 1);
-  EXPECT_EQ(slurp(dir.file("keep.pbm")), "old") << "an existing output is not touched";
+  EXPECT_EQ(readFileText(dir.file("keep.pbm")), "old") << "an existing output is not touched";
   run = pntg(dir, "decode text.mac");
   EXPECT_EQ(run.exit, 1);
   EXPECT_FALSE(fs::exists(dir.file("text.png")));

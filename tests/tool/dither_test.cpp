@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -77,7 +76,7 @@ TEST(Dither, WritesIndexedPngThatOthersRead) {
   for (const char* colors : {"2", "4", "8", "16", "256"}) {
     ASSERT_EQ(runPntg(dir, std::string("dither --colors ") + colors + " ramp.ppm out.png").exit, 0) << colors;
     ASSERT_EQ(runPntg(dir, std::string("dither --colors ") + colors + " --format ppm ramp.ppm want.ppm").exit, 0);
-    ASSERT_EQ(std::system(("pngtopam " + shellQuote(dir.file("out.png")) + " > " + shellQuote(dir.file("have.ppm"))).c_str()), 0);
+    ASSERT_EQ(pntg::test::runCommand(dir, "pngtopam out.png > have.ppm").exit, 0) << colors;
     const Picture have = readPnm(pntg::test::readFile(dir.file("have.ppm")));
     const Picture want = readPnm(pntg::test::readFile(dir.file("want.ppm")));
     ASSERT_EQ(have.pixels.size(), size_t(256 * 16)) << colors;
@@ -128,10 +127,7 @@ TEST(Dither, PngCutInsideItsPixelsFailsWhole) {
   writePnm(dir.file("photo.ppm"), 640, 480, true, +[](int x, int y) {
     return Rgb{uint8_t(x * 7 ^ y), uint8_t(y * 3 + x), uint8_t((x * y) >> 3)};
   });
-  ASSERT_EQ(std::system(("pnmtopng -compression 0 " + shellQuote(dir.file("photo.ppm")) + " > " +
-                         shellQuote(dir.file("photo.png")))
-                            .c_str()),
-            0);
+  ASSERT_EQ(pntg::test::runCommand(dir, "pnmtopng -compression 0 photo.ppm > photo.png").exit, 0);
   Bytes png = pntg::test::readFile(dir.file("photo.png"));
   pntg::test::writeFile(dir.file("cut.png"), Bytes(png.begin(), png.begin() + long(png.size() * 6 / 10)));
 

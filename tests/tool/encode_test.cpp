@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -19,13 +18,12 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using pntg::test::runPntg;
 using pntg::test::ScratchDir;
+using pntg::test::shellQuote;
 using pntg::test::ToolRun;
-
-std::string quote(const std::string& s) { return pntg::test::shellQuote(s); }
 
 // The 576 x 720 pixels of a MacPaint file, 1 = black, decoded by the tool.
 std::vector<bool> decoded(const ScratchDir& dir, const std::string& mac) {
-  ToolRun run = runPntg(dir, "decode --format pbm " + quote(mac) + " -");
+  ToolRun run = runPntg(dir, "decode --format pbm " + shellQuote(mac) + " -");
   const std::string header = "P4\n576 720\n";
   std::vector<bool> pixels;
   if (run.exit != 0 || run.out.compare(0, header.size(), header) != 0) return pixels;
@@ -106,7 +104,7 @@ TEST(Encode, EveryNetpbmKindAndDepth) {
     std::snprintf(name, sizeof name, "bands%d-%d.pnm", c.kind, c.maxValue);
     std::string in = dir.file(name);
     writeBands(in, c.kind, c.maxValue);
-    ASSERT_EQ(runPntg(dir, "encode --dither none " + quote(in)).exit, 0) << what;
+    ASSERT_EQ(runPntg(dir, "encode --dither none " + shellQuote(in)).exit, 0) << what;
     expectBands(dir, std::filesystem::path(in).replace_extension(".mac").string(), what);
   }
 }
@@ -145,9 +143,9 @@ TEST(Encode, EveryPngColourTypeAndDepth) {
   int n = 0;
   for (const auto& c : cases) {
     std::string png = dir.file("case" + std::to_string(n++) + ".png");
-    std::string convert = "convert " + quote(dir.file(c.source)) + " " + c.options + " " + quote(png);
-    ASSERT_EQ(std::system((convert + " >/dev/null 2>&1").c_str()), 0) << c.what << ": " << convert;
-    ASSERT_EQ(runPntg(dir, "encode --dither none " + quote(png)).exit, 0) << c.what;
+    std::string convert = "convert " + shellQuote(dir.file(c.source)) + " " + c.options + " " + shellQuote(png);
+    ASSERT_EQ(pntg::test::runCommand(dir, convert).exit, 0) << c.what << ": " << convert;
+    ASSERT_EQ(runPntg(dir, "encode --dither none " + shellQuote(png)).exit, 0) << c.what;
     expectBands(dir, std::filesystem::path(png).replace_extension(".mac").string(), c.what, c.transparentFirstBand);
   }
 }
@@ -185,7 +183,8 @@ TEST(Encode, PageLayouts) {
   };
   for (const auto& c : cases) {
     std::string out = dir.file(std::string(c.option + 2) + ".mac");
-    ASSERT_EQ(runPntg(dir, "encode " + std::string(c.option) + " " + quote(in) + " " + quote(out)).exit, 0) << c.option;
+    ASSERT_EQ(runPntg(dir, "encode " + std::string(c.option) + " " + shellQuote(in) + " " + shellQuote(out)).exit, 0)
+        << c.option;
     std::vector<bool> pixels = decoded(dir, out);
     ASSERT_EQ(pixels.size(), size_t(576 * 720)) << c.option;
     for (int y = 0; y < 720; ++y)
@@ -246,7 +245,7 @@ TEST(Encode, ThinLinesSurviveShrinkingToThePage) {
     std::string out = dir.file("lines.mac");
     std::string args = "encode ";
     args += c.options;
-    ASSERT_EQ(runPntg(dir, args + " " + quote(in) + " " + quote(out)).exit, 0) << c.options;
+    ASSERT_EQ(runPntg(dir, args + " " + shellQuote(in) + " " + shellQuote(out)).exit, 0) << c.options;
     std::vector<bool> page = decoded(dir, out);
     ASSERT_EQ(page.size(), size_t(576 * 720)) << c.options;
     EXPECT_EQ(fullLines(page), c.want) << c.options;
@@ -276,7 +275,7 @@ TEST(Encode, ShadedBlackAndWhiteKeepsItsToneWhenShrunk) {
   };
   for (const auto& c : cases) {
     std::string out = dir.file("grey.mac");
-    ASSERT_EQ(runPntg(dir, std::string("encode ") + c.options + " " + quote(in) + " " + quote(out)).exit, 0)
+    ASSERT_EQ(runPntg(dir, std::string("encode ") + c.options + " " + shellQuote(in) + " " + shellQuote(out)).exit, 0)
         << c.options;
     std::vector<bool> page = decoded(dir, out);
     ASSERT_EQ(page.size(), size_t(576 * 720)) << c.options;
@@ -291,7 +290,10 @@ TEST(Encode, OutputNamesAndFolders) {
   writeBands(dir.file("a.pbm"), 4, 1);
   writeBands(dir.file("b.ppm"), 6, 255);
   std::string outDir = dir.file("out/sub");
-  ASSERT_EQ(runPntg(dir, "encode --dither none -o " + quote(outDir) + " " + quote(dir.file("a.pbm")) + " " + quote(dir.file("b.ppm"))).exit, 0);
+  ASSERT_EQ(runPntg(dir, "encode --dither none -o " + shellQuote(outDir) + " " + shellQuote(dir.file("a.pbm")) + " " +
+                             shellQuote(dir.file("b.ppm")))
+                .exit,
+            0);
   expectBands(dir, outDir + "/a.mac", "a.mac in the folder");
   expectBands(dir, outDir + "/b.mac", "b.mac in the folder");
   // The MacBinary header names the file as it ends up, not a temporary file.
@@ -315,9 +317,9 @@ TEST(Encode, ABatchOnSeveralThreadsReportsInInputOrder) {
       writeBands(name, 4, 1);
     }
     inputs += ' ';
-    inputs += quote(name);
+    inputs += shellQuote(name);
   }
-  ToolRun run = runPntg(dir, "encode -j 4 -o " + quote(dir.file("out")) + inputs);
+  ToolRun run = runPntg(dir, "encode -j 4 -o " + shellQuote(dir.file("out")) + inputs);
   EXPECT_EQ(run.exit, 1);
   const std::string& messages = run.err;
   size_t third = messages.find("in3.pbm: truncated"), eighth = messages.find("in8.pbm: truncated");
@@ -358,7 +360,7 @@ TEST(Encode, InputsItCannotUseAreNamedAndLoseNothing) {
   for (const auto& c : cases) {
     std::string out = dir.file("kept.mac");
     writeText(out, "an older file");
-    ToolRun run = runPntg(dir, "encode " + quote(dir.file(c.file)) + " " + quote(out));
+    ToolRun run = runPntg(dir, "encode " + shellQuote(dir.file(c.file)) + " " + shellQuote(out));
     EXPECT_EQ(run.exit, 1) << c.file;
     const std::string& text = run.err;
     EXPECT_NE(text.find("pntg: " + dir.file(c.file) + ": "), std::string::npos) << text;

@@ -34,8 +34,7 @@ void runScript(const ScratchDir& dir, const std::string& script) {
 }
 
 std::string fileText(const ScratchDir& dir, const std::string& name) {
-  std::vector<uint8_t> b = pntg::test::readFile(dir.file(name));
-  return std::string(b.begin(), b.end());
+  return pntg::test::readFileText(dir.file(name));
 }
 
 // A command run in the background for at most 20 seconds, so that a writer

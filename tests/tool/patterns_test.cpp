@@ -2,34 +2,17 @@
 // tiled, in the order the header holds them.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
 #include "support/macpaint_builder.h"
+#include "support/pnm_image.h"
 #include "support/samples.h"
 #include "support/tool_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using pntg::test::Picture;
+using pntg::test::readPnm;
 using pntg::test::ToolRun;
-
-struct Gray {
-  int width = 0, height = 0;
-  std::vector<uint8_t> pixels;
-  uint8_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
-};
-
-Gray readPgm(const std::string& path) {
-  std::vector<uint8_t> file = pntg::test::readFile(path);
-  Gray g;
-  int maxval = 0, consumed = 0;
-  if (std::sscanf(reinterpret_cast<const char*>(file.data()), "P5 %d %d %d%n", &g.width, &g.height, &maxval,
-                  &consumed) != 3) {
-    return {};
-  }
-  g.pixels.assign(file.begin() + consumed + 1, file.end());
-  return g;
-}
 
 // Where the sheet puts swatch p (0-based): rows of 10, 64 x 64 pixels each,
 // at a pitch of 82 across and 88 down, behind a 12-pixel margin and a
@@ -39,7 +22,7 @@ constexpr int kSwatch = 64;
 int swatchX(int p) { return 12 + 1 + p % 10 * 82; }
 int swatchY(int p) { return 12 + 16 + 1 + p / 10 * 88; }
 
-void expectSwatches(const Gray& sheet, const uint8_t* patterns) {
+void expectSwatches(const Picture& sheet, const uint8_t* patterns) {
   ASSERT_EQ(sheet.width, 828);
   ASSERT_EQ(sheet.height, 380);
   for (int p = 0; p < 38; ++p) {
@@ -49,15 +32,15 @@ void expectSwatches(const Gray& sheet, const uint8_t* patterns) {
     for (int y = 0; y < kSwatch; ++y) {
       for (int x = 0; x < kSwatch; ++x) {
         bool black = patterns[p * 8 + y / 2 % 8] >> (7 - x / 2 % 8) & 1;
-        wrong += sheet.at(x0 + x, y0 + y) != (black ? 0 : 255);
+        wrong += sheet.at(x0 + x, y0 + y).r != (black ? 0 : 255);
       }
     }
     EXPECT_EQ(wrong, 0);
-    EXPECT_EQ(sheet.at(x0 - 1, y0 - 1), 0) << "frame";
-    EXPECT_EQ(sheet.at(x0 + kSwatch, y0 + kSwatch), 0) << "frame";
+    EXPECT_EQ(sheet.at(x0 - 1, y0 - 1).r, 0) << "frame";
+    EXPECT_EQ(sheet.at(x0 + kSwatch, y0 + kSwatch).r, 0) << "frame";
     int ink = 0;
     for (int y = y0 + kSwatch + 5; y < y0 + kSwatch + 12; ++y) {
-      for (int x = x0; x < x0 + kSwatch; ++x) ink += sheet.at(x, y) == 0;
+      for (int x = x0; x < x0 + kSwatch; ++x) ink += sheet.at(x, y).r == 0;
     }
     EXPECT_GT(ink, 5) << "no number under the swatch";
   }
@@ -77,7 +60,7 @@ TEST(Patterns, SwatchesAreTheHeaderBytes) {
     pntg::test::writeFile(dir.file("in.mac"), file);
     ToolRun run = pntg::test::runPntg(dir, "patterns in.mac sheet.pgm");
     ASSERT_EQ(run.exit, 0) << run.err;
-    expectSwatches(readPgm(dir.file("sheet.pgm")), file.data() + c.patternOffset);
+    expectSwatches(readPnm(pntg::test::readFile(dir.file("sheet.pgm"))), file.data() + c.patternOffset);
   }
 }
 
@@ -93,10 +76,10 @@ TEST(Patterns, PngAndFilesWithoutPatterns) {
 
   ToolRun run = pntg::test::runPntg(dir, "patterns made.mac sheet.png");
   ASSERT_EQ(run.exit, 0) << run.err;
-  if (std::system("command -v pngtopnm >/dev/null 2>&1") == 0) {
+  if (pntg::test::commandExists("pngtopnm")) {
     run = pntg::test::runCommand(dir, "pngtopnm sheet.png > sheet.pgm");
     ASSERT_EQ(run.exit, 0) << run.err;
-    expectSwatches(readPgm(dir.file("sheet.pgm")), header.data() + 4);
+    expectSwatches(readPnm(pntg::test::readFile(dir.file("sheet.pgm"))), header.data() + 4);
   }
   const struct {
     const char* arguments;

@@ -6,7 +6,6 @@
 // that claim sizes no file of theirs can hold.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,15 +17,13 @@
 namespace {
 
 namespace fs = std::filesystem;
-using pntg::test::shellQuote;
+using pntg::test::commandExists;
 using pntg::tool::Image;
 using pntg::tool::PixelLayout;
 
-bool have(const std::string& tool) { return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0; }
-
 // Runs a shell command line in the folder; true when it succeeds.
 bool run(const pntg::test::ScratchDir& dir, const std::string& line) {
-  return std::system(("cd " + shellQuote(dir.path().string()) + " && (" + line + ") 2>/dev/null").c_str()) == 0;
+  return pntg::test::runCommand(dir, line).exit == 0;
 }
 
 // A 97 x 61 photograph-like picture: smooth gradients with a little texture.
@@ -141,7 +138,7 @@ class Readers : public testing::Test {
     pntg::test::writeFile(dir.file("photo.ppm"), photoPpm());
     pntg::test::writeFile(dir.file("few.ppm"), fewColoursPpm(6));
     pntg::test::writeFile(dir.file("four.ppm"), fewColoursPpm(2));
-    if (have("ppmtopgm")) run(dir, "ppmtopgm photo.ppm >grey.pgm && pgmtopbm -threshold grey.pgm >two.pbm");
+    if (commandExists("ppmtopgm")) run(dir, "ppmtopgm photo.ppm >grey.pgm && pgmtopbm -threshold grey.pgm >two.pbm");
   }
   pntg::test::ScratchDir dir;
 };
@@ -152,7 +149,7 @@ TEST_F(Readers, DecodeLikeTheirPeerDecoders) {
     bool present = fs::exists(dir.file(c.source));
     for (std::string tools = c.tools; !tools.empty();) {
       const size_t space = tools.find(' ');
-      present = present && have(tools.substr(0, space));
+      present = present && commandExists(tools.substr(0, space));
       tools = space == std::string::npos ? "" : tools.substr(space + 1);
     }
     if (!present) continue;  // the peer is not installed: nothing to measure against
@@ -171,7 +168,7 @@ TEST_F(Readers, DecodeLikeTheirPeerDecoders) {
 
 // GIF transparency and PAM alpha come out as white paper.
 TEST_F(Readers, TransparencyIsWhite) {
-  if (have("ppmtogif")) {
+  if (commandExists("ppmtogif")) {
     ASSERT_TRUE(run(dir, "ppmtogif -transparent=rgb:00/00/80 few.ppm >t.gif"));
     const Image gif = read(dir.file("t.gif"));
     const auto corner = pntg::tool::colorAt(gif, gif.pixels.data(), 0);  // the colour 00/00/80 there
@@ -190,7 +187,7 @@ TEST_F(Readers, TransparencyIsWhite) {
 
 // EXIF orientation 6 (turned right): the stored rows become columns.
 TEST_F(Readers, JpegExifOrientationIsApplied) {
-  if (!have("cjpeg") || !have("djpeg")) GTEST_SKIP() << "libjpeg-turbo-progs is not installed";
+  if (!commandExists("cjpeg") || !commandExists("djpeg")) GTEST_SKIP() << "libjpeg-turbo-progs is not installed";
   ASSERT_TRUE(run(dir, "cjpeg -quality 95 photo.ppm >plain.jpg && djpeg plain.jpg >plain.ppm"));
   std::vector<uint8_t> jpeg = pntg::test::readFile(dir.file("plain.jpg"));
   // APP1: "Exif\0\0", a big-endian TIFF header and one entry, 0x0112 SHORT 1 = 6.
@@ -224,7 +221,7 @@ TEST_F(Readers, TruncatedFilesFail) {
       {"convert", "convert few.ppm -type Palette -compress RLE BMP3:whole"}, {"pamtopam", "pamtopam <photo.ppm >whole"},
   };
   for (const Cut& c : cuts) {
-    if (!have(c.tool) || !fs::exists(dir.file("two.pbm"))) continue;
+    if (!commandExists(c.tool) || !fs::exists(dir.file("two.pbm"))) continue;
     SCOPED_TRACE(c.encode);
     ASSERT_TRUE(run(dir, c.encode));
     const std::vector<uint8_t> whole = pntg::test::readFile(dir.file("whole"));
@@ -286,7 +283,7 @@ TEST_F(Readers, HugeHeadersAreRefused) {
     EXPECT_NE(error.find(c.message), std::string::npos) << c.name << ": " << error;
   }
   // JPEG and WebP files made by their encoders, their sizes changed.
-  if (have("cjpeg")) {
+  if (commandExists("cjpeg")) {
     ASSERT_TRUE(run(dir, "cjpeg photo.ppm >small.jpg"));
     std::vector<uint8_t> jpeg = pntg::test::readFile(dir.file("small.jpg"));
     for (size_t i = 2; i + 9 < jpeg.size(); ++i)
@@ -303,7 +300,7 @@ TEST_F(Readers, HugeHeadersAreRefused) {
     EXPECT_FALSE(pntg::tool::readImage(dir.file("huge.jpg"), &image, &error));
     EXPECT_NE(error.find("too large (65500 x 65500)"), std::string::npos) << error;
   }
-  if (have("cwebp")) {
+  if (commandExists("cwebp")) {
     ASSERT_TRUE(run(dir, "cwebp -quiet -lossless photo.ppm -o small.webp"));
     std::vector<uint8_t> webp = pntg::test::readFile(dir.file("small.webp"));
     // VP8L at 20: the signature 0x2F, then 14 bits of width - 1 and 14 of height - 1.

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <deque>
 
 #include "support/macpaint_builder.h"
@@ -14,6 +13,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using pntg::test::commandExists;
 using pntg::test::Picture;
 using pntg::test::ToolRun;
 
@@ -155,10 +155,9 @@ int darkBlocks(const Picture& shot, int w, int h) {
   return blocks;
 }
 
-bool have(const char* tool) { return std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) == 0; }
-
 TEST(Gallery, EveryThumbnailShowsInChromium) {
-  if (!have("chromium-headless-shell") || !have("pngtopnm")) GTEST_SKIP() << "chromium-headless-shell or netpbm missing";
+  if (!commandExists("chromium-headless-shell") || !commandExists("pngtopnm"))
+    GTEST_SKIP() << "chromium-headless-shell or netpbm missing";
   pntg::test::ScratchDir dir;
   fs::create_directories(dir.file("art"));
   for (const char* name : {"one.mac", "two.mac", "three.mac", "four.mac"}) pntg::test::writeFile(dir.file(std::string("art/") + name), page(720));
