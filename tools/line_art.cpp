@@ -1,5 +1,6 @@
 #include "line_art.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <vector>
@@ -59,9 +60,9 @@ void countWindows(const std::vector<uint8_t>& top, const std::vector<uint8_t>& b
 bool isLineArt(BitmapDesc* bitmap) {
   if (bitmap->bitsPerPixel != 1 || bitmap->width < 2 || bitmap->height < 2) return true;
   const auto width = static_cast<uint32_t>(bitmap->width);
-  const auto bytes = static_cast<size_t>(bitmap->bytesPerLine);
-  // Rows padded to whole 32-bit words, as bytesPerLine already is.
-  std::vector<uint8_t> top((bytes + 3) / 4 * 4), bottom(top.size());
+  // Room for what bmpGetRow writes and for the whole words countWindows reads.
+  const size_t rowBytes = std::max<size_t>(size_t(bitmap->bytesPerLine), (width + 31) / 32 * 4);
+  std::vector<uint8_t> top(rowBytes), bottom(rowBytes);
   pntg::LockGuard lock(bitmap);
   if (bmpGetRow(bitmap, top.data(), 0, bitmap->bytesPerLine) < 0) return true;
   WindowCounts counts;
