@@ -166,7 +166,11 @@ int32_t copyIntoBitmap(const Image& image, BitmapDesc* bitmap, Image* consumed) 
       bmpFree(bitmap);
       return r;
     }
-    if (consumed) releasePages(consumed->pixels.data() + size_t(y) * image.stride, size_t(rows) * image.stride);
+    // The last band is freed with the image, at once: giving its pages back
+    // first would only cost a system call, a flush of every thread's
+    // address translations and, for the allocator's next block, page faults.
+    if (consumed && y + rows < image.height)
+      releasePages(consumed->pixels.data() + size_t(y) * image.stride, size_t(rows) * image.stride);
   }
   return SUCCESS;
 }
