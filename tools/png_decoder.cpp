@@ -462,7 +462,7 @@ std::optional<bool> decodeCommonPng(InputBytes& in, Image* image, std::string* e
   }
 
   *image = imageShape(int32_t(header->width), int32_t(header->height), composedLayout(header->samples));
-  image->pixels.assign(size_t(image->stride) * header->height, 0);
+  image->pixels.resize(size_t(image->stride) * header->height);  // every byte is written, by the unfiltering thread
   if (listener) listener->begin(*image);
   RowUnfilterer unfilterer(*header, image, listener);
   const bool rows = rawBytes >= threadedFrom ? decodeRowsOnTwoThreads(inflater, unfilterer, *header, &damage)

@@ -40,7 +40,7 @@ struct PngRows {
   int32_t width = 0, height = 0;
   PngSamples samples;
   size_t rowBytes = 0;
-  std::vector<uint8_t> data;
+  PixelBytes data;
   std::vector<png_bytep> pointers;  // into data
   std::string refusal;              // why an image that is not damaged is not read
   std::vector<png_color> palette;
@@ -89,7 +89,7 @@ bool decodePng(PngReader* r, InputBytes* in, PngRows* rows) {
   if (interlace != PNG_INTERLACE_NONE) png_set_interlace_handling(r->png);
   png_read_update_info(r->png, r->info);
   rows->rowBytes = png_get_rowbytes(r->png, r->info);
-  rows->data.assign(rows->rowBytes * height, 0);
+  rows->data.resize(rows->rowBytes * height);
   rows->pointers.resize(height);
   for (png_uint_32 y = 0; y < height; ++y) rows->pointers[y] = rows->data.data() + rows->rowBytes * y;
   png_read_image(r->png, rows->pointers.data());
@@ -132,7 +132,8 @@ void pngImage(PngRows& rows, Image* image) {
     return;
   }
 
-  *image = blankImage(rows.width, rows.height, composedLayout(samples));
+  *image = imageShape(rows.width, rows.height, composedLayout(samples));
+  image->pixels.resize(size_t(image->stride) * size_t(rows.height));
   for (int32_t y = 0; y < rows.height; ++y)
     composeRow(samples, rows.data.data() + size_t(y) * rows.rowBytes, image->pixels.data() + size_t(y) * image->stride,
                rows.width);
