@@ -118,6 +118,13 @@ TEST(Hostile, InputsAndOutputs) {
       {"PNG through a pipe claims more than its data",
        pngScript("bomb.png", 8192, 8192, 16, 6, 2000) + "; mkfifo pipe; " + background("cat bomb.png > pipe"),
        "encode - b.mac <pipe", 1, "damaged PNG: the file is too short", "true"},
+      // A progressive JPEG of 16 x 16 whose frame header says 12000 x 12000:
+      // refused before the coefficients of that size are allocated.
+      {"progressive JPEG header claims more than its data",
+       "python3 -c \"import sys; sys.stdout.buffer.write(b'P6 16 16 255\\n'+bytes(range(256))*3)\" > s.ppm && "
+       "cjpeg -progressive s.ppm > s.jpg && python3 -c \"d=bytearray(open('s.jpg','rb').read()); "
+       "i=d.index(b'\\xff\\xc2'); d[i+5:i+9]=bytes([0x2e,0xe0,0x2e,0xe0]); open('p.jpg','wb').write(d)\"",
+       "encode p.jpg p.mac", 1, "damaged JPEG: the file is too short", "! test -e p.mac"},
       {"PNG too large is not damaged", pngScript("huge.png", 100000, 100000, 8, 2, 2000), "encode huge.png h.mac", 1,
        "the image is too large (100000 x 100000)", "true"},
       {"comment right after maxval", "printf 'P5 2 2 255#c\\n\\000\\200\\377\\020' > m.pgm", "encode m.pgm m.mac", 0,
