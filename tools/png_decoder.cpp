@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -408,17 +409,22 @@ bool decodeRowsOnTwoThreads(Inflater& inflater, RowUnfilterer& unfilterer, const
                             std::string* error) {
   RowRing ring(header.rowBytes() + 1, kSlotBytes, kSlots);
   std::string unfilterError;
-  std::thread unfiltering([&] {
-    for (int64_t n = 0;; ++n) {
-      const int32_t rows = ring.waitToEmpty(n);
-      if (rows == 0) return;
-      if (!unfilterer.take(ring.slot(n), rows, &unfilterError)) {
-        ring.stop();
-        return;
+  std::thread unfiltering;
+  try {
+    unfiltering = std::thread([&] {
+      for (int64_t n = 0;; ++n) {
+        const int32_t rows = ring.waitToEmpty(n);
+        if (rows == 0) return;
+        if (!unfilterer.take(ring.slot(n), rows, &unfilterError)) {
+          ring.stop();
+          return;
+        }
+        ring.emptied();
       }
-      ring.emptied();
-    }
-  });
+    });
+  } catch (const std::system_error&) {
+    return decodeRowsHere(inflater, unfilterer, header, error);  // no thread to be had: this one does both
+  }
   bool inflated = true;
   int64_t n = 0;
   for (uint32_t y = 0; y < header.height && inflated; ++n) {
