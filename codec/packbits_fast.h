@@ -1,9 +1,13 @@
 // The bounds-free PackBits row decoder, inline for the loader's row loop:
-// every packet's first 16 bytes are written by one store chosen without a
-// branch (runs from one register of the repeated byte, literals by one
-// 16-byte load), longer packets go on in 16-byte steps.
+// a packet is stored in 16-byte steps, runs from one register holding the
+// repeated byte, literals by 16-byte loads, with no check of the input's end.
+// Runs and literals take separate paths: in real pages they mostly
+// alternate, which the processor predicts well, and each path compiles to a
+// few bare instructions. (Choosing the first store by a mask instead of a
+// branch kept both values alive through every packet; with the few
+// registers of 32-bit code that cost a third more time on line art.)
 //
-// It reads up to kFastInputBytes from the start of the row whatever the
+// It reads up to fastInputBytes(rowBytes) from the start of the row whatever the
 // packets say, so the caller guarantees that many readable bytes; where the
 // data itself ends sooner, a result that is complete within the data is
 // exact, and any other result is to be had again from the checked decoder
@@ -39,24 +43,23 @@ inline PackBitsResult decodeRowFast(const uint8_t* input, uint8_t* output, uint3
   uint32_t filled = 0;
   while (filled < rowBytes) {
     const uint32_t control = in[0];
-    const bool repeat = control >= kFirstRepeat;
-    const uint32_t n = repeat ? kRepeatBase - control : control + 1;
-    if (n > rowBytes - filled) return {PACKBITS_OVERSHOOT, 0, filled, 0};
-    const __m128i run = _mm_set1_epi8(static_cast<char>(in[1]));
-    const __m128i useRun = _mm_set1_epi8(repeat ? -1 : 0);
     uint8_t* out = output + filled;
-    store16(out, _mm_or_si128(_mm_and_si128(useRun, run), _mm_andnot_si128(useRun, load16(in + 1))));
-    if (n > kChunk) {
-      // Two loops, not one with a choice in every step: the compiler keeps
-      // each to bare stores.
-      if (repeat) {
-        for (uint32_t i = kChunk; i < n; i += kChunk) store16(out + i, run);
-      } else {
-        for (uint32_t i = kChunk; i < n; i += kChunk) store16(out + i, load16(in + 1 + i));
-      }
+    if (control >= kFirstRepeat) {
+      const uint32_t n = kRepeatBase - control;
+      if (n > rowBytes - filled) return {PACKBITS_OVERSHOOT, 0, filled, 0};
+      const __m128i run = _mm_set1_epi8(static_cast<char>(in[1]));
+      uint32_t i = 0;
+      do store16(out + i, run); while ((i += kChunk) < n);
+      in += 2;
+      filled += n;
+    } else {
+      const uint32_t n = control + 1;
+      if (n > rowBytes - filled) return {PACKBITS_OVERSHOOT, 0, filled, 0};
+      uint32_t i = 0;
+      do store16(out + i, load16(in + 1 + i)); while ((i += kChunk) < n);
+      in += n + 1;
+      filled += n;
     }
-    in += repeat ? 2 : n + 1;
-    filled += n;
   }
   return {PACKBITS_COMPLETE, static_cast<uint32_t>(in - input), filled, 0};
 }

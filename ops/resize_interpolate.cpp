@@ -32,18 +32,18 @@ namespace {
 bool growing(const ResizeFrame& f) { return f.targetHeight() >= f.sourceHeight(); }
 
 // The box average's step and remainder under the span rule.
-void shrinkSpans(const ResizeFrame& f, int32_t* step, int32_t* remainder) {
+struct ShrinkSpans {
+  int32_t step, remainder;
+};
+
+ShrinkSpans shrinkSpans(const ResizeFrame& f) {
   const int32_t source = f.sourceHeight(), target = f.targetHeight();
-  *step = target == 1 ? source : (source - 1) / (target - 1);
-  *remainder = target == 1 ? 0 : (source - 1) % (target - 1);
+  if (target == 1) return {source, 0};
+  return {(source - 1) / (target - 1), (source - 1) % (target - 1)};
 }
 
 VerticalPlan plan(const ResizeFrame& f) {
-  if (!growing(f)) {
-    int32_t step = 0, remainder = 0;
-    shrinkSpans(f, &step, &remainder);
-    return averageRowsPlan(f, step);
-  }
+  if (!growing(f)) return averageRowsPlan(f, shrinkSpans(f).step);
   VerticalPlan p;
   p.workingRows = 5;   // the window and the interpolated row
   p.floatArrays = 2;   // m(k) and m(k+1) of every sample
@@ -122,9 +122,8 @@ int32_t growRows(ResizeFrame& f) {
 
 int32_t run(ResizeFrame& f) {
   if (!growing(f)) {
-    int32_t step = 0, remainder = 0;
-    shrinkSpans(f, &step, &remainder);
-    return averageRows(f, step, remainder);
+    const ShrinkSpans spans = shrinkSpans(f);
+    return averageRows(f, spans.step, spans.remainder);
   }
   return f.sampleBits() == 8 ? growRows<uint8_t>(f) : growRows<uint16_t>(f);
 }

@@ -6,7 +6,8 @@
 # libFuzzer; netpbm, ImageMagick, GraphicsMagick, Pillow, libjpeg-turbo's and
 # libwebp's tools and macutils as independent peers for the cross-checks and
 # benchmarks; script (bsdutils) for the terminal tests; headless Chromium for
-# the gallery test. Does nothing when everything is present.
+# the gallery test; numpy for the scripts that draw the README's pictures
+# (docs/*/make.sh). Does nothing when everything is present.
 set -euo pipefail
 
 packages=(
@@ -16,6 +17,7 @@ packages=(
   clang libclang-rt-14-dev
   netpbm imagemagick graphicsmagick python3-pil libjpeg-turbo-progs webp macutils bsdutils
   chromium-headless-shell  # opens the HTML gallery of pntg sheet in a test
+  python3-numpy            # draws the README's pictures (docs/*/make.sh)
 )
 
 missing=()

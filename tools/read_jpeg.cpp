@@ -9,9 +9,11 @@
 // error here (libjpeg only warns and fills the rest with grey), so a
 // truncated photograph never becomes a half-grey page.
 // jpeglib.h needs size_t and FILE declared before it.
+#include <algorithm>
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -78,6 +80,14 @@ void cmykToRgb(const uint8_t* in, uint8_t* out, JDIMENSION width, bool inverted)
   }
 }
 
+// The fewest 8 x 8 blocks a component of the image has.
+uint64_t fewestBlocks(const jpeg_decompress_struct& info) {
+  uint64_t fewest = UINT64_MAX;
+  for (int c = 0; c < info.num_components; ++c)
+    fewest = std::min(fewest, uint64_t{info.comp_info[c].width_in_blocks} * info.comp_info[c].height_in_blocks);
+  return fewest;
+}
+
 struct JpegState {
   jpeg_decompress_struct info;
   JpegErrors errors;
@@ -103,6 +113,15 @@ bool decodeJpeg(JpegState* state, Bytes file, Image* image, std::string* error, 
   // coefficient) stays within what the image itself may take.
   info.mem->max_memory_to_use = long(kMaxPixelBytes);
   if (refuseImageSize(info.image_width, info.image_height, gray ? 8 : cmyk ? 32 : 24, error)) return false;
+  // A progressive file is decoded whole, every coefficient held, before its
+  // first row comes out. Its first scan codes every block of at least one
+  // component, with Huffman codes of a bit or more, so a file with fewer
+  // bytes than that is cut short: it is refused before that memory is
+  // taken. (Arithmetic coding may spend less than a bit on a block.)
+  if (info.progressive_mode && !info.arith_code && file.size() < fewestBlocks(info) / 8) {
+    *error = "damaged JPEG: the file is too short for its image";
+    return false;
+  }
   jpeg_start_decompress(&info);
   const PixelLayout layout = gray ? PixelLayout::Gray8 : PixelLayout::Rgb24;
   *image = blankImage(int32_t(info.output_width), int32_t(info.output_height), layout);
