@@ -11,10 +11,10 @@ namespace pntg {
 // times over, is 24 x (2 + 2) = 96 bytes.
 constexpr int32_t kPackedRowMaxBytes = 96;
 
-// The room `out` must have: literal bytes are copied 16 at a time, so up to
-// 15 bytes past the packed row may be written (and are overwritten by the
-// next row).
-constexpr int32_t kPackedRowRoom = kPackedRowMaxBytes + 15;
+// The room `out` must have: a literal packet's bytes are copied 16 at a
+// time, even for a packet of none, so up to 17 bytes past the packed row
+// may be written (and are overwritten by the next row).
+constexpr int32_t kPackedRowRoom = kPackedRowMaxBytes + 17;
 
 // Packs row[0..71] into `out` (room for kPackedRowRoom) and returns the
 // bytes produced. Nothing past row[71] is read. With `invert` every data
