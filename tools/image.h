@@ -6,7 +6,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace pntg::tool {
@@ -23,12 +26,38 @@ struct PaletteColor {
   uint8_t red, green, blue;
 };
 
+// An allocator whose elements are left uninitialised when a vector grows
+// by resize (assign and insert still write what they are given): readers
+// write every pixel, so a photograph's 72 MB are not zeroed first, and their
+// pages are first touched by the thread that writes the rows.
+template <typename T>
+struct UninitializedAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UninitializedAllocator<U>;
+  };
+  UninitializedAllocator() = default;
+  template <typename U>
+  UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
+  template <typename U>
+  void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
+// An image's pixel bytes; see UninitializedAllocator.
+using PixelBytes = std::vector<uint8_t, UninitializedAllocator<uint8_t>>;
+
 struct Image {
   int32_t width = 0;
   int32_t height = 0;
   PixelLayout layout = PixelLayout::Bilevel;
   uint32_t stride = 0;                // bytes from one row to the next
-  std::vector<uint8_t> pixels;        // height x stride bytes
+  PixelBytes pixels;                  // height x stride bytes
   std::vector<PaletteColor> palette;  // Indexed8: the colour of each index
 };
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "image.h"
+
 namespace pntg::tool {
 
 namespace {
@@ -83,7 +85,8 @@ size_t InputBytes::read(uint8_t* out, size_t count) {
   return done;
 }
 
-bool InputBytes::readAppending(size_t count, std::vector<uint8_t>* out) {
+template <typename ByteVector>
+bool InputBytes::readAppending(size_t count, ByteVector* out) {
   const size_t start = out->size();
   std::optional<uint64_t> left = bytesLeft();
   if (left && *left < count) return false;
@@ -104,5 +107,8 @@ bool InputBytes::readAppending(size_t count, std::vector<uint8_t>* out) {
   }
   return true;
 }
+
+template bool InputBytes::readAppending(size_t count, std::vector<uint8_t>* out);
+template bool InputBytes::readAppending(size_t count, PixelBytes* out);
 
 }  // namespace pntg::tool

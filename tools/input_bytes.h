@@ -33,8 +33,10 @@ class InputBytes {
   size_t read(uint8_t* out, size_t count);
   // Appends `count` bytes to *out, which grows as they arrive, unless the
   // input is known to hold them, when it is sized once. False when the input
-  // ends first (*out then holds what there was).
-  bool readAppending(size_t count, std::vector<uint8_t>* out);
+  // ends first (*out then holds what there was). For std::vector<uint8_t>
+  // and PixelBytes.
+  template <typename ByteVector>
+  bool readAppending(size_t count, ByteVector* out);
   // A read of the file failed (rather than ended).
   bool failed() const { return failed_; }
 

@@ -1,6 +1,7 @@
-// PNG through libpng, every colour type and bit depth.
+// PNG, every colour type and bit depth: the common kinds through the
+// tool's own decoder (png_decoder.h), the rest through libpng.
 //
-// libpng unpacks the rows; the colour types map to layouts as
+// The colour types map to layouts as
 //   grey, 1 bit, opaque          bilevel (PNG's 0 is black, so bits invert)
 //   grey up to 8 bits            8-bit grey (samples scaled to 0..255)
 //   palette                      indexed, the palette composed on white
@@ -15,7 +16,9 @@
 #include <optional>
 
 #include "image_readers.h"
+#include "png_decoder.h"
 #include "png_errors.h"
+#include "png_rows.h"
 
 namespace pntg::tool {
 namespace {
@@ -35,33 +38,19 @@ void PNGCBAPI pngRead(png_structp png, png_bytep out, png_size_t count) {
 // The decoded rows of a PNG and what they hold.
 struct PngRows {
   int32_t width = 0, height = 0;
-  int bitDepth = 0, colorType = 0;
+  PngSamples samples;
   size_t rowBytes = 0;
-  std::vector<uint8_t> data;
-  std::vector<png_bytep> pointers;  // into data, for interlaced images
+  PixelBytes data;
+  std::vector<png_bytep> pointers;  // into data
   std::string refusal;              // why an image that is not damaged is not read
   std::vector<png_color> palette;
   std::vector<uint8_t> paletteAlpha;
-  bool hasTransparentColor = false;
-  png_color_16 transparent{};
-  bool direct = false;  // the rows were read straight into the image
 };
-
-// Opaque 8-bit colour and grey rows are the image's pixels as they stand.
-bool isDirect(const PngRows& rows) {
-  return (rows.colorType == PNG_COLOR_TYPE_RGB || rows.colorType == PNG_COLOR_TYPE_GRAY) && rows.bitDepth == 8 &&
-         !rows.hasTransparentColor;
-}
-
-// The most a deflate stream expands: 258 bytes from 2 bits, a little over
-// 1032 to 1. An input with less compressed data than its rows need at that
-// ratio is cut short, and is refused before its rows are made.
-constexpr uint64_t kMaxDeflateRatio = 1033;
 
 // Everything that can longjmp lives here. libpng's long jump skips the
 // destructors of this frame's objects, so it holds none: what outlives a
-// jump is in *r, *rows and *image, which the caller owns.
-bool decodePng(PngReader* r, InputBytes* in, PngRows* rows, Image* image, const RowListener* listener) {
+// jump is in *r and *rows, which the caller owns.
+bool decodePng(PngReader* r, InputBytes* in, PngRows* rows) {
   if (setjmp(r->errors.jump)) return false;
   png_set_read_fn(r->png, in, pngRead);
   png_read_info(r->png, r->info);
@@ -75,8 +64,9 @@ bool decodePng(PngReader* r, InputBytes* in, PngRows* rows, Image* image, const 
   if (!in->hasAtLeast(size_t(rawBytes / kMaxDeflateRatio))) png_error(r->png, "the file is too short for its image");
   rows->width = static_cast<int32_t>(width);
   rows->height = static_cast<int32_t>(height);
-  rows->bitDepth = bitDepth;
-  rows->colorType = colorType;
+  PngSamples& samples = rows->samples;
+  samples.bitDepth = bitDepth;
+  samples.colorType = colorType;
 
   if (colorType == PNG_COLOR_TYPE_PALETTE) {
     png_colorp colors;
@@ -89,59 +79,35 @@ bool decodePng(PngReader* r, InputBytes* in, PngRows* rows, Image* image, const 
   if (png_get_tRNS(r->png, r->info, &alpha, &alphaCount, &transparent)) {
     if (colorType == PNG_COLOR_TYPE_PALETTE && alpha) rows->paletteAlpha.assign(alpha, alpha + alphaCount);
     if (colorType != PNG_COLOR_TYPE_PALETTE && transparent) {
-      rows->hasTransparentColor = true;
-      rows->transparent = *transparent;
+      samples.hasTransparentColor = true;
+      samples.transparent = *transparent;
     }
   }
   // Samples below 8 bits one to a byte, except opaque 1-bit grey, which stays packed.
-  bool bilevel = colorType == PNG_COLOR_TYPE_GRAY && bitDepth == 1 && !rows->hasTransparentColor;
+  bool bilevel = colorType == PNG_COLOR_TYPE_GRAY && bitDepth == 1 && !samples.hasTransparentColor;
   if (bitDepth < 8 && !bilevel) png_set_packing(r->png);
   if (interlace != PNG_INTERLACE_NONE) png_set_interlace_handling(r->png);
   png_read_update_info(r->png, r->info);
   rows->rowBytes = png_get_rowbytes(r->png, r->info);
-  rows->direct = isDirect(*rows) && interlace == PNG_INTERLACE_NONE;
-  if (rows->direct) {
-    image->width = rows->width;
-    image->height = rows->height;
-    image->layout = colorType == PNG_COLOR_TYPE_RGB ? PixelLayout::Rgb24 : PixelLayout::Gray8;
-    image->stride = static_cast<uint32_t>(rows->rowBytes);
-    image->pixels.assign(rows->rowBytes * height, 0);
-    if (listener) listener->begin(*image);
-    for (png_uint_32 y = 0; y < height; ++y) {
-      png_read_row(r->png, image->pixels.data() + rows->rowBytes * y, nullptr);
-      int32_t done = static_cast<int32_t>(y + 1);
-      if (listener && (done % kRowsPerAnnouncement == 0 || done == rows->height)) listener->rowsRead(done);
-    }
-  } else {
-    rows->data.assign(rows->rowBytes * height, 0);
-    rows->pointers.resize(height);
-    for (png_uint_32 y = 0; y < height; ++y) rows->pointers[y] = rows->data.data() + rows->rowBytes * y;
-    png_read_image(r->png, rows->pointers.data());
-  }
+  rows->data.resize(rows->rowBytes * height);
+  rows->pointers.resize(height);
+  for (png_uint_32 y = 0; y < height; ++y) rows->pointers[y] = rows->data.data() + rows->rowBytes * y;
+  png_read_image(r->png, rows->pointers.data());
   // The image is whole: what follows its last row (ancillary chunks, the
   // end chunk) is not read, so an input that goes on after it costs nothing.
   return true;
 }
 
-uint32_t sampleAt(const uint8_t* p, bool wide) { return wide ? uint32_t{p[0]} << 8 | p[1] : p[0]; }
-
 // Turns the decoded rows into an image of the layout their kind keeps.
 void pngImage(PngRows& rows, Image* image) {
-  const bool wide = rows.bitDepth == 16;
-  const int type = rows.colorType;
-  const uint32_t top = wide ? 65535 : 255;
-
-  // Interlaced opaque 8-bit rows are the image's pixels once all passes are in.
-  if (isDirect(rows)) {
-    image->width = rows.width;
-    image->height = rows.height;
-    image->layout = type == PNG_COLOR_TYPE_RGB ? PixelLayout::Rgb24 : PixelLayout::Gray8;
-    image->stride = static_cast<uint32_t>(rows.rowBytes);
+  const PngSamples& samples = rows.samples;
+  if (storedAsComposed(samples)) {
+    *image = imageShape(rows.width, rows.height, composedLayout(samples));
     image->pixels = std::move(rows.data);
     return;
   }
 
-  if (type == PNG_COLOR_TYPE_GRAY && rows.bitDepth == 1 && !rows.hasTransparentColor) {
+  if (samples.colorType == PNG_COLOR_TYPE_GRAY && samples.bitDepth == 1 && !samples.hasTransparentColor) {
     *image = blankImage(rows.width, rows.height, PixelLayout::Bilevel);
     for (int32_t y = 0; y < rows.height; ++y) {
       uint8_t* out = image->pixels.data() + size_t(y) * image->stride;
@@ -151,7 +117,7 @@ void pngImage(PngRows& rows, Image* image) {
     }
     return;
   }
-  if (type == PNG_COLOR_TYPE_PALETTE) {
+  if (samples.colorType == PNG_COLOR_TYPE_PALETTE) {
     *image = blankImage(rows.width, rows.height, PixelLayout::Indexed8);
     image->palette.resize(256, PaletteColor{255, 255, 255});
     for (size_t i = 0; i < rows.palette.size(); ++i) {
@@ -166,36 +132,18 @@ void pngImage(PngRows& rows, Image* image) {
     return;
   }
 
-  const bool color = type & PNG_COLOR_MASK_COLOR;
-  const bool hasAlpha = type & PNG_COLOR_MASK_ALPHA;
-  const int channels = (color ? 3 : 1) + (hasAlpha ? 1 : 0);
-  const size_t sampleBytes = wide ? 2 : 1;
-  PixelLayout layout = wide ? PixelLayout::Rgb48 : color ? PixelLayout::Rgb24 : PixelLayout::Gray8;
-  uint32_t outBytes = wide ? 6 : color ? 3 : 1;
-  *image = blankImage(rows.width, rows.height, layout);
-  // Grey below 8 bits comes one sample a byte, 0 to 2^depth - 1.
-  const uint32_t grayTop = (1u << rows.bitDepth) - 1;
-  const png_color_16& t = rows.transparent;
-  for (int32_t y = 0; y < rows.height; ++y) {
-    const uint8_t* in = rows.data.data() + size_t(y) * rows.rowBytes;
-    uint8_t* out = image->pixels.data() + size_t(y) * image->stride;
-    for (int32_t x = 0; x < rows.width; ++x, in += size_t(channels) * sampleBytes, out += outBytes) {
-      uint32_t s[3];
-      for (int c = 0; c < (color ? 3 : 1); ++c) s[c] = sampleAt(in + size_t(c) * sampleBytes, wide);
-      if (!color) s[1] = s[2] = s[0];
-      uint32_t alpha = hasAlpha ? sampleAt(in + size_t(channels - 1) * sampleBytes, wide) : top;
-      if (rows.hasTransparentColor && (color ? s[0] == t.red && s[1] == t.green && s[2] == t.blue : s[0] == t.gray))
-        alpha = 0;
-      if (!color && !wide && rows.bitDepth < 8)
-        for (uint32_t& v : s) v = (v * 255 + grayTop / 2) / grayTop;
-      if (alpha != top)  // opaque samples stay as they are
-        for (uint32_t& v : s) v = onWhite(v, alpha, top);
-      storeSamples(out, s, wide, outBytes);
-    }
-  }
+  *image = imageShape(rows.width, rows.height, composedLayout(samples));
+  image->pixels.resize(size_t(image->stride) * size_t(rows.height));
+  for (int32_t y = 0; y < rows.height; ++y)
+    composeRow(samples, rows.data.data() + size_t(y) * rows.rowBytes, image->pixels.data() + size_t(y) * image->stride,
+               rows.width);
 }
 
+// The common kinds go to the tool's own decoder; libpng takes the rest:
+// palettes, depths below 8 bits, interlaced files, and any whose header is
+// damaged or out of the ordinary, which it describes.
 bool readPng(InputBytes& in, Image* image, std::string* error, const RowListener* listener) {
+  if (std::optional<bool> read = decodeCommonPng(in, image, error, listener)) return *read;
   auto reader = std::make_unique<PngReader>();
   reader->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reader->errors, pngError, pngWarning);
   reader->info = reader->png ? png_create_info_struct(reader->png) : nullptr;
@@ -204,15 +152,12 @@ bool readPng(InputBytes& in, Image* image, std::string* error, const RowListener
     return false;
   }
   auto rows = std::make_unique<PngRows>();
-  if (!decodePng(reader.get(), &in, rows.get(), image, listener)) {
+  if (!decodePng(reader.get(), &in, rows.get())) {
     *error = !rows->refusal.empty() ? rows->refusal : "damaged PNG: " + reader->errors.message;
     return false;
   }
-  // Rows read straight into the image were announced as they came.
-  if (!rows->direct) {
-    pngImage(*rows, image);
-    if (listener) announceWhole(*image, *listener);
-  }
+  pngImage(*rows, image);
+  if (listener) announceWhole(*image, *listener);
   return true;
 }
 

@@ -82,7 +82,7 @@ bool plainDataCanBeThere(InputBytes& in, uint64_t samples, uint64_t minBytes) {
 // to be there.
 uint8_t* plainRow(Image* image, int32_t y, bool reserved) {
   if (reserved && y == 0) image->pixels.reserve(size_t(image->stride) * size_t(image->height));
-  image->pixels.resize(size_t(image->stride) * size_t(y + 1));
+  image->pixels.resize(size_t(image->stride) * size_t(y + 1), 0);
   return image->pixels.data() + size_t(y) * image->stride;
 }
 
@@ -139,7 +139,7 @@ bool readGrayOrColor(PnmParser& in, bool raw, bool color, int32_t width, int32_t
   }
   const int channels = color ? 3 : 1;
   const uint64_t samples = uint64_t(width) * uint64_t(height) * uint64_t(channels);
-  std::vector<uint8_t> data;
+  PixelBytes data;
   if (raw) {
     if (!in.input().readAppending(size_t(samples) * (wide ? 2 : 1), &data)) {
       *error = damaged;

@@ -38,7 +38,7 @@ Salvage salvageBytes(const std::vector<uint8_t>& file) {
   salvage.macPaint = true;
   salvage.dataOffset = static_cast<uint32_t>(offset);
   salvage.dataBytes = size > salvage.dataOffset ? size - salvage.dataOffset : 0;
-  std::vector<uint8_t> pixels(MACPAINT_IMAGE_BYTES + PACKBITS_OUTPUT_SLACK);
+  PixelBytes pixels(MACPAINT_IMAGE_BYTES + PACKBITS_OUTPUT_SLACK, 0);
   macpaintSalvage(file.data() + (salvage.dataBytes ? salvage.dataOffset : 0), salvage.dataBytes, pixels.data(),
                   &salvage.rows);
   pixels.resize(MACPAINT_IMAGE_BYTES);
