@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -408,17 +409,24 @@ bool decodeRowsOnTwoThreads(Inflater& inflater, RowUnfilterer& unfilterer, const
                             std::string* error) {
   RowRing ring(header.rowBytes() + 1, kSlotBytes, kSlots);
   std::string unfilterError;
-  std::thread unfiltering([&] {
-    for (int64_t n = 0;; ++n) {
-      const int32_t rows = ring.waitToEmpty(n);
-      if (rows == 0) return;
-      if (!unfilterer.take(ring.slot(n), rows, &unfilterError)) {
-        ring.stop();
-        return;
+  std::thread unfiltering;
+  try {
+    unfiltering = std::thread([&] {
+      for (int64_t n = 0;; ++n) {
+        const int32_t rows = ring.waitToEmpty(n);
+        if (rows == 0) return;
+        if (!unfilterer.take(ring.slot(n), rows, &unfilterError)) {
+          ring.stop();
+          return;
+        }
+        ring.emptied();
       }
-      ring.emptied();
-    }
-  });
+    });
+  } catch (const std::system_error&) {
+    // No thread to be had (short of address space for its stack, or of
+    // threads): nothing is inflated yet, so the calling thread does both.
+    return decodeRowsHere(inflater, unfilterer, header, error);
+  }
   bool inflated = true;
   int64_t n = 0;
   for (uint32_t y = 0; y < header.height && inflated; ++n) {
