@@ -423,9 +423,7 @@ bool decodeRowsOnTwoThreads(Inflater& inflater, RowUnfilterer& unfilterer, const
       }
     });
   } catch (const std::system_error&) {
-    // No thread to be had (short of address space for its stack, or of
-    // threads): nothing is inflated yet, so the calling thread does both.
-    return decodeRowsHere(inflater, unfilterer, header, error);
+    return decodeRowsHere(inflater, unfilterer, header, error);  // no thread to be had: this one does both
   }
   bool inflated = true;
   int64_t n = 0;
