@@ -53,6 +53,9 @@ struct PngRows {
 bool decodePng(PngReader* r, InputBytes* in, PngRows* rows) {
   if (setjmp(r->errors.jump)) return false;
   png_set_read_fn(r->png, in, pngRead);
+  // Streams whose distances reach past the window their header names are
+  // read as their encoder meant, as by the tool's own decoder.
+  png_set_option(r->png, PNG_MAXIMUM_INFLATE_WINDOW, PNG_OPTION_ON);
   png_read_info(r->png, r->info);
   png_uint_32 width, height;
   int bitDepth, colorType, interlace;
