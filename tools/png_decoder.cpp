@@ -36,7 +36,7 @@ constexpr uint32_t chunkType(const char (&name)[5]) {
          uint32_t(uint8_t(name[3]));
 }
 constexpr uint32_t kIHDR = chunkType("IHDR"), kPLTE = chunkType("PLTE"), kIDAT = chunkType("IDAT"),
-                   kTRNS = chunkType("tRNS");
+                   kIEND = chunkType("IEND"), kTRNS = chunkType("tRNS");
 
 std::string chunkName(uint32_t type) {
   return {char(type >> 24), char(type >> 16 & 0xFF), char(type >> 8 & 0xFF), char(type & 0xFF)};
@@ -187,7 +187,7 @@ bool readToImageData(Chunks& chunks, PngSamples* samples, std::string* error) {
     } else if (isAncillary(type)) {
       if (!chunks.finish(false, error)) return false;
     } else {
-      *error = chunkName(type) + (type == kIHDR ? ": out of place" : ": unknown critical chunk");
+      *error = chunkName(type) + (type == kIHDR || type == kIEND ? ": out of place" : ": unknown critical chunk");
       return false;
     }
   }
@@ -473,6 +473,16 @@ bool decodeRowsOnTwoThreads(Inflater& inflater, RowUnfilterer& unfilterer, const
       ring.emptied();
     }
   });
+  // The thread ends before this frame does, however this frame ends.
+  struct Joined {
+    RowRing& ring;
+    std::thread& thread;
+    void now() {
+      ring.close();
+      if (thread.joinable()) thread.join();
+    }
+    ~Joined() { now(); }
+  } joined{ring, unfiltering};
   bool inflated = true;
   int64_t n = 0;
   for (uint32_t y = 0; y < header.height && inflated; ++n) {
@@ -481,8 +491,7 @@ bool decodeRowsOnTwoThreads(Inflater& inflater, RowUnfilterer& unfilterer, const
     if (inflated) ring.filled(rows);
     y += uint32_t(rows);
   }
-  ring.close();
-  unfiltering.join();
+  joined.now();
   if (!unfilterError.empty()) *error = unfilterError;
   return inflated && unfilterError.empty();
 }
