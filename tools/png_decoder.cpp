@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -462,17 +463,23 @@ bool decodeRowsOnTwoThreads(Inflater& inflater, RowUnfilterer& unfilterer, const
                             std::string* error) {
   RowRing ring(header.rowBytes() + 1, header.height, kSlotBytes, kSlots);
   std::string unfilterError;
-  std::thread unfiltering([&] {
-    for (int64_t n = 0;; ++n) {
-      const int32_t rows = ring.waitToEmpty(n);
-      if (rows == 0) return;
-      if (!unfilterer.take(ring.slot(n), rows, &unfilterError)) {
-        ring.stop();
-        return;
+  std::thread unfiltering;
+  try {
+    unfiltering = std::thread([&] {
+      for (int64_t n = 0;; ++n) {
+        const int32_t rows = ring.waitToEmpty(n);
+        if (rows == 0) return;
+        if (!unfilterer.take(ring.slot(n), rows, &unfilterError)) {
+          ring.stop();
+          return;
+        }
+        ring.emptied();
       }
-      ring.emptied();
-    }
-  });
+    });
+  } catch (const std::system_error&) {
+    // No thread to be had (no room for its stack, say): all on this one.
+    return decodeRowsHere(inflater, unfilterer, header, error);
+  }
   // The thread ends before this frame does, however this frame ends.
   struct Joined {
     RowRing& ring;
