@@ -3,20 +3,29 @@
 //
 // The tool describes the input's rows to the dither state as a bitmap
 // would (depth, colour order, palette) and dithers them one by one, top to
-// bottom, into 8-bit indexes of the output image.
+// bottom, into 8-bit indexes. Three stages run side by side: the input is
+// read on a thread of its own, a worker dithers each row as soon as it is
+// read, and the writer writes each dithered row as soon as it is made. The
+// output is never held whole (a ring of rows carries it from the worker to
+// the writer), and the input's memory is given back behind the worker, so
+// a large photograph is held about once.
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 #include "pntg/convert.h"
 #include "pntg/dither.h"
 #include "pntg/os_palette.h"
 #include "commands.h"
+#include "consumed_rows.h"
 #include "dither_method.h"
 #include "file_kinds.h"
 #include "image_palette.h"
@@ -45,8 +54,8 @@ struct Options {
   std::vector<std::string> files;
 };
 
-// How many rows the dithering worker has finished, for the writer to wait on;
-// the writer can also ask the worker to stop.
+// How far something has got (the image's shape known, rows read), for
+// another thread to wait on.
 class RowsDone {
  public:
   void finish(int32_t rows) {
@@ -60,25 +69,104 @@ class RowsDone {
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [&] { return rows_ > row; });
   }
-  void stop() { stop_ = true; }
-  bool stopped() const { return stop_; }
 
  private:
   std::mutex mutex_;
   std::condition_variable changed_;
   int32_t rows_ = 0;
-  std::atomic<bool> stop_{false};
 };
 
-// Joins a thread on every way out of a scope, first telling it to stop
-// when it is given something to stop.
+// Joins a thread on every way out of a scope.
 struct JoinOnExit {
   std::thread& thread;
-  RowsDone* stop = nullptr;
-  ~JoinOnExit() {
-    if (stop) stop->stop();
-    joinIfRunning(thread);
+  ~JoinOnExit() { joinIfRunning(thread); }
+};
+
+// Dithered rows on their way to the writer. A worker thread makes them
+// into a ring of rows ahead of the writer, which takes them in order; the
+// worker waits while the ring is full, so the output is never held whole,
+// and dithering runs beside compressing. When no thread can be started,
+// the writer makes each row itself as it asks for it.
+class DitheredRows : public ImageRows {
+ public:
+  // `make(y, out)` makes row y into `out` (rowBytes bytes); false when it
+  // cannot, after which no row is asked for again.
+  using Make = std::function<bool(int32_t y, uint8_t* out)>;
+
+  DitheredRows(int32_t height, size_t rowBytes, Make make)
+      : height_(height),
+        rowBytes_(rowBytes),
+        slots_(int32_t(std::max<size_t>(2, std::min(kRingBytes / std::max<size_t>(1, rowBytes), size_t(height))))),
+        make_(std::move(make)),
+        ring_(size_t(slots_) * rowBytes) {
+    try {
+      worker_ = std::thread([this] { work(); });
+    } catch (const std::system_error&) {
+      // Made on demand in row(), one slot at a time.
+    }
   }
+  ~DitheredRows() { stop(); }
+
+  // Tells the worker to make no more rows and waits for it.
+  void stop() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    taken_.notify_all();
+    joinIfRunning(worker_);
+  }
+
+  const uint8_t* row(int32_t y, std::string* error) override {
+    if (!worker_.joinable()) {
+      if (make_(y, ring_.data())) return ring_.data();
+      *error = "row " + std::to_string(y) + " could not be dithered";
+      return nullptr;
+    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    rowsTaken_ = y;  // the rows above are written: their slots are free
+    taken_.notify_all();
+    made_.wait(lock, [&] { return rowsMade_ > y || failed_; });
+    if (rowsMade_ > y) return slot(y);
+    *error = "row " + std::to_string(y) + " could not be dithered";
+    return nullptr;
+  }
+
+ private:
+  static constexpr size_t kRingBytes = 256 * 1024;
+
+  uint8_t* slot(int32_t y) { return ring_.data() + size_t(y % slots_) * rowBytes_; }
+
+  void work() {
+    for (int32_t y = 0; y < height_; ++y) {
+      {
+        // Row y takes the slot of row y - slots, once the writer is past it.
+        std::unique_lock<std::mutex> lock(mutex_);
+        taken_.wait(lock, [&] { return rowsTaken_ > y - slots_ || stopping_; });
+        if (stopping_) return;
+      }
+      const bool made = make_(y, slot(y));
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (made) rowsMade_ = y + 1;
+        failed_ = !made;
+      }
+      made_.notify_all();
+      if (!made) return;
+    }
+  }
+
+  const int32_t height_;
+  const size_t rowBytes_;
+  const int32_t slots_;
+  const Make make_;
+  std::vector<uint8_t> ring_;
+  std::mutex mutex_;
+  std::condition_variable made_, taken_;
+  int32_t rowsMade_ = 0;   // rows 0 to rowsMade_ - 1 are in the ring or written
+  int32_t rowsTaken_ = 0;  // rows 0 to rowsTaken_ - 1 are written
+  bool failed_ = false, stopping_ = false;
+  std::thread worker_;
 };
 
 // A palette handle of the OS layer, deleted with the holder.
@@ -201,13 +289,9 @@ bool ditherFile(const Options& options, const std::string& input, const std::str
     return false;
   }
 
-  Image out;
-  out.width = image.width;
-  out.height = image.height;
-  out.layout = PixelLayout::Indexed8;
-  out.stride = uint32_t(image.width);
+  // The output's size, layout and palette; its rows go straight to the writer.
+  Image out = imageShape(image.width, image.height, PixelLayout::Indexed8);
   out.palette = colors;
-  out.pixels.resize(size_t(out.stride) * size_t(out.height));
 
   const ImageFormatInfo* format = options.format;
   OutputFile file;
@@ -215,40 +299,33 @@ bool ditherFile(const Options& options, const std::string& input, const std::str
     reportError(target, error);
     return false;
   }
-  // A worker dithers the rows top to bottom while this thread writes the
-  // rows it has finished.
-  RowsDone done;
   int32_t failedRow = -1;
   Progress progress(options.progress, 1);
-  std::thread worker = startOrRun([&] {
-    int shown = -1;
-    for (int32_t y = 0; y < image.height && !done.stopped(); ++y) {
-      read.waitFor(y);
-      if (readFailed) {
-        done.finish(image.height);  // the writer goes on; the output is discarded
-        return;
-      }
-      r = ditherer.row(image.pixels.data() + size_t(y) * image.stride, out.pixels.data() + size_t(y) * out.stride);
-      if (r != SUCCESS) {
-        failedRow = y;
-        done.finish(image.height);  // the writer goes on; the output is discarded
-        return;
-      }
-      done.finish(y + 1);
-      const int percent = int(int64_t(y + 1) * 100 / image.height);
-      if (percent != shown) {
-        progress.update(input, percent);
-        shown = percent;
-      }
+  int shown = -1;
+  ConsumedRows consumed(image);
+  DitheredRows dithered(out.height, out.stride, [&](int32_t y, uint8_t* line) {
+    read.waitFor(y);
+    if (readFailed) return false;
+    r = ditherer.row(image.pixels.data() + size_t(y) * image.stride, line);
+    if (r != SUCCESS) {
+      failedRow = y;
+      return false;
     }
+    // Rows above y are done with. Row y - 1 is kept: a reader may still
+    // look at the row above the one it decodes.
+    consumed.upTo(y);
+    const int percent = int(int64_t(y + 1) * 100 / image.height);
+    if (percent != shown) {
+      progress.update(input, percent);
+      shown = percent;
+    }
+    return true;
   });
-  JoinOnExit workerJoined{worker, &done};
   WriteOptions write;
-  write.waitForRow = [&](int32_t y) { done.waitFor(y); };
+  write.rows = &dithered;
   write.pngLevel = options.pngLevel;
   const bool written = writeImage(file.stream(), out, format->format, &error, write);
-  if (!written) done.stop();
-  joinIfRunning(worker);
+  dithered.stop();
   joinIfRunning(reader);
   if (readThrew) std::rethrow_exception(readThrew);
   if (readFailed) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <new>
 #include <optional>
 
 #include "pntg/resize.h"
@@ -100,12 +101,21 @@ Outcome resizeFile(const Options& options, const std::string& input, const std::
     bmpFree(&bitmap);
     return resizeFailure(r, width, height);
   }
-  r = imageFromBitmap(&bitmap, layout, &image);
+  // Written straight from the bitmap, a row at a time: the resized image is
+  // never held a second time.
+  Outcome written;
+  try {
+    BitmapRows rows(&bitmap, layout);
+    WriteOptions write;
+    write.pngLevel = options.pngLevel;
+    write.rows = &rows;
+    written = writeImageFile(rows.shape(), target, format.format, write);
+    if (rows.status() != SUCCESS) written = resizeFailure(rows.status(), width, height);
+  } catch (const std::bad_alloc&) {
+    written = resizeFailure(ERR_NOMEM, width, height);
+  }
   bmpFree(&bitmap);
-  if (r != SUCCESS) return resizeFailure(r, width, height);
-  WriteOptions write;
-  write.pngLevel = options.pngLevel;
-  return writeImageFile(image, target, format.format, write);
+  return written;
 }
 
 // A positive whole number of pixels, or 0.

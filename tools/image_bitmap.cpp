@@ -1,19 +1,18 @@
 // Input images as library bitmaps.
 #include "image_bitmap.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "pntg/os_memory.h"
 #include "pntg/palette.h"
 #include "pntg/row_access.h"
 #include "pntg/storage.h"
+#include "consumed_rows.h"
 
 namespace pntg::tool {
 namespace {
@@ -115,17 +114,6 @@ int32_t rowsPerBand(const Image& image) {
   return int32_t(std::max<size_t>(1, kBandBytes / std::max<size_t>(1, image.stride)));
 }
 
-// Gives the pages wholly inside [bytes, bytes + count) back to the system;
-// the bytes read as zeros afterwards. Only for memory that is never read
-// again: the rows of an image being discarded. The allocator's own records
-// lie outside such pages (before the first byte, after the last).
-void releasePages(uint8_t* bytes, size_t count) {
-  const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
-  const uintptr_t first = (uintptr_t(bytes) + page - 1) & ~(page - 1);
-  const uintptr_t end = (uintptr_t(bytes) + count) & ~(page - 1);
-  if (end > first) madvise(bytes + (first - uintptr_t(bytes)), end - first, MADV_DONTNEED);
-}
-
 // Copies the image into a new bitmap. With `consumed` (the image itself,
 // which is discarded next), the memory of rows already copied goes back to
 // the system band by band, so that a large image is held about once, not
@@ -150,6 +138,8 @@ int32_t copyIntoBitmap(const Image& image, BitmapDesc* bitmap, Image* consumed) 
   bool sameRows = image.layout != PixelLayout::Rgb24 && image.layout != PixelLayout::Rgb48 &&
                   image.stride == uint32_t(bitmap->bytesPerLine);
   const int32_t band = rowsPerBand(image);
+  std::optional<ConsumedRows> released;
+  if (consumed) released.emplace(*consumed);
   std::vector<uint8_t> row(size_t(bitmap->bytesPerLine), 0);
   for (int32_t y = 0; y < image.height; y += band) {
     const int32_t rows = std::min(band, image.height - y);
@@ -166,7 +156,7 @@ int32_t copyIntoBitmap(const Image& image, BitmapDesc* bitmap, Image* consumed) 
       bmpFree(bitmap);
       return r;
     }
-    if (consumed) releasePages(consumed->pixels.data() + size_t(y) * image.stride, size_t(rows) * image.stride);
+    if (released) released->upTo(y + rows);
   }
   return SUCCESS;
 }
@@ -180,31 +170,26 @@ int32_t bitmapFromImage(Image&& image, BitmapDesc* bitmap) {
   image = Image();
   return r;
 }
-int32_t imageFromBitmap(BitmapDesc* bitmap, PixelLayout layout, Image* image) {
-  try {
-    Image out;
-    out.width = bitmap->width;
-    out.height = bitmap->height;
-    out.layout = layout;
-    const uint32_t width = static_cast<uint32_t>(bitmap->width);
-    out.stride = layout == PixelLayout::Bilevel ? (width + 7) / 8 : width * uint32_t(depthOf(layout) / 8);
-    if (layout == PixelLayout::Indexed8) {
-      ColorEntry entries[256] = {};
-      int32_t count = palGetEntries(bitmap->hPalette, 0, 256, entries);
-      for (int32_t i = 0; i < count; ++i) out.palette.push_back({entries[i].red, entries[i].green, entries[i].blue});
-    }
-    out.pixels.resize(size_t(out.stride) * size_t(out.height));
-    std::vector<uint8_t> row(size_t(bitmap->bytesPerLine));
-    for (int32_t y = 0; y < bitmap->height; ++y) {
-      int32_t r = bmpGetRow(bitmap, row.data(), y, bitmap->bytesPerLine);
-      if (r < bitmap->bytesPerLine) return r < 0 ? r : ERR_FILE_READ;
-      convertRowBack(out, row.data(), out.pixels.data() + size_t(y) * out.stride);
-    }
-    *image = std::move(out);
-    return SUCCESS;
-  } catch (const std::bad_alloc&) {
-    return ERR_NOMEM;
+BitmapRows::BitmapRows(BitmapDesc* bitmap, PixelLayout layout) : bitmap_(bitmap) {
+  shape_ = imageShape(bitmap->width, bitmap->height, layout);
+  if (layout == PixelLayout::Indexed8) {
+    ColorEntry entries[256] = {};
+    const int32_t count = palGetEntries(bitmap->hPalette, 0, 256, entries);
+    for (int32_t i = 0; i < count; ++i) shape_.palette.push_back({entries[i].red, entries[i].green, entries[i].blue});
   }
+  read_.resize(size_t(bitmap->bytesPerLine));
+  row_.resize(shape_.stride);
+}
+
+const uint8_t* BitmapRows::row(int32_t y, std::string* error) {
+  const int32_t r = bmpGetRow(bitmap_, read_.data(), y, bitmap_->bytesPerLine);
+  if (r < bitmap_->bytesPerLine) {
+    status_ = r < 0 ? r : ERR_FILE_READ;
+    *error = "cannot read row " + std::to_string(y) + " of the bitmap";
+    return nullptr;
+  }
+  convertRowBack(shape_, read_.data(), row_.data());
+  return row_.data();
 }
 
 void expandIndexed(Image* image) {

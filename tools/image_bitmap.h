@@ -6,8 +6,13 @@
 // Rows run top first (orientation 0).
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "pntg/bitmap_desc.h"
 #include "image.h"
+#include "image_rows.h"
 
 namespace pntg::tool {
 
@@ -19,11 +24,26 @@ int32_t bitmapFromImage(const Image& image, BitmapDesc* bitmap);
 // held twice.
 int32_t bitmapFromImage(Image&& image, BitmapDesc* bitmap);
 
-// The pixels of a bitmap made by bitmapFromImage (and resized since) as an
-// image of `layout`, the layout it was made from; an indexed image takes the
-// bitmap's palette. SUCCESS, ERR_NOMEM when the image cannot be held, or
-// the status of a failed row read.
-int32_t imageFromBitmap(BitmapDesc* bitmap, PixelLayout layout, Image* image);
+// The rows of a bitmap made by bitmapFromImage (and resized since), read
+// one at a time in `layout`, the layout it was made from, so that a writer
+// takes them from the bitmap without an image copy of it. An indexed image
+// takes the bitmap's palette. Throws std::bad_alloc when its two row
+// buffers cannot be had.
+class BitmapRows : public ImageRows {
+ public:
+  BitmapRows(BitmapDesc* bitmap, PixelLayout layout);
+  // The image's size, layout, stride and palette, without pixels.
+  const Image& shape() const { return shape_; }
+  const uint8_t* row(int32_t y, std::string* error) override;
+  // The status of a row read that failed; SUCCESS while none has.
+  int32_t status() const { return status_; }
+
+ private:
+  BitmapDesc* bitmap_;
+  Image shape_;
+  std::vector<uint8_t> read_, row_;  // a row as the bitmap holds it, and in the image's layout
+  int32_t status_ = SUCCESS;
+};
 
 // An indexed image as red, green and blue, for work that would otherwise
 // blend indexes (smoothing) and map the result back to the palette.

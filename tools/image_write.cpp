@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <csetjmp>
 #include <cstring>
 
@@ -17,61 +18,73 @@ namespace {
 
 constexpr png_size_t kPngBufferBytes = 64 * 1024;
 
-using Writer = bool (*)(std::FILE*, const Image&, const WriteOptions&, std::string*);
+// The rows of an image held whole.
+class PixelRows : public ImageRows {
+ public:
+  explicit PixelRows(const Image& image) : image_(image) {}
+  const uint8_t* row(int32_t y, std::string*) override { return image_.pixels.data() + size_t(y) * image_.stride; }
+
+ private:
+  const Image& image_;
+};
+
+using Writer = bool (*)(std::FILE*, const Image&, ImageRows&, const WriteOptions&, std::string*);
+
+// What a failed write of the stream says, with the system's reason.
+std::string writeFailure() { return std::string("write failed: ") + std::strerror(errno); }
 
 // Writes every row of the image through `fill`, which turns a row of the
 // image into `line` bytes of the file.
-bool writeRows(std::FILE* out, const Image& image, const WriteOptions& options, std::vector<uint8_t> line,
+bool writeRows(std::FILE* out, const Image& image, ImageRows& rows, std::vector<uint8_t> line,
                void (*fill)(const Image&, const uint8_t*, std::vector<uint8_t>&), std::string* error) {
-  const uint8_t* in = image.pixels.data();
-  for (int32_t y = 0; y < image.height; ++y, in += image.stride) {
-    if (options.waitForRow) options.waitForRow(y);
+  for (int32_t y = 0; y < image.height; ++y) {
+    const uint8_t* in = rows.row(y, error);
+    if (!in) return false;
     fill(image, in, line);
     if (std::fwrite(line.data(), 1, line.size(), out) != line.size()) {
-      *error = "write failed";
+      *error = writeFailure();
       return false;
     }
   }
   return true;
 }
 
-// A 16-bit colour image whose every pixel is grey: how 16-bit grey input is
-// held, and written back as 16-bit grey.
-bool isGray48(const Image& image) {
-  if (image.layout != PixelLayout::Rgb48) return false;
-  for (int32_t y = 0; y < image.height; ++y) {
-    const uint8_t* row = image.pixels.data() + size_t(y) * image.stride;
-    for (int32_t x = 0; x < image.width; ++x, row += 6)
-      if (std::memcmp(row, row + 2, 2) != 0 || std::memcmp(row, row + 4, 2) != 0) return false;
+// Whether the image is 16-bit colour whose every pixel is grey: how 16-bit
+// grey input is held, and written back as 16-bit grey. False with a message
+// in *error when a row cannot be had.
+bool findGray48(const Image& image, ImageRows& rows, bool* gray48, std::string* error) {
+  *gray48 = image.layout == PixelLayout::Rgb48;
+  for (int32_t y = 0; y < image.height && *gray48; ++y) {
+    const uint8_t* row = rows.row(y, error);
+    if (!row) return false;
+    for (int32_t x = 0; x < image.width && *gray48; ++x, row += 6)
+      *gray48 = std::memcmp(row, row + 2, 2) == 0 && std::memcmp(row, row + 4, 2) == 0;
   }
   return true;
 }
 
-// The colours an image's pixels can have: true when every one is black or
-// white (`bilevel`), or grey (`gray`).
-void colorKinds(const Image& image, bool* bilevel, bool* gray) {
+// The colours an image's pixels can have: whether every one is black or
+// white (`bilevel`), or grey (`gray`). False with a message in *error when
+// a row cannot be had.
+bool colorKinds(const Image& image, ImageRows& rows, bool* bilevel, bool* gray, std::string* error) {
   *bilevel = image.layout == PixelLayout::Bilevel;
-  *gray = *bilevel || image.layout == PixelLayout::Gray8 || isGray48(image);
-  if (image.layout != PixelLayout::Indexed8) return;
+  if (!findGray48(image, rows, gray, error)) return false;
+  *gray = *gray || *bilevel || image.layout == PixelLayout::Gray8;
+  if (image.layout != PixelLayout::Indexed8) return true;
   *bilevel = *gray = true;
   for (const PaletteColor& c : image.palette) {
     const bool neutral = c.red == c.green && c.red == c.blue;
     *gray = *gray && neutral;
     *bilevel = *bilevel && neutral && (c.red == 0 || c.red == 255);
   }
+  return true;
 }
 
-// Raw PBM: "P4", width, height, then rows of whole bytes, 1 = black. Holds
-// images whose every colour is black or white.
-bool writePbm(std::FILE* out, const Image& image, const WriteOptions& options, std::string* error) {
-  bool bilevel, gray;
-  colorKinds(image, &bilevel, &gray);
-  if (!bilevel) {
-    *error = "PBM holds only black-and-white images";
-    return false;
-  }
+// Raw PBM: "P4", width, height, then rows of whole bytes, 1 = black, for an
+// image whose every colour is black or white.
+bool pbmRows(std::FILE* out, const Image& image, ImageRows& rows, std::string* error) {
   std::fprintf(out, "P4\n%d %d\n", image.width, image.height);
-  return writeRows(out, image, options, std::vector<uint8_t>((size_t(image.width) + 7) / 8),
+  return writeRows(out, image, rows, std::vector<uint8_t>((size_t(image.width) + 7) / 8),
                    [](const Image& im, const uint8_t* in, std::vector<uint8_t>& line) {
                      if (im.layout == PixelLayout::Bilevel) {
                        std::copy_n(in, line.size(), line.begin());
@@ -85,18 +98,12 @@ bool writePbm(std::FILE* out, const Image& image, const WriteOptions& options, s
                    error);
 }
 
-// Raw PGM: "P5", width, height, 255, then a grey byte per pixel. Holds
-// images whose every colour is grey.
-bool writePgm(std::FILE* out, const Image& image, const WriteOptions& options, std::string* error) {
-  bool bilevel, gray;
-  colorKinds(image, &bilevel, &gray);
-  if (!gray) {
-    *error = "PGM holds only grey images";
-    return false;
-  }
+// Raw PGM: "P5", width, height, 255, then a grey byte per pixel, for an
+// image whose every colour is grey.
+bool pgmRows(std::FILE* out, const Image& image, ImageRows& rows, std::string* error) {
   const bool wide = image.layout == PixelLayout::Rgb48;
   std::fprintf(out, "P5\n%d %d\n%d\n", image.width, image.height, wide ? 65535 : 255);
-  return writeRows(out, image, options, std::vector<uint8_t>(size_t(image.width) * (wide ? 2 : 1)),
+  return writeRows(out, image, rows, std::vector<uint8_t>(size_t(image.width) * (wide ? 2 : 1)),
                    [](const Image& im, const uint8_t* in, std::vector<uint8_t>& line) {
                      for (int32_t x = 0; x < im.width; ++x) {
                        if (im.layout == PixelLayout::Rgb48) {
@@ -114,10 +121,10 @@ bool writePgm(std::FILE* out, const Image& image, const WriteOptions& options, s
 
 // Raw PPM: "P6", width, height, the largest sample, then red, green, blue
 // samples per pixel: bytes up to 255, big-endian pairs for 16-bit colour.
-bool writePpm(std::FILE* out, const Image& image, const WriteOptions& options, std::string* error) {
+bool writePpm(std::FILE* out, const Image& image, ImageRows& rows, const WriteOptions&, std::string* error) {
   const bool wide = image.layout == PixelLayout::Rgb48;
   std::fprintf(out, "P6\n%d %d\n%d\n", image.width, image.height, wide ? 65535 : 255);
-  return writeRows(out, image, options, std::vector<uint8_t>(size_t(image.width) * (wide ? 6 : 3)),
+  return writeRows(out, image, rows, std::vector<uint8_t>(size_t(image.width) * (wide ? 6 : 3)),
                    [](const Image& im, const uint8_t* in, std::vector<uint8_t>& line) {
                      for (int32_t x = 0; x < im.width; ++x) {
                        if (im.layout == PixelLayout::Rgb48) {
@@ -136,13 +143,33 @@ bool writePpm(std::FILE* out, const Image& image, const WriteOptions& options, s
                    error);
 }
 
-// PNM: the smallest of PBM, PGM and PPM that holds the image.
-bool writePnm(std::FILE* out, const Image& image, const WriteOptions& options, std::string* error) {
+bool writePbm(std::FILE* out, const Image& image, ImageRows& rows, const WriteOptions&, std::string* error) {
   bool bilevel, gray;
-  colorKinds(image, &bilevel, &gray);
-  if (bilevel) return writePbm(out, image, options, error);
-  if (gray) return writePgm(out, image, options, error);
-  return writePpm(out, image, options, error);
+  if (!colorKinds(image, rows, &bilevel, &gray, error)) return false;
+  if (!bilevel) {
+    *error = "PBM holds only black-and-white images";
+    return false;
+  }
+  return pbmRows(out, image, rows, error);
+}
+
+bool writePgm(std::FILE* out, const Image& image, ImageRows& rows, const WriteOptions&, std::string* error) {
+  bool bilevel, gray;
+  if (!colorKinds(image, rows, &bilevel, &gray, error)) return false;
+  if (!gray) {
+    *error = "PGM holds only grey images";
+    return false;
+  }
+  return pgmRows(out, image, rows, error);
+}
+
+// PNM: the smallest of PBM, PGM and PPM that holds the image.
+bool writePnm(std::FILE* out, const Image& image, ImageRows& rows, const WriteOptions& options, std::string* error) {
+  bool bilevel, gray;
+  if (!colorKinds(image, rows, &bilevel, &gray, error)) return false;
+  if (bilevel) return pbmRows(out, image, rows, error);
+  if (gray) return pgmRows(out, image, rows, error);
+  return writePpm(out, image, rows, options, error);
 }
 
 // Bits per index of an indexed PNG: the fewest that reach every palette entry.
@@ -152,16 +179,17 @@ int pngIndexBits(const Image& image) {
 }
 
 // The rows of a PNG: libpng may jump out of here, so everything the jump
-// could leave behind lives in the caller (`packed`, `palette`).
-bool writePngRows(png_structp png, png_infop info, std::FILE* out, const Image& image, const WriteOptions& options,
-                  std::vector<uint8_t>& packed, std::vector<png_color>& palette, PngErrors& errors) {
+// could leave behind lives in the caller (`packed`, `palette`). False with
+// the message in `errors`, or in *error for a row that could not be had.
+bool writePngRows(png_structp png, png_infop info, std::FILE* out, const Image& image, ImageRows& rows, bool gray48,
+                  const WriteOptions& options, std::vector<uint8_t>& packed, std::vector<png_color>& palette,
+                  PngErrors& errors, std::string* error) {
   if (setjmp(errors.jump)) return false;
   const bool indexed = image.layout == PixelLayout::Indexed8;
   const bool bilevel = image.layout == PixelLayout::Bilevel;
   // Grey and colour rows go to libpng as they are (16-bit channels in the
   // machine's order, which libpng swaps to the file's big-endian order).
   const bool direct = !indexed && !bilevel;
-  const bool gray48 = isGray48(image);  // 16-bit grey input, written back as such
   const int colorType = indexed ? PNG_COLOR_TYPE_PALETTE
                         : (image.layout == PixelLayout::Rgb24 || image.layout == PixelLayout::Rgb48) && !gray48
                             ? PNG_COLOR_TYPE_RGB
@@ -192,9 +220,9 @@ bool writePngRows(png_structp png, png_infop info, std::FILE* out, const Image& 
   png_set_compression_buffer_size(png, kPngBufferBytes);
   png_write_info(png, info);
   if (bits == 16) png_set_swap(png);
-  const uint8_t* row = image.pixels.data();
-  for (int32_t y = 0; y < image.height; ++y, row += image.stride) {
-    if (options.waitForRow) options.waitForRow(y);
+  for (int32_t y = 0; y < image.height; ++y) {
+    const uint8_t* row = rows.row(y, error);
+    if (!row) return false;
     if (gray48) {
       for (int32_t x = 0; x < image.width; ++x) std::memcpy(&packed[2 * size_t(x)], row + 6 * size_t(x), 2);
     } else if (direct) {
@@ -219,11 +247,13 @@ bool writePngRows(png_structp png, png_infop info, std::FILE* out, const Image& 
 // PNG of the image's layout: a bilevel image is 1-bit grey, where 0 is
 // black, so its rows are written inverted; an indexed image is a palette PNG
 // of 1, 2, 4 or 8 bits per index; grey is 8-bit grey, colour 8 or 16-bit RGB.
-bool writePng(std::FILE* out, const Image& image, const WriteOptions& options, std::string* error) {
+bool writePng(std::FILE* out, const Image& image, ImageRows& rows, const WriteOptions& options, std::string* error) {
   if (image.layout == PixelLayout::Indexed8 && (image.palette.empty() || image.palette.size() > 256)) {
     *error = "an indexed image needs 1 to 256 colours";
     return false;
   }
+  bool gray48;  // 16-bit grey input, written back as such
+  if (!findGray48(image, rows, &gray48, error)) return false;
   PngErrors errors;
   // Destroyed on every way out, also when a row buffer cannot be had.
   struct WriteStruct {
@@ -239,13 +269,10 @@ bool writePng(std::FILE* out, const Image& image, const WriteOptions& options, s
   }
   std::vector<uint8_t> packed;
   std::vector<png_color> palette;
-  const bool written = writePngRows(w.png, w.info, out, image, options, packed, palette, errors);
-  if (!written) {
-    *error = "PNG: " + errors.message;
-    return false;
-  }
-  if (std::ferror(out)) {
-    *error = "write failed";
+  const bool written = writePngRows(w.png, w.info, out, image, rows, gray48, options, packed, palette, errors, error);
+  if (!written && errors.message.empty()) return false;  // a row that could not be had: *error says why
+  if (!written || std::ferror(out)) {
+    *error = std::ferror(out) ? writeFailure() : "PNG: " + errors.message;
     return false;
   }
   return true;
@@ -334,8 +361,10 @@ std::string formatNames() {
 
 bool writeImage(std::FILE* out, const Image& image, ImageFormat format, std::string* error,
                 const WriteOptions& options) {
+  PixelRows pixels(image);
+  ImageRows& rows = options.rows ? *options.rows : pixels;
   for (const FormatEntry& e : formatTable()) {
-    if (e.info.format == format) return e.write(out, image, options, error);
+    if (e.info.format == format) return e.write(out, image, rows, options, error);
   }
   *error = "unknown image format";
   return false;

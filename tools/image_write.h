@@ -9,11 +9,11 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "image.h"
+#include "image_rows.h"
 #include "options.h"
 
 namespace pntg::tool {
@@ -53,10 +53,11 @@ Option pngLevelOption(int* level);
 
 // How an image is written.
 struct WriteOptions {
-  // Called by a writer before it reads row `row` of the image (rows go in
-  // order); it returns once that row is there, so rows can still be being
-  // made while the image is written. Empty: every row is there.
-  std::function<void(int32_t row)> waitForRow;
+  // Where the rows come from, so that an image is written while its rows
+  // are made, or from where it is held, without a copy of its pixels; the
+  // image then gives only its size, layout and palette. Null: the image's
+  // own pixels.
+  ImageRows* rows = nullptr;
   // zlib level of PNG, 0 to 9, or kPngFast.
   int pngLevel = kPngFast;
 };

@@ -38,6 +38,12 @@ std::string readFileText(const std::filesystem::path& path) {
   return std::string(bytes.begin(), bytes.end());
 }
 
+uint64_t byteDigest(const std::string& bytes) {
+  uint64_t hash = 14695981039346656037ull;
+  for (const char c : bytes) hash = (hash ^ uint8_t(c)) * 1099511628211ull;
+  return hash;
+}
+
 void writeFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

@@ -17,6 +17,8 @@ std::vector<uint8_t> readFile(const std::filesystem::path& path);
 // A file's bytes as a string ("" when it cannot be read).
 std::string readFileText(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
+// A 64-bit digest of bytes (FNV-1a), for tables of outputs that must not change.
+uint64_t byteDigest(const std::string& bytes);
 
 // A fresh scratch folder for this test, removed when the object goes.
 class ScratchDir {

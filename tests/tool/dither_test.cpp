@@ -141,6 +141,67 @@ TEST(Dither, PngCutInsideItsPixelsFailsWhole) {
   EXPECT_EQ(pntg::test::readFile(dir.file("from-png.pgm")), pntg::test::readFile(dir.file("from-ppm.pgm")));
 }
 
+// A colourful pattern of smooth ramps and hard edges, so that every palette
+// and method has something to do.
+Rgb pattern(int x, int y) { return {uint8_t(x * 5 + y * 3), uint8_t((x ^ y) * 7), uint8_t((x * y) >> 4)}; }
+
+// The outputs of dither, byte for byte, as the tool wrote them when each
+// output image was held whole before it was written; rows now go from the
+// dithering to the writer as they are made, and must come out the same.
+// Sizes from one pixel to rows wider than the 256 KB ring holds 100 of
+// (3001 x 211 wraps it twice), every output format and standard output, the
+// input read whole (PPM) and while it is decoded (PNG). The PNG digests
+// hold for the zlib of Debian 12.
+TEST(Dither, OutputsAreByteForByteAsWhenHeldWhole) {
+  ScratchDir dir;
+  const struct {
+    const char* name;
+    int width, height;
+  } inputs[] = {{"dot", 1, 1}, {"small", 7, 3}, {"odd", 333, 517}, {"wide", 3001, 211}};
+  for (const auto& in : inputs) writePnm(dir.file(std::string(in.name) + ".ppm"), in.width, in.height, true, pattern);
+  const bool png = pntg::test::commandExists("pnmtopng");
+  if (png) {
+    ASSERT_EQ(pntg::test::runCommand(dir, "pnmtopng wide.ppm > wide.png").exit, 0);
+  }
+
+  const struct {
+    const char* args;  // with IN for each input; the output is named last, "-" for standard output
+    uint64_t digests[4];  // one for each input, in order
+  } cases[] = {
+      {"--colors 2 IN out.png",
+       {0x37078a05e8993500ull, 0xd85a0b0c04a8b9ccull, 0x9836fd68285e0f15ull, 0xd7a061bb62e4bae0ull}},
+      {"--colors 2 --method ordered IN out.pbm",
+       {0xef3605b16fb9d591ull, 0xd8d749e66a070899ull, 0xf80826333a124e6dull, 0x1f8b860ebe259b3bull}},
+      {"--colors 4 --method stucki IN out.pgm",
+       {0x0a552139cc06b3f4ull, 0xd5b4b73201e32d76ull, 0x2ce3bb0bb5ea2269ull, 0x81d31bb7f60d11c1ull}},
+      {"--colors 8 --method clustered --png-level 9 IN out.png",
+       {0xf849280751fa9908ull, 0x7c0012d592ccd6ceull, 0x4927ec2459fc18d0ull, 0x6dfe2fc9fd0cb0c7ull}},
+      {"--colors 16 IN out.png",
+       {0x16410e4ca3482110ull, 0xfac620d4bc81c987ull, 0xbf3da601d55e2053ull, 0x11a719de27a80465ull}},
+      {"--colors 16 --method atkinson IN out.ppm",
+       {0x1fe0f99535501561ull, 0x92e28f89448f18bdull, 0x271f507b7ae3bac9ull, 0x26d9e409862dd81aull}},
+      {"--colors 256 --method jarvis IN out.pnm",
+       {0x1fe0f99535501561ull, 0x0430f5cb7a3d8a49ull, 0x5cdb22512e0c381dull, 0x8162aaca9001b5d2ull}},
+      {"--colors 256 --method none --format png IN -",
+       {0x2a5c5f3024250cdcull, 0x8eef5fa189f154dbull, 0xcd58591ceebcc1f2ull, 0x289f3a22937dcadcull}},
+  };
+  for (const auto& c : cases) {
+    std::string args = c.args;
+    const size_t at = args.find("IN");
+    const std::string output = args.substr(args.rfind(' ') + 1);
+    for (size_t i = 0; i < std::size(inputs); ++i) {
+      for (const char* kind : {".ppm", ".png"}) {
+        if (kind == std::string(".png") && (!png || i != 3)) continue;
+        const std::string command = "dither " + std::string(args).replace(at, 2, inputs[i].name + std::string(kind));
+        const pntg::test::ToolRun run = runPntg(dir, command);
+        ASSERT_EQ(run.exit, 0) << command << ": " << run.err;
+        const std::string bytes = output == "-" ? run.out : pntg::test::readFileText(dir.file(output));
+        EXPECT_EQ(pntg::test::byteDigest(bytes), c.digests[i]) << command;
+      }
+    }
+  }
+}
+
 // The 576 x 720 page of a MacPaint file, as decoded by the tool.
 Picture decodedPage(const ScratchDir& dir, const std::string& mac) {
   if (runPntg(dir, "decode --format pbm " + shellQuote(mac) + " page.pbm").exit != 0) return {};

@@ -69,6 +69,11 @@ Ran runCase(const ScratchDir& dir, const std::string& setup, const std::string& 
 constexpr char kInputs[] =
     "printf 'P5 4 2 255\\n\\000\\100\\200\\377\\377\\200\\100\\000' > in.pgm && \"$PNTG\" encode in.pgm in.mac && "
     "cp in.mac keep.mac";
+// A grey image of 3000 x 300, whose outputs run past the size limit below.
+constexpr char kBigInput[] = "\"$PNTG\" resize --size 3000x300 in.pgm big.pgm; ";
+// Files of a few kilobytes at most, and writes past that failing rather
+// than stopping the tool.
+constexpr char kSizeLimit[] = "trap '' XFSZ; ulimit -f 20";
 // No temporary output is left in the folder or its subfolders.
 constexpr char kNoTemporaries[] = "! find . -name '.*.tmp' | grep -q .";
 
@@ -140,6 +145,15 @@ TEST(Hostile, InputsAndOutputs) {
       {"full device as output", "", "encode in.pgm /dev/full", 1, "No space left on device", "test -c /dev/full"},
       {"link to a full device", "ln -s /dev/full full.mac", "encode in.pgm full.mac", 1, "No space left on device",
        "test -L full.mac"},
+      // The file size limit reached inside the image, the signal ignored: rows
+      // written as they are made stop with the system's reason, and neither
+      // a part image nor a temporary is left; a file there before is kept.
+      {"size limit inside a dithered PNG", kBigInput + std::string(kSizeLimit),
+       "dither --colors 16 --png-level 0 big.pgm out.png", 1, "write failed: File too large", "! test -e out.png"},
+      {"size limit inside a dithered PPM over a file", kBigInput + std::string("cp keep.mac out.ppm; ") + kSizeLimit,
+       "dither --colors 16 big.pgm out.ppm", 1, "write failed: File too large", "cmp out.ppm keep.mac"},
+      {"size limit inside a resized image", kBigInput + std::string(kSizeLimit), "resize --scale 2 big.pgm out.pgm", 1,
+       "write failed: File too large", "! test -e out.pgm"},
       {"FIFO as output", "mkfifo o.mac; " + background("cat o.mac > got.mac"), "encode in.pgm o.mac", 0, "",
        "test -p o.mac && \"$PNTG\" info got.mac"},
       {"link as output", "ln -s real.mac link.mac", "encode in.pgm link.mac", 0, "",

@@ -47,8 +47,10 @@ TEST(Resize, SizesAreGivenFourWays) {
   }
 }
 
-TEST(Resize, EachKindOfImageKeepsItsKind) {
-  ScratchDir dir;
+// One image of each kind: black and white (bw.pbm), grey (grey.pgm), colour
+// (colour.ppm), 16-bit colour and grey (deep.ppm, deep.pgm), and a palette
+// of eight colours (eight.png).
+void writeEveryKind(const ScratchDir& dir) {
   writePnm(dir.file("grey.pgm"), 32, 32, false, stripes);
   writePnm(dir.file("colour.ppm"), 32, 32, true, colours);
   pntg::test::writeFile(dir.file("deep.ppm"), [] {
@@ -64,6 +66,12 @@ TEST(Resize, EachKindOfImageKeepsItsKind) {
     return b;
   }());
   ASSERT_EQ(runPntg(dir, "dither --colors 2 grey.pgm bw.pbm").exit, 0);
+  ASSERT_EQ(runPntg(dir, "dither --colors 8 colour.ppm eight.png").exit, 0);
+}
+
+TEST(Resize, EachKindOfImageKeepsItsKind) {
+  ScratchDir dir;
+  ASSERT_NO_FATAL_FAILURE(writeEveryKind(dir));
   const struct {
     const char* input;
     char kind;  // the netpbm type .pnm picks: the smallest that holds the output
@@ -81,7 +89,6 @@ TEST(Resize, EachKindOfImageKeepsItsKind) {
   }
   // A palette stays the palette: smoothed pixels are dithered back to the
   // image's own eight colours and to no others.
-  ASSERT_EQ(runPntg(dir, "dither --colors 8 colour.ppm eight.png").exit, 0);
   ASSERT_EQ(runPntg(dir, "resize --scale 1.5 eight.png out.png").exit, 0);
   ASSERT_EQ(runPntg(dir, "resize --scale 1 --format ppm eight.png eight.ppm").exit, 0);
   ASSERT_EQ(runPntg(dir, "resize --scale 1 --format ppm out.png out.ppm").exit, 0);
@@ -89,6 +96,36 @@ TEST(Resize, EachKindOfImageKeepsItsKind) {
   EXPECT_EQ(after.width, 48);
   for (const Rgb& p : after.pixels)
     ASSERT_NE(std::find(before.pixels.begin(), before.pixels.end(), p), before.pixels.end()) << "a colour not in the palette";
+}
+
+// The outputs of resize, byte for byte, as the tool wrote them when the
+// resized bitmap was copied into an image before it was written; rows now
+// go from the bitmap to the writer one at a time, and must come out the
+// same. 16-bit grey is read twice over (first to find it grey). The PNG
+// digests hold for the zlib of Debian 12.
+TEST(Resize, OutputsAreByteForByteAsWhenHeldWhole) {
+  ScratchDir dir;
+  ASSERT_NO_FATAL_FAILURE(writeEveryKind(dir));
+  const struct {
+    const char* input;
+    uint64_t png, pnm;  // digests of the output in each format
+  } cases[] = {
+      {"bw.pbm", 0x697115bbbcc7f1a0ull, 0x5b93f0cfcc2d69ebull},
+      {"grey.pgm", 0x3c3de56fbf4c00f8ull, 0x4eefbd748707a6f3ull},
+      {"colour.ppm", 0xbe63611ead0a5b9full, 0x7b3a25b839ba058bull},
+      {"deep.ppm", 0x8f703f2f50077bdbull, 0xaeed3515e31940f6ull},
+      {"deep.pgm", 0x6e9f0bc82fa40e07ull, 0x59e0a442a4c873b8ull},
+      {"eight.png", 0x926cc5ed3fe94d22ull, 0x8e44fd4afd1401fbull},
+  };
+  for (const auto& c : cases) {
+    for (const char* format : {"png", "pnm"}) {
+      const std::string command = std::string("resize --size 37x23 ") + c.input + " out." + format;
+      ASSERT_EQ(runPntg(dir, command).exit, 0) << command;
+      EXPECT_EQ(pntg::test::byteDigest(pntg::test::readFileText(dir.file(std::string("out.") + format))),
+                format == std::string("png") ? c.png : c.pnm)
+          << command;
+    }
+  }
 }
 
 TEST(Resize, PhotosAreSmoothedByDefaultAndAliasedByNearestNeighbour) {
