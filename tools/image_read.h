@@ -16,10 +16,10 @@ namespace pntg::tool {
 // is called once the image's size, layout, palette and pixel buffer are
 // final (the buffer does not move afterwards); then rowsRead(n) each time
 // rows 0 to n - 1 hold their pixels, the last time with the image's height.
-// Opaque 8-bit colour and grey PNGs and upright JPEGs, the usual
-// photographs, are announced while they are decoded; every other image once
-// it is whole. A file that
-// fails after begin ends the read with false.
+// PNGs that are not interlaced, of 8 or 16 bits a sample and no palette,
+// and upright JPEGs, the usual photographs, are announced while they are
+// decoded; every other image once it is whole. A file that fails after
+// begin ends the read with false.
 struct RowListener {
   std::function<void(const Image&)> begin;
   std::function<void(int32_t rows)> rowsRead;

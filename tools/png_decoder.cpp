@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -36,7 +37,7 @@ constexpr uint32_t chunkType(const char (&name)[5]) {
          uint32_t(uint8_t(name[3]));
 }
 constexpr uint32_t kIHDR = chunkType("IHDR"), kPLTE = chunkType("PLTE"), kIDAT = chunkType("IDAT"),
-                   kTRNS = chunkType("tRNS");
+                   kIEND = chunkType("IEND"), kTRNS = chunkType("tRNS");
 
 std::string chunkName(uint32_t type) {
   return {char(type >> 24), char(type >> 16 & 0xFF), char(type >> 8 & 0xFF), char(type & 0xFF)};
@@ -187,26 +188,54 @@ bool readToImageData(Chunks& chunks, PngSamples* samples, std::string* error) {
     } else if (isAncillary(type)) {
       if (!chunks.finish(false, error)) return false;
     } else {
-      *error = chunkName(type) + (type == kIHDR ? ": out of place" : ": unknown critical chunk");
+      *error = chunkName(type) + (type == kIHDR || type == kIEND ? ": out of place" : ": unknown critical chunk");
       return false;
     }
   }
 }
 
-// The zlib stream of the IDAT chunks, inflated on request.
+// The zlib stream of the IDAT chunks, inflated on request. The stream's
+// two-byte header and its Adler-32 sum at the end are read here; the
+// deflate data between is inflated raw, and the sum of what it gives is
+// computed by whoever takes the rows (on the unfiltering thread), so that
+// the inflating thread does nothing but inflate.
+//
+// The sum is checked where zlib would check it for libpng: when the stream
+// and its sum come in with the last row. Found only while inflating what
+// follows the rows (the sum arriving in a later IDAT chunk), a mismatch is
+// let go, as libpng lets go of all damage there.
 class Inflater {
  public:
-  explicit Inflater(Chunks& chunks) : chunks_(chunks), input_(64u << 10) {}
+  explicit Inflater(Chunks& chunks) : chunks_(chunks), input_(new uint8_t[kInputBytes]) {}
   ~Inflater() {
     if (ready_) inflateEnd(&z_);
   }
   Inflater(const Inflater&) = delete;
   Inflater& operator=(const Inflater&) = delete;
 
-  // Window bits 0: the window the stream's header asks for, as libpng.
-  // False when zlib has no memory for its state.
+  // Reads and checks the stream's header, as zlib does.
+  bool readHeader(std::string* error) {
+    uint8_t h[2];
+    if (!takeBytes(h, sizeof h, error)) return false;
+    const char* problem = (h[0] << 8 | h[1]) % 31 ? "incorrect header check"
+                          : (h[0] & 0x0F) != Z_DEFLATED ? "unknown compression method"
+                          : h[0] >> 4 > 7               ? "invalid window size"
+                          : h[1] & 0x20                 ? "missing LZ dictionary"
+                                                        : nullptr;
+    if (problem) {
+      *error = problem;
+      return false;
+    }
+    return true;
+  }
+
+  // False when zlib has no memory for its state. The window is the largest
+  // whatever the header names, as libpng's maximum-window option has it
+  // (the tool sets that for libpng too): a stream whose distances reach
+  // past a smaller window it names is read as its encoder meant, and
+  // whether it is read does not depend on how much is inflated at a time.
   bool start() {
-    ready_ = inflateInit2(&z_, 0) == Z_OK;
+    ready_ = inflateInit2(&z_, -MAX_WBITS) == Z_OK;
     return ready_;
   }
 
@@ -223,8 +252,9 @@ class Inflater {
       const int r = inflate(&z_, Z_NO_FLUSH);
       if (r == Z_STREAM_END) {
         ended_ = true;
+        sumWithRows_ = z_.avail_in >= 4;
       } else if (r != Z_OK) {
-        *error = z_.msg ? z_.msg : r == Z_NEED_DICT ? "missing LZ dictionary" : "zlib error";
+        *error = z_.msg ? z_.msg : "zlib error";
         return false;
       }
     }
@@ -232,9 +262,10 @@ class Inflater {
   }
 
   // After the last row: inflates the rest of the stream, which holds no
-  // pixels (damage in it is let go), and checks the CRC of the chunk it
-  // ends in.
-  bool finish(std::string* error) {
+  // pixels (damage in it is let go), reads its sum, and checks the CRC of
+  // the chunk it ends in. False with damage, also when the stream's sum
+  // came with the rows and is not `rowsSum`.
+  bool finish(uint32_t rowsSum, std::string* error) {
     uint8_t unused[4096];
     while (!ended_) {
       if (z_.avail_in == 0 && !moreInput(error)) return false;
@@ -244,10 +275,18 @@ class Inflater {
       if (r == Z_STREAM_END) ended_ = true;
       if (r != Z_OK) break;
     }
+    uint8_t sum[4];
+    if (ended_ && !takeBytes(sum, sizeof sum, error)) return false;
+    if (sumWithRows_ && bigEndian32(sum) != rowsSum) {
+      *error = "incorrect data check";
+      return false;
+    }
     return chunks_.finish(true, error);
   }
 
  private:
+  static constexpr size_t kInputBytes = 64u << 10;
+
   // The next piece of the stream, from the IDAT chunk being read or the ones
   // after it; the stream running out of IDAT chunks is damage.
   bool moreInput(std::string* error) {
@@ -258,17 +297,27 @@ class Inflater {
         return false;
       }
     }
-    const size_t n = std::min<size_t>(chunks_.left(), input_.size());
-    if (!chunks_.read(input_.data(), n, error)) return false;
-    z_.next_in = input_.data();
+    const size_t n = std::min<size_t>(chunks_.left(), kInputBytes);
+    if (!chunks_.read(input_.get(), n, error)) return false;
+    z_.next_in = input_.get();
     z_.avail_in = uInt(n);
     return true;
   }
 
+  // The stream's next bytes, not inflated: its header and its sum.
+  bool takeBytes(uint8_t* out, size_t count, std::string* error) {
+    for (size_t i = 0; i < count; ++i) {
+      if (z_.avail_in == 0 && !moreInput(error)) return false;
+      out[i] = *z_.next_in++;
+      --z_.avail_in;
+    }
+    return true;
+  }
+
   Chunks& chunks_;
-  std::vector<uint8_t> input_;
+  std::unique_ptr<uint8_t[]> input_;
   z_stream z_{};
-  bool ready_ = false, ended_ = false;
+  bool ready_ = false, ended_ = false, sumWithRows_ = false;
 };
 
 // Undoes the filters of the rows, in order, into the image, and announces
@@ -287,8 +336,12 @@ class RowUnfilterer {
         zeros_(rowBytes_ + kUnfilterSlack, 0),
         rows_(inPlace_ ? 0 : 2 * (rowBytes_ + kUnfilterSlack)) {}
 
+  // The Adler-32 sum of the stored rows taken so far.
+  uint32_t sum() const { return sum_; }
+
   // Takes the next `count` rows, each its filter type and its bytes.
   bool take(const uint8_t* filtered, int32_t count, std::string* error) {
+    sum_ = uint32_t(adler32(sum_, filtered, uInt(size_t(count) * (rowBytes_ + 1))));
     for (int32_t i = 0; i < count; ++i, ++y_) {
       const uint8_t* in = filtered + size_t(i) * (rowBytes_ + 1);
       uint8_t* imageRow = image_->pixels.data() + size_t(y_) * image_->stride;
@@ -319,15 +372,16 @@ class RowUnfilterer {
   const std::vector<uint8_t> zeros_;  // the row above the first
   std::vector<uint8_t> rows_;
   int32_t y_ = 0, announced_ = 0;
+  uint32_t sum_ = 1;  // Adler-32 of the rows taken
 };
 
 // Filtered rows on their way from the inflating thread to the unfiltering
 // one: a ring of slots, each of whole rows, filled and emptied in turn.
 class RowRing {
  public:
-  RowRing(size_t filteredRowBytes, size_t slotBytes, int32_t slots)
+  RowRing(size_t filteredRowBytes, uint32_t rows, size_t slotBytes, int32_t slots)
       : rowBytes_(filteredRowBytes),
-        rowsPerSlot_(int32_t(std::max<size_t>(1, slotBytes / filteredRowBytes))),
+        rowsPerSlot_(int32_t(std::clamp<size_t>(slotBytes / filteredRowBytes, 1, rows))),
         slots_(slots),
         memory_(size_t(slots) * size_t(rowsPerSlot_) * rowBytes_ + kUnfilterSlack) {}
 
@@ -392,7 +446,7 @@ static_assert(kSlots <= RowRing::kMaxSlots);
 
 // Inflates and unfilters the rows on the calling thread, a slot at a time.
 bool decodeRowsHere(Inflater& inflater, RowUnfilterer& unfilterer, const Header& header, std::string* error) {
-  RowRing ring(header.rowBytes() + 1, kSlotBytes, 1);
+  RowRing ring(header.rowBytes() + 1, header.height, kSlotBytes, 1);
   for (uint32_t y = 0; y < header.height;) {
     const int32_t rows = int32_t(std::min<uint32_t>(uint32_t(ring.rowsPerSlot()), header.height - y));
     if (!inflater.fill(ring.slot(0), size_t(rows) * (header.rowBytes() + 1), error) ||
@@ -407,7 +461,7 @@ bool decodeRowsHere(Inflater& inflater, RowUnfilterer& unfilterer, const Header&
 // failure comes first: its rows come before any that were still inflating.
 bool decodeRowsOnTwoThreads(Inflater& inflater, RowUnfilterer& unfilterer, const Header& header,
                             std::string* error) {
-  RowRing ring(header.rowBytes() + 1, kSlotBytes, kSlots);
+  RowRing ring(header.rowBytes() + 1, header.height, kSlotBytes, kSlots);
   std::string unfilterError;
   std::thread unfiltering;
   try {
@@ -423,8 +477,19 @@ bool decodeRowsOnTwoThreads(Inflater& inflater, RowUnfilterer& unfilterer, const
       }
     });
   } catch (const std::system_error&) {
-    return decodeRowsHere(inflater, unfilterer, header, error);  // no thread to be had: this one does both
+    // No thread to be had (no room for its stack, say): all on this one.
+    return decodeRowsHere(inflater, unfilterer, header, error);
   }
+  // The thread ends before this frame does, however this frame ends.
+  struct Joined {
+    RowRing& ring;
+    std::thread& thread;
+    void now() {
+      ring.close();
+      if (thread.joinable()) thread.join();
+    }
+    ~Joined() { now(); }
+  } joined{ring, unfiltering};
   bool inflated = true;
   int64_t n = 0;
   for (uint32_t y = 0; y < header.height && inflated; ++n) {
@@ -433,8 +498,7 @@ bool decodeRowsOnTwoThreads(Inflater& inflater, RowUnfilterer& unfilterer, const
     if (inflated) ring.filled(rows);
     y += uint32_t(rows);
   }
-  ring.close();
-  unfiltering.join();
+  joined.now();
   if (!unfilterError.empty()) *error = unfilterError;
   return inflated && unfilterError.empty();
 }
@@ -462,6 +526,7 @@ std::optional<bool> decodeCommonPng(InputBytes& in, Image* image, std::string* e
     return damaged();
   }
   Inflater inflater(chunks);
+  if (!inflater.readHeader(&damage)) return damaged();
   if (!inflater.start()) {
     *error = "out of memory";
     return false;
@@ -473,7 +538,7 @@ std::optional<bool> decodeCommonPng(InputBytes& in, Image* image, std::string* e
   RowUnfilterer unfilterer(*header, image, listener);
   const bool rows = rawBytes >= threadedFrom ? decodeRowsOnTwoThreads(inflater, unfilterer, *header, &damage)
                                              : decodeRowsHere(inflater, unfilterer, *header, &damage);
-  if (!rows || !inflater.finish(&damage)) return damaged();
+  if (!rows || !inflater.finish(unfilterer.sum(), &damage)) return damaged();
   return true;
 }
 

@@ -53,6 +53,14 @@ struct PngRows {
 bool decodePng(PngReader* r, InputBytes* in, PngRows* rows) {
   if (setjmp(r->errors.jump)) return false;
   png_set_read_fn(r->png, in, pngRead);
+  // Streams whose distances reach past the window their header names are
+  // read as their encoder meant, as by the tool's own decoder.
+  png_set_option(r->png, PNG_MAXIMUM_INFLATE_WINDOW, PNG_OPTION_ON);
+  // Ancillary chunks but tRNS are passed over unread, as by the tool's own
+  // decoder: libpng would hold a text or profile chunk whole, at whatever
+  // size its header claims (a warning only past its limit), so that one
+  // header could make it allocate gigabytes.
+  png_set_keep_unknown_chunks(r->png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
   png_read_info(r->png, r->info);
   png_uint_32 width, height;
   int bitDepth, colorType, interlace;

@@ -40,6 +40,8 @@ struct Fixture {
   size_t extraBytes = 0;     // inflated bytes past the last row
   bool unfinished = false;   // the zlib stream never ends
   bool badAdler = false;
+  int windowInfo = 7;  // the window the zlib header names: 2^(8 + this) bytes
+  bool presetDictionary = false, badHeaderCheck = false;
   bool textAfterIdat = false;  // an ancillary chunk between the data and IEND
 };
 
@@ -118,6 +120,10 @@ Bytes deflated(const Fixture& f, const Bytes& raw) {
   out.resize(z.total_out);
   deflateEnd(&z);
   if (f.badAdler) out.back() ^= 1;
+  // The header as the case names it, its check bits made right (or wrong).
+  out[0] = uint8_t(f.windowInfo << 4 | Z_DEFLATED);
+  out[1] = uint8_t((out[1] & 0xC0) | (f.presetDictionary ? 0x20 : 0));
+  out[1] = uint8_t(out[1] + (31 - (out[0] << 8 | out[1]) % 31) % 31 + (f.badHeaderCheck ? 1 : 0));
   return out;
 }
 
@@ -144,7 +150,8 @@ Bytes pngOf(const Fixture& f) {
 // ----------------------------------------------------------- reference --
 
 // libpng's decode: the rows of samples as libpng gives them, composed as
-// the tool composes them.
+// the tool composes them. The window is always the largest, as the tool
+// has it.
 struct LibpngRead {
   png_structp png = nullptr;
   png_infop info = nullptr;
@@ -169,6 +176,7 @@ void PNGCBAPI ignoreWarning(png_structp, png_const_charp) {}
 bool decodeWithLibpng(LibpngRead* r) {
   if (setjmp(png_jmpbuf(r->png))) return false;
   png_set_read_fn(r->png, r, readBytes);
+  png_set_option(r->png, PNG_MAXIMUM_INFLATE_WINDOW, PNG_OPTION_ON);  // as the tool
   png_read_info(r->png, r->info);
   int interlace;
   png_get_IHDR(r->png, r->info, &r->width, &r->height, &r->samples.bitDepth, &r->samples.colorType, &interlace,
@@ -284,6 +292,11 @@ TEST(PngDecoder, ChunkLayoutsAndTransparency) {
       {"data past the last row", with([](Fixture& f) { f.extraBytes = 100; })},
       {"a stream that never ends", with([](Fixture& f) { f.unfinished = true; })},
       {"a bad Adler-32", with([](Fixture& f) { f.badAdler = true; })},
+      {"a bad Adler-32 in IDATs of its own", with([](Fixture& f) { f.badAdler = true, f.idatBytes = 1; })},
+      {"a zlib header check that fails", with([](Fixture& f) { f.badHeaderCheck = true; })},
+      {"a preset dictionary", with([](Fixture& f) { f.presetDictionary = true; })},
+      {"a window too large", with([](Fixture& f) { f.windowInfo = 8; })},
+      {"a window smaller than the distances", with([](Fixture& f) { f.windowInfo = 0, f.width = 200; })},
       {"too few rows", with([](Fixture& f) { f.rowsWritten = 8; })},
       {"a bad filter type", with([](Fixture& f) { f.badFilterRow = 4; })},
   };
@@ -322,7 +335,7 @@ TEST(PngDecoder, LargeImagesOnTwoThreads) {
   bad.badFilterRow = 350;
   expectAsLibpng(pngOf(bad), "a bad filter type late");
   Bytes badCrc = sound;
-  badCrc[badCrc.size() - 40] ^= 1;  // in the last IDAT
+  badCrc[badCrc.size() - 14] ^= 1;  // the last IDAT's CRC, before IEND's 12 bytes
   expectAsLibpng(badCrc, "a bad CRC late");
 
   std::vector<int32_t> announced;
