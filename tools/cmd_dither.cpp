@@ -311,8 +311,9 @@ bool ditherFile(const Options& options, const std::string& input, const std::str
       failedRow = y;
       return false;
     }
-    // Rows above y are done with. Row y - 1 is kept: a reader may still
-    // look at the row above the one it decodes.
+    // The rows above y are done with. Row y itself is kept a little longer:
+    // it may be the last row read so far, which a reader may still look at
+    // as the row above the one it decodes.
     consumed.upTo(y);
     const int percent = int(int64_t(y + 1) * 100 / image.height);
     if (percent != shown) {
