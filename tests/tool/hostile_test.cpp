@@ -17,14 +17,10 @@
 
 namespace {
 
+using pntg::test::kSanitized;
 using pntg::test::ScratchDir;
 using pntg::test::shellQuote;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;  // the sanitizer's shadow memory needs more than any limit here
-#else
-constexpr bool kSanitized = false;
-#endif
 
 // Runs a bash script in the scratch folder, with PNTG naming the tool.
 void runScript(const ScratchDir& dir, const std::string& script) {
