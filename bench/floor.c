@@ -14,7 +14,20 @@
  *
  * Written in C against the C library alone, so that its own start-up is the
  * smallest a program of this machine has.
+ *
+ * Built a second time as pntg-host-floor, beside pntg, the same program
+ * starts as pntg starts: a 32-bit host that needs libpntgsys.so beside
+ * itself and, in one mode, first loads a filter module with dlopen:
+ *
+ *   pntg-host-floor one IN BYTES MODULE
+ *
+ * Its time over pntg-floor's is what the design's start-up costs (one OS
+ * layer shared by host and module, the module loaded at run time); pntg's
+ * time over its own is pntg's own work.
  */
+#ifdef PNTG_HOST_FLOOR
+#include <dlfcn.h>
+#endif
 #include <fcntl.h>
 #include <pthread.h>
 #include <stdio.h>
@@ -94,7 +107,8 @@ static void* worker(void* arg) {
 static int usage(void) {
   fprintf(stderr,
           "usage: pntg-floor batch [-j N] -o DIR -e EXT -s SIZES IN...\n"
-          "       pntg-floor one IN BYTES\n");
+          "       pntg-floor one IN BYTES\n"
+          "       pntg-host-floor one IN BYTES MODULE\n");
   return 2;
 }
 
@@ -132,8 +146,23 @@ static int runBatch(int argc, char** argv) {
   return b.failed;
 }
 
+#ifdef PNTG_HOST_FLOOR
+/* Loads the module and looks up its probe, as pntg does first. */
+static int loadModule(const char* path) {
+  void* module = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+  if (module && dlsym(module, "fltInfo")) return 0;
+  fprintf(stderr, "pntg-host-floor: %s: %s\n", path, module ? "no fltInfo" : dlerror());
+  return -1;
+}
+#endif
+
 static int runOne(int argc, char** argv) {
+#ifdef PNTG_HOST_FLOOR
+  if (argc != 3) return usage();
+  if (loadModule(argv[2]) != 0) return 1;
+#else
   if (argc != 2) return usage();
+#endif
   size_t bytes = strtoul(argv[1], NULL, 10);
   if (readAll(argv[0], readBuffer) != 0) return 1;
   char* output = calloc(1, bytes + 1);

@@ -258,10 +258,25 @@ section_encode() {
   report "encode: $files PBM pages to MacPaint"
 }
 
+# measure_host_floor LABEL LOOP: times LOOP when pntg-host-floor is built
+# beside the pntg timed (it is not beside an installed one).
+measure_host_floor() {
+  if [[ -x $hostFloor && -f $module ]]; then
+    measure "$1" clear_out "$2"
+  else
+    skip "$1" "no $hostFloor"
+  fi
+}
+
 # Single files, one process each, started by the same loop for every tool:
 # what start-up costs. The outputs go to the same files for every tool.
+# Beside pntg-floor, a C program of the C library alone, runs
+# pntg-host-floor: the same file work by a program that starts as pntg
+# does (libpntgsys.so needed, the module loaded with dlopen), so that the
+# table shows what the design's start-up costs apart from pntg's own work.
 section_one() {
   local macs=$work/macpaint pages=$work/pages
+  local hostFloor=${HOST_FLOOR:-${pntg%/*}/pntg-host-floor} module=${pntg%/*}/libpntg.so
   macpaint_inputs
   page_inputs
   [[ -d $work/decode-reference ]] || "$pntg" decode -o "$work/decode-reference" --format pbm "$macs"/*.mac
@@ -273,6 +288,8 @@ section_one() {
   bytes=$(stat -c %s "$out/info")
   floor_info() { local f; for f in "$macs"/*.mac; do "$floor" one "$f" "$bytes" >"$out/info"; done; }
   measure "floor: read FILE, write a line" clear_out floor_info
+  host_floor_info() { local f; for f in "$macs"/*.mac; do "$hostFloor" one "$f" "$bytes" "$module" >"$out/info"; done; }
+  measure_host_floor "floor as a host: the same" host_floor_info
   if have macptopbm; then
     macptopbm_null() { local f; for f in "$macs"/*.mac; do macptopbm "$f" >/dev/null; done; }
     measure "macptopbm FILE >/dev/null" clear_out macptopbm_null
@@ -285,6 +302,8 @@ section_one() {
   bytes=$(stat -c %s "$out/picture000.pbm")
   floor_decode() { local f n; for f in "$macs"/*.mac; do n=${f##*/}; "$floor" one "$f" "$bytes" >"$out/${n%.mac}.pbm"; done; }
   measure "floor: read FILE, write a page" clear_out floor_decode
+  host_floor_decode() { local f n; for f in "$macs"/*.mac; do n=${f##*/}; "$hostFloor" one "$f" "$bytes" "$module" >"$out/${n%.mac}.pbm"; done; }
+  measure_host_floor "floor as a host: the same" host_floor_decode
   if have macptopbm; then
     macptopbm_loop() { local f n; for f in "$macs"/*.mac; do n=${f##*/}; macptopbm "$f" >"$out/${n%.mac}.pbm"; done; }
     measure "macptopbm FILE, one process a file" clear_out macptopbm_loop
@@ -313,6 +332,11 @@ section_one() {
     for f in "$pages"/*.pbm; do n=${f##*/}; "$floor" one "$f" "${sizes[i++]}" >"$out/${n%.pbm}.mac"; done
   }
   measure "floor: read FILE, write its MacPaint size" clear_out floor_encode
+  host_floor_encode() {
+    local f n i=0
+    for f in "$pages"/*.pbm; do n=${f##*/}; "$hostFloor" one "$f" "${sizes[i++]}" "$module" >"$out/${n%.pbm}.mac"; done
+  }
+  measure_host_floor "floor as a host: the same" host_floor_encode
   if have pbmtomacp; then
     pbmtomacp_loop() { local f n; for f in "$pages"/*.pbm; do n=${f##*/}; pbmtomacp "$f" >"$out/${n%.pbm}.mac"; done; }
     measure "pbmtomacp FILE, one process a file" clear_out pbmtomacp_loop

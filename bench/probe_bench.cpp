@@ -12,6 +12,8 @@
 // holding these locks could reach.
 #include <benchmark/benchmark.h>
 
+#include <emmintrin.h>
+
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -142,5 +144,22 @@ BENCHMARK(BM_ProbeThreads)->DenseThreadRange(1, 15)->UseRealTime();
 
 void BM_ProbeLockCeiling(benchmark::State& state) { threadCurve(state, holdLikeAProbe); }
 BENCHMARK(BM_ProbeLockCeiling)->DenseThreadRange(1, 15)->UseRealTime();
+
+// What one move of a cache line from one core to another costs: two threads
+// hand a word to and fro, each waiting (by reading) for its turn, then
+// writing. Both run the same number of turns, so neither waits at the end.
+pntg::LockWord handOffWord;
+
+void BM_CacheLineHandOff(benchmark::State& state) {
+  const int32_t mine = state.thread_index();
+  if (mine == 0) handOffWord.counter = 0;
+  for (auto _ : state) {
+    while ((__atomic_load_n(&handOffWord.counter, __ATOMIC_ACQUIRE) & 1) != mine) _mm_pause();
+    __atomic_add_fetch(&handOffWord.counter, 1, __ATOMIC_SEQ_CST);
+  }
+  state.counters["s_per_move"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_CacheLineHandOff)->Threads(2)->UseRealTime();
 
 }  // namespace

@@ -8,6 +8,11 @@
 // take other locks (the context lock) without any thread ever waiting on a
 // lock it holds.
 //
+// Slots and entries each sit on cache lines of their own. Every lookup reads
+// them under the lock; sharing a line with data that some thread writes (its
+// context, its host's file state, all allocated beside them) would make each
+// reader fetch that line again while every other thread waits for the lock.
+//
 // Entries belong to a thread by its process-unique identity, never by the
 // system's thread id, which comes round again for later threads: a new
 // thread never finds the value of one that has ended. A thread that holds
@@ -102,7 +107,7 @@ void releaseSlot(ClientSlot* slot) {
 
 extern "C" ClientSlot* regAddSlot(ReleaseCallback releaseCallback) {
   pntg::SpinGuard guard(&registryLock.counter);
-  auto* slot = static_cast<ClientSlot*>(heapAllocZero(sizeof(ClientSlot)));
+  auto* slot = static_cast<ClientSlot*>(heapAllocZeroLines(sizeof(ClientSlot)));
   if (!slot) return nullptr;
   slot->releaseCallback = releaseCallback;
   slot->next = slotList;
@@ -129,7 +134,7 @@ extern "C" int32_t regSetEntry(ClientSlot* slot, void* value) {
     e->value = value;  // replaced; the old value is the caller's
     return 1;
   }
-  auto* e = static_cast<ThreadEntry*>(heapAllocZero(sizeof(ThreadEntry)));
+  auto* e = static_cast<ThreadEntry*>(heapAllocZeroLines(sizeof(ThreadEntry)));
   if (!e) return 0;
   watchCallingThread();
   e->owner = owner;

@@ -42,6 +42,19 @@ ThreadContext makeFallback() {
 
 ThreadContext fallbackContext = makeFallback();
 
+// The host's I/O functions and bitmap defaults, as they stand.
+void copySettings(ThreadContext* context, const HostSettings& settings) {
+  context->openFn = settings.openFn;
+  context->readFn = settings.readFn;
+  context->writeFn = settings.writeFn;
+  context->seekFn = settings.seekFn;
+  context->closeFn = settings.closeFn;
+  context->ioUserData = settings.ioUserData;
+  context->defaultDither = settings.defaultDither;
+  context->defaultXRes = settings.defaultXRes;
+  context->defaultYRes = settings.defaultYRes;
+}
+
 ThreadContext* lookUp() {
   ClientSlot* slot = moduleSlot.load();
   return slot ? static_cast<ThreadContext*>(regGetEntry(slot)) : nullptr;
@@ -70,7 +83,7 @@ extern "C" int32_t ctxCreate(void) {
   }
   // A context that cannot be had leaves the slot alone: other threads may be
   // inside a call on their own contexts. This thread works on the fallback.
-  auto* context = static_cast<ThreadContext*>(heapAllocZero(sizeof(ThreadContext)));
+  auto* context = static_cast<ThreadContext*>(heapAllocZeroLines(sizeof(ThreadContext)));
   if (!context) {
     undoClass();
     return 0;
@@ -105,21 +118,18 @@ extern "C" ThreadContext* ctxGet(void) {
 
 extern "C" int32_t ctxImportSettings(const HostSettings* settings) {
   if (!settings) return 1;
-  // A missing context is made first: ctxCreate takes contextLock itself.
-  if (!lookUp() && ctxCreate() != 1) return 0;
-  pntg::SpinGuard guard(&contextLock.counter);
+  pntg::spinAcquire(&contextLock.counter);
   ThreadContext* context = lookUp();
-  if (!context) return 0;
-  context->openFn = settings->openFn;
-  context->readFn = settings->readFn;
-  context->writeFn = settings->writeFn;
-  context->seekFn = settings->seekFn;
-  context->closeFn = settings->closeFn;
-  context->ioUserData = settings->ioUserData;
-  context->defaultDither = settings->defaultDither;
-  context->defaultXRes = settings->defaultXRes;
-  context->defaultYRes = settings->defaultYRes;
-  return 1;
+  if (!context) {
+    // The thread's first call: ctxCreate takes contextLock itself.
+    pntg::spinRelease(&contextLock.counter);
+    if (ctxCreate() != 1) return 0;
+    pntg::spinAcquire(&contextLock.counter);
+    context = lookUp();
+  }
+  if (context) copySettings(context, *settings);
+  pntg::spinRelease(&contextLock.counter);
+  return context ? 1 : 0;
 }
 
 extern "C" StatusCallback ctxGetStatusCallback(void** userData) {

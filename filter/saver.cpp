@@ -26,7 +26,10 @@ namespace {
 constexpr uint32_t kSaveOpenFlags = IO_RDWR | IO_CREAT | IO_TRUNC | IO_BINARY;  // 0x8302
 constexpr uint32_t kSaveOpenMode = IO_MODE_WRITE;                               // no sharing
 constexpr int32_t kHeaderBytes = pntg::macpaint::kMacBinaryDataOffset;               // 640
-constexpr uint32_t kOutputBytes = kHeaderBytes + pntg::macpaint::kHeight * pntg::kPackedRowMaxBytes;  // 69760
+// The largest file, 69760 bytes, and room for the last row's packing to
+// write past its end.
+constexpr uint32_t kOutputBytes = kHeaderBytes + (pntg::macpaint::kHeight - 1) * pntg::kPackedRowMaxBytes +
+                                  pntg::kPackedRowRoom;
 
 // Everything the prepare callback hands back, and the finish callback that
 // must see it exactly once.

@@ -16,9 +16,14 @@ extern "C" uint32_t osCurrentThreadId(void) {
   return id;
 }
 
+// Every registry lookup asks for it, so it is read straight from the
+// thread's static TLS block (this library is loaded with the program, or with
+// the module into the space the loader keeps for such libraries) and set on
+// first use, without the guard of a thread_local with an initialiser.
 extern "C" uint64_t osCurrentThreadIdentity(void) {
   static uint64_t lastIdentity = 0;
-  static thread_local uint64_t identity = __atomic_add_fetch(&lastIdentity, 1, __ATOMIC_SEQ_CST);
+  static __thread __attribute__((tls_model("initial-exec"))) uint64_t identity = 0;
+  if (identity == 0) identity = __atomic_add_fetch(&lastIdentity, 1, __ATOMIC_SEQ_CST);
   return identity;
 }
 
@@ -33,14 +38,6 @@ extern "C" int32_t osFlsSetValue(uint32_t slot, void* value) {
 }
 
 extern "C" void osFlsFree(uint32_t slot) { pthread_key_delete(static_cast<pthread_key_t>(slot)); }
-
-extern "C" int32_t osInterlockedIncrement(volatile int32_t* counter) {
-  return __atomic_add_fetch(counter, 1, __ATOMIC_SEQ_CST);
-}
-
-extern "C" int32_t osInterlockedDecrement(volatile int32_t* counter) {
-  return __atomic_sub_fetch(counter, 1, __ATOMIC_SEQ_CST);
-}
 
 extern "C" void osYield(void) { sched_yield(); }
 

@@ -44,6 +44,15 @@ extern "C" void* heapAllocZero(uint32_t bytes) {
   return std::calloc(1, bytes ? bytes : 1);
 }
 
+extern "C" void* heapAllocZeroLines(uint32_t bytes) {
+  constexpr uint32_t kLineBytes = 64;
+  if (countAllocation() || bytes > UINT32_MAX - kLineBytes) return nullptr;
+  const uint32_t lines = bytes ? (bytes + kLineBytes - 1) / kLineBytes : 1;
+  void* block = std::aligned_alloc(kLineBytes, lines * kLineBytes);
+  if (block) std::memset(block, 0, lines * kLineBytes);
+  return block;
+}
+
 extern "C" void* heapRealloc(void* block, uint32_t bytes) {
   if (countAllocation()) return nullptr;
   return std::realloc(block, bytes ? bytes : 1);

@@ -156,7 +156,10 @@ int32_t copyIntoBitmap(const Image& image, BitmapDesc* bitmap, Image* consumed) 
       bmpFree(bitmap);
       return r;
     }
-    if (released) released->upTo(y + rows);
+    // The last band is freed with the image, at once: giving its pages back
+    // first would only cost a system call, a flush of every thread's
+    // address translations and, for the allocator's next block, page faults.
+    if (released && y + rows < image.height) released->upTo(y + rows);
   }
   return SUCCESS;
 }

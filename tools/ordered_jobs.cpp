@@ -1,7 +1,7 @@
 // A small pool of threads that share one queue of job numbers.
 #include "ordered_jobs.h"
 
-#include <condition_variable>
+#include <atomic>
 #include <mutex>
 #include <shared_mutex>
 #include <system_error>
@@ -20,20 +20,17 @@ void runOrderedJobs(size_t count, unsigned threads, const std::function<void(siz
     }
     return;
   }
-  std::mutex mutex;
-  std::condition_variable doneChanged;
+  std::atomic<size_t> next{0};
+  // The thread that ends a job takes every result that is then next in
+  // order, so no thread sleeps waiting for another's job and none is woken
+  // a job.
+  std::mutex resultsMutex;
   std::vector<bool> done(count, false);
-  size_t next = 0;
+  size_t taken = 0;
   // Jobs run under a shared lock; one that must run alone takes it whole.
   std::shared_mutex running;
   auto work = [&] {
-    for (;;) {
-      size_t i;
-      {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (next == count) return;
-        i = next++;
-      }
+    for (size_t i; (i = next.fetch_add(1)) < count;) {
       if (alone(i)) {
         std::unique_lock<std::shared_mutex> only(running);
         run(i);
@@ -41,23 +38,18 @@ void runOrderedJobs(size_t count, unsigned threads, const std::function<void(siz
         std::shared_lock<std::shared_mutex> together(running);
         run(i);
       }
-      std::lock_guard<std::mutex> lock(mutex);
+      std::lock_guard<std::mutex> lock(resultsMutex);
       done[i] = true;
-      doneChanged.notify_all();
+      for (; taken < count && done[taken]; ++taken) finished(taken);
     }
   };
+  // The calling thread is one of the workers.
   std::vector<std::thread> workers;
-  for (unsigned t = 0; t < threads && t < count; ++t) {
+  for (unsigned t = 1; t < threads && t < count; ++t) {
     workers.push_back(startOrRun(work));
     if (!workers.back().joinable()) break;  // the jobs ran here, all of them
   }
-  for (size_t i = 0; i < count; ++i) {
-    {
-      std::unique_lock<std::mutex> lock(mutex);
-      doneChanged.wait(lock, [&] { return done[i]; });
-    }
-    finished(i);
-  }
+  work();
   for (std::thread& w : workers) joinIfRunning(w);
 }
 

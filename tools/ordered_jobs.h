@@ -8,10 +8,12 @@
 
 namespace pntg::tool {
 
-// Calls run(i) for every i below `count` on up to `threads` threads, and
-// finished(i) on the calling thread in the order of i, each as soon as
-// run(i) has returned (what run(i) wrote is then visible to finished(i)).
-// A job for which alone(i) is true runs while no other job runs.
+// Calls run(i) for every i below `count` on up to `threads` threads (the
+// calling thread one of them), and finished(i) in the order of i, each as
+// soon as run(i) and the jobs before it have returned: one call at a time,
+// on whichever thread ended the last of those jobs (what run(i) wrote is
+// then visible to finished(i)). A job for which alone(i) is true runs while
+// no other job runs. With one thread, everything runs on the calling one.
 void runOrderedJobs(size_t count, unsigned threads, const std::function<void(size_t)>& run,
                     const std::function<bool(size_t)>& alone, const std::function<void(size_t)>& finished);
 

@@ -1,5 +1,5 @@
-// Outputs written beside their target and renamed into place, or written in
-// place for devices and FIFOs.
+// Outputs that appear whole: unnamed files named on commit, temporary files
+// renamed into place, or devices and FIFOs written in place.
 #include "output_file.h"
 
 #include <fcntl.h>
@@ -124,6 +124,45 @@ std::string followLinks(const std::string& target, struct stat* st, bool* exists
   return "";
 }
 
+// The folder a target is written in.
+fs::path folderOf(const std::string& target) {
+  fs::path dir = fs::path(target).parent_path();
+  return dir.empty() ? fs::path(".") : dir;
+}
+
+// Tries hidden names beside `target` with claim(name), which returns 0 when
+// it took the name, EEXIST when the name is in use, else an errno that ends
+// the search: the target's name when it fits, else a short one. The process
+// number and a count keep the names of this process apart from those of
+// others without asking the system for random numbers. The name taken, or
+// "" with errno set.
+template <class Claim>
+std::string claimTemporaryName(const std::string& target, Claim claim) {
+  static std::atomic<unsigned> serial{0};
+  static const int process = static_cast<int>(getpid());
+  const fs::path dir = folderOf(target);
+  const std::string base = fs::path(target).filename().string();
+  int result = EEXIST;
+  for (int attempt = 0; attempt < 16 && result == EEXIST; ++attempt) {
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, ".%d-%u.tmp", process, serial++);
+    std::string name = "." + base + suffix;
+    if (name.size() > kMaxNameBytes) name = std::string(".pntg") + suffix;
+    const std::string candidate = (dir / name).string();
+    result = claim(candidate);
+    if (result == 0) return candidate;
+  }
+  errno = result;
+  return "";
+}
+
+// Whether an unnamed file can be given a name: linkat reaches the open file
+// through /proc/self/fd. Asked once.
+bool canNameUnnamed() {
+  static const bool can = access("/proc/self/fd", X_OK) == 0;
+  return can;
+}
+
 }  // namespace
 
 std::FILE* standardOutput() {
@@ -142,7 +181,7 @@ bool OutputFile::open(const std::string& target, std::string* error) {
   bool exists = false;
   std::string resolved = followLinks(target, &st, &exists, error);
   if (resolved.empty()) return false;
-  if (!exists) return openTemporary(resolved, 0, error);
+  if (!exists) return openUnnamed(resolved) || openTemporary(resolved, 0, error);
   if (S_ISREG(st.st_mode)) return openTemporary(resolved, st.st_mode & 07777, error);
   if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) {
     // A device or FIFO is what it is: written in place, its errors reported.
@@ -160,34 +199,36 @@ bool OutputFile::open(const std::string& target, std::string* error) {
   return false;
 }
 
-bool OutputFile::openTemporary(const std::string& target, mode_t keptMode, std::string* error) {
-  fs::path path(target);
-  fs::path dir = path.parent_path().empty() ? fs::path(".") : path.parent_path();
-  // A hidden name beside the target, so that the rename stays on one file
-  // system: the target's name when it fits, else a short one. O_EXCL refuses
-  // a name that is taken, so a few tries find a free one. The process number
-  // and a count keep the names of this process apart from those of others
-  // without asking the system for random numbers.
-  static std::atomic<unsigned> serial{0};
-  static const int process = static_cast<int>(getpid());
-  const std::string base = path.filename().string();
-  int fd = -1;
-  std::string candidate;
-  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".%d-%u.tmp", process, serial++);
-    std::string name = "." + base + suffix;
-    if (name.size() > kMaxNameBytes) name = std::string(".pntg") + suffix;
-    candidate = (dir / name).string();
-    fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, keptMode ? keptMode : 0666);
-    if (fd < 0 && errno != EEXIST) break;
+bool OutputFile::openUnnamed(const std::string& target) {
+  if (!canNameUnnamed()) return false;
+  // Not every file system has unnamed files: a named temporary then.
+  const int fd = ::open(folderOf(target).c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  std::FILE* stream = fdopen(fd, "wb");
+  if (!stream) {
+    ::close(fd);
+    return false;
   }
-  if (fd < 0) {
+  target_ = target;
+  unnamed_ = true;
+  useStream(stream);
+  return true;
+}
+
+bool OutputFile::openTemporary(const std::string& target, mode_t keptMode, std::string* error) {
+  // Beside the target, so that the rename stays on one file system; O_EXCL
+  // refuses a name that is taken.
+  int fd = -1;
+  const std::string temporary = claimTemporaryName(target, [&](const std::string& name) {
+    fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, keptMode ? keptMode : 0666);
+    return fd < 0 ? errno : 0;
+  });
+  if (temporary.empty()) {
     *error = cannotCreate(target, errno);
     return false;
   }
-  cleanupSlot_ = claimCleanup(candidate);
-  temporary_ = candidate;
+  cleanupSlot_ = claimCleanup(temporary);
+  temporary_ = temporary;
   // The umask does not narrow the mode of a file written over.
   if (keptMode) fchmod(fd, keptMode);
   std::FILE* stream = fdopen(fd, "wb");
@@ -201,6 +242,33 @@ bool OutputFile::openTemporary(const std::string& target, mode_t keptMode, std::
   target_ = target;
   useStream(stream);
   return true;
+}
+
+bool OutputFile::nameUnnamed(std::string* error) {
+  char self[32];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", fileno(stream_));
+  if (linkat(AT_FDCWD, self, AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+  if (errno == EEXIST) {
+    // Something took the name while the file was written: the file replaces
+    // it as a file written over does, by a temporary name and a rename.
+    int slot = -1;
+    const std::string temporary = claimTemporaryName(target_, [&](const std::string& name) {
+      slot = claimCleanup(name);
+      if (linkat(AT_FDCWD, self, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+      releaseCleanup(slot);
+      return errno;
+    });
+    if (!temporary.empty()) {
+      const bool renamed = std::rename(temporary.c_str(), target_.c_str()) == 0;
+      const int saved = errno;
+      if (!renamed) unlink(temporary.c_str());
+      releaseCleanup(slot);
+      if (renamed) return true;
+      errno = saved;
+    }
+  }
+  *error = "cannot write " + target_ + ": " + std::strerror(errno);
+  return false;
 }
 
 bool OutputFile::openStandardOutput(std::string* error) {
@@ -217,8 +285,8 @@ bool OutputFile::openStandardOutput(std::string* error) {
 void OutputFile::useStream(std::FILE* stream) {
   stream_ = stream;
   // A buffer that holds a whole MacPaint-sized image: one write a file.
-  buffer_.resize(kBufferBytes);
-  std::setvbuf(stream_, buffer_.data(), _IOFBF, buffer_.size());
+  if (!buffer_) buffer_.reset(new char[kBufferBytes]);
+  std::setvbuf(stream_, buffer_.get(), _IOFBF, kBufferBytes);
 }
 
 bool OutputFile::commit(std::string* error) {
@@ -236,12 +304,21 @@ bool OutputFile::commit(std::string* error) {
   }
   bool written = std::fflush(stream_) == 0 && !std::ferror(stream_);
   int savedErrno = errno;
+  // An unnamed file takes its name while it is still open.
+  std::string nameError;
+  const bool named = written && unnamed_ && nameUnnamed(&nameError);
   written = std::fclose(stream_) == 0 && written;
   stream_ = nullptr;
   if (!written) {
+    if (named) unlink(target_.c_str());
     *error = "cannot write " + target_ + ": " + std::strerror(savedErrno ? savedErrno : errno);
     discard();
     return false;
+  }
+  if (unnamed_) {
+    unnamed_ = false;
+    if (!named) *error = nameError;
+    return named;
   }
   if (temporary_.empty()) return true;  // written in place
   std::error_code ec;
@@ -263,8 +340,9 @@ void OutputFile::discard() {
     stream_ = nullptr;
     return;
   }
-  if (stream_) std::fclose(stream_);
+  if (stream_) std::fclose(stream_);  // an unnamed file is gone with it
   stream_ = nullptr;
+  unnamed_ = false;
   if (!temporary_.empty()) {
     std::error_code ec;
     fs::remove(temporary_, ec);

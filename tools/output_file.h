@@ -1,10 +1,14 @@
-// An output file that appears only when it is whole. A regular file (or a
-// missing one) is written to a temporary file beside it and renamed over it
-// on commit, keeping the mode of the file it replaces; a symbolic link is
-// followed and its target written the same way; a character device or FIFO
-// is written in place; anything else is refused. A file that is not
-// committed is removed, also when the tool is stopped by SIGINT, SIGTERM,
-// SIGHUP or SIGXFSZ, so a failure never leaves a half-written output.
+// An output file that appears only when it is whole. A missing target is
+// written as an unnamed file in its folder (O_TMPFILE), which is given the
+// target's name on commit and vanishes by itself if the tool stops first,
+// even by SIGKILL; where the file system has no unnamed files, and for a
+// regular file that is replaced, a temporary file beside the target is
+// written and renamed over it on commit, keeping the mode of the file it
+// replaces. A symbolic link is followed and its target written the same
+// way; a character device or FIFO is written in place; anything else is
+// refused. A file that is not committed is removed, also when the tool is
+// stopped by SIGINT, SIGTERM, SIGHUP or SIGXFSZ, so a failure never leaves
+// a half-written output.
 // The target "-" is standard output (refused when it is a terminal); what a
 // writer sends there before a failure cannot be taken back, so writers
 // there start only once the image is whole.
@@ -13,8 +17,8 @@
 #include <sys/types.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
-#include <vector>
 
 namespace pntg::tool {
 
@@ -37,16 +41,19 @@ class OutputFile {
   bool commit(std::string* error);
 
  private:
+  bool openUnnamed(const std::string& target);
   bool openTemporary(const std::string& target, mode_t keptMode, std::string* error);
+  bool nameUnnamed(std::string* error);
   void useStream(std::FILE* stream);
   void discard();
   bool openStandardOutput(std::string* error);
 
   std::string target_;     // what the written file becomes (a link's target)
-  std::string temporary_;  // empty when writing in place
+  std::string temporary_;  // empty when writing in place or unnamed
+  bool unnamed_ = false;   // an O_TMPFILE file, named on commit
   int cleanupSlot_ = -1;   // the temporary's place in the signal handlers' list
   std::FILE* stream_ = nullptr;
-  std::vector<char> buffer_;  // the stream's buffer, kept until it is closed
+  std::unique_ptr<char[]> buffer_;  // the stream's buffer (never zeroed), kept until it is closed
 };
 
 }  // namespace pntg::tool

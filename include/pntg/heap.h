@@ -10,6 +10,11 @@ PNTG_EXTERN_C_BEGIN
 
 void* heapAlloc(uint32_t bytes);
 void* heapAllocZero(uint32_t bytes);
+/* A zero-filled block that starts on a cache line and fills whole lines, so
+ * that no other block shares a line with it: for records one thread writes
+ * while others read their neighbours. Released by heapFree; not for
+ * heapRealloc. */
+void* heapAllocZeroLines(uint32_t bytes);
 /* Resizes a block (null: a new block). On failure the old block is kept. */
 void* heapRealloc(void* block, uint32_t bytes);
 void heapFree(void* block);

@@ -22,9 +22,15 @@ typedef void (PNTG_CDECL* OsFlsCallback)(void* value);
 uint32_t osFlsAlloc(OsFlsCallback callback);
 int32_t osFlsSetValue(uint32_t slot, void* value);
 void osFlsFree(uint32_t slot);
-/* Atomically adds or subtracts 1 and returns the new value. */
-int32_t osInterlockedIncrement(volatile int32_t* counter);
-int32_t osInterlockedDecrement(volatile int32_t* counter);
+/* Atomically adds or subtracts 1 and returns the new value. Inline, as the
+ * system's own interlocked operations are: each is one locked instruction,
+ * and a call into the library around it would lengthen every lock hold. */
+static inline int32_t osInterlockedIncrement(volatile int32_t* counter) {
+  return __atomic_add_fetch(counter, 1, __ATOMIC_SEQ_CST);
+}
+static inline int32_t osInterlockedDecrement(volatile int32_t* counter) {
+  return __atomic_sub_fetch(counter, 1, __ATOMIC_SEQ_CST);
+}
 /* Gives the processor to another thread. */
 void osYield(void);
 /* The handle of the process's main module (never 0). */

@@ -11,6 +11,7 @@
 #include "pntg/filter_api.h"
 #include "pntg/row_access.h"
 #include "pntg/storage.h"
+#include "support/macpaint_builder.h"
 #include "support/memory_io.h"
 #include "support/module.h"
 
@@ -157,57 +158,75 @@ TEST(Saver, PacksRowsAsTheFormatExamplesShow) {
   }
 }
 
-// The packing rule step by step: count the equal neighbours at pos; a run
-// flushes the pending literal bytes and becomes a repeat packet, a lone
-// byte joins the pending literal.
+// The packing rule: a pair of equal neighbours starts a repeat packet and
+// flushes the pending literal bytes. The plain packer of the test support
+// follows it; a complemented row packs to the same control bytes.
 Row modelPack(const Row& b, bool invert) {
-  const uint8_t mask = invert ? 0xFF : 0;
-  Row out, pending;
-  auto flush = [&] {
-    if (pending.empty()) return;
-    out.push_back(uint8_t(pending.size() - 1));
-    for (uint8_t p : pending) out.push_back(p ^ mask);
-    pending.clear();
+  Row row = b;
+  if (invert)
+    for (uint8_t& v : row) v = static_cast<uint8_t>(~v);
+  return pntg::test::packRow(row.data());
+}
+
+// Rows that make every packet boundary happen somewhere: random rows of few
+// or many values, a single run from every start to every end over bytes
+// with no equal neighbours, and runs and lone bytes crowded into the last
+// 16 bytes, where the packer stops reading ahead.
+std::vector<Row> packerRows() {
+  std::vector<Row> rows;
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245 + 12345;
+    return seed >> 8;
   };
-  for (int pos = 0; pos < kRowBytes;) {
-    int k = 0;
-    while (pos + k < kRowBytes - 1 && b[size_t(pos + k)] == b[size_t(pos + k + 1)]) ++k;
-    if (k > 0) {
-      flush();
-      out.push_back(uint8_t(256 - k));
-      out.push_back(b[size_t(pos + k)] ^ mask);
-      pos += k + 1;
-    } else {
-      pending.push_back(b[size_t(pos++)]);
+  Row distinct(kRowBytes);
+  for (int i = 0; i < kRowBytes; ++i) distinct[size_t(i)] = static_cast<uint8_t>(i * 3 + 1);
+  for (int y = 0; y < 720; ++y) {
+    // Few values, keeping the byte before with a chance that grows with y:
+    // runs of every length among lone bytes.
+    Row row(kRowBytes);
+    for (int i = 0; i < kRowBytes; ++i) {
+      uint8_t v = static_cast<uint8_t>((next() % uint32_t(2 + y % 7)) * 0x55);
+      row[size_t(i)] = (i > 0 && next() % 720 < uint32_t(y)) ? row[size_t(i - 1)] : v;
     }
+    rows.push_back(row);
+    // Any byte value: long literals, pairs by chance.
+    for (uint8_t& v : row) v = static_cast<uint8_t>(next());
+    rows.push_back(row);
+    // The last 16 bytes of two values, the rest distinct.
+    row = distinct;
+    for (int i = kRowBytes - 16; i < kRowBytes; ++i) row[size_t(i)] = static_cast<uint8_t>(next() % 2);
+    rows.push_back(row);
   }
-  flush();
-  return out;
+  for (int first = 0; first < kRowBytes; ++first)
+    for (int last = first + 1; last < kRowBytes; ++last) {
+      Row row = distinct;
+      for (int i = first; i <= last; ++i) row[size_t(i)] = 0xAA;
+      rows.push_back(row);
+    }
+  rows.push_back(Row(kRowBytes, 0x5A));
+  return rows;
 }
 
 TEST(Saver, PacksEveryRowAsTheRuleSays) {
-  // Rows of few values, so that runs of every length and lone bytes mix.
-  std::vector<Row> rows(720, Row(kRowBytes));
-  uint32_t seed = 12345;
-  for (int y = 0; y < 720; ++y)
-    for (int i = 0; i < kRowBytes; ++i) {
-      seed = seed * 1103515245 + 12345;
-      int values = 2 + y % 7;
-      uint8_t v = uint8_t((seed >> 16) % uint32_t(values));
-      // Keep the byte before with a chance that grows down the page: longer runs.
-      rows[size_t(y)][size_t(i)] = (i > 0 && (seed >> 8) % 720 < uint32_t(y)) ? rows[size_t(y)][size_t(i - 1)] : uint8_t(v * 0x55);
-    }
+  std::vector<Row> rows = packerRows();
+  // The file holds 720 rows: a save a page of them, the last page filled up.
+  while (rows.size() % 720) rows.push_back(rows[rows.size() % 720]);
   for (bool invert : {false, true}) {
-    BitmapDesc bitmap = frame();
-    SaveCall call(&bitmap);
-    call.host.polarity = invert ? 0 : 1;
-    call.host.row = [&](BitmapDesc*, int32_t row, uint8_t* out) { std::memcpy(out, rows[size_t(row)].data(), kRowBytes); };
-    ASSERT_EQ(call.run(), SUCCESS);
-    std::vector<Row> packed;
-    unpackRows(call.file(), &packed);
-    ASSERT_EQ(packed.size(), 720u);
-    for (int y = 0; y < 720; ++y)
-      ASSERT_EQ(packed[size_t(y)], modelPack(rows[size_t(y)], invert)) << "row " << y << (invert ? " inverted" : "");
+    for (size_t page = 0; page < rows.size(); page += 720) {
+      BitmapDesc bitmap = frame();
+      SaveCall call(&bitmap);
+      call.host.polarity = invert ? 0 : 1;
+      call.host.row = [&](BitmapDesc*, int32_t row, uint8_t* out) {
+        std::memcpy(out, rows[page + size_t(row)].data(), kRowBytes);
+      };
+      ASSERT_EQ(call.run(), SUCCESS);
+      std::vector<Row> packed;
+      unpackRows(call.file(), &packed);
+      ASSERT_EQ(packed.size(), 720u);
+      for (size_t y = 0; y < 720; ++y)
+        ASSERT_EQ(packed[y], modelPack(rows[page + y], invert)) << "row " << page + y << (invert ? " inverted" : "");
+    }
   }
 }
 

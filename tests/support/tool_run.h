@@ -7,6 +7,15 @@
 
 namespace pntg::test {
 
+// Whether the tests are built with the address sanitizer, whose shadow
+// memory needs fixed ranges of the address space: limits of address space
+// or stack do not apply under it.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kSanitized = true;
+#else
+inline constexpr bool kSanitized = false;
+#endif
+
 struct ToolRun {
   int exit = -1;
   std::string out, err;  // standard output and standard error

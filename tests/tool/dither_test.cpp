@@ -150,8 +150,10 @@ Rgb pattern(int x, int y) { return {uint8_t(x * 5 + y * 3), uint8_t((x ^ y) * 7)
 // dithering to the writer as they are made, and must come out the same.
 // Sizes from one pixel to rows wider than the 256 KB ring holds 100 of
 // (3001 x 211 wraps it twice), every output format and standard output, the
-// input read whole (PPM) and while it is decoded (PNG). The PNG digests
-// hold for the zlib of Debian 12.
+// input read whole (PPM) and while it is decoded (PNG); the widest also
+// where no thread can be started (a stack limit no thread's stack fits in
+// the 32-bit address space), so that reading, dithering and writing take
+// turns on one. The PNG digests hold for the zlib of Debian 12.
 TEST(Dither, OutputsAreByteForByteAsWhenHeldWhole) {
   ScratchDir dir;
   const struct {
@@ -190,13 +192,18 @@ TEST(Dither, OutputsAreByteForByteAsWhenHeldWhole) {
     const size_t at = args.find("IN");
     const std::string output = args.substr(args.rfind(' ') + 1);
     for (size_t i = 0; i < std::size(inputs); ++i) {
+      const bool widest = i == std::size(inputs) - 1;
       for (const char* kind : {".ppm", ".png"}) {
-        if (kind == std::string(".png") && (!png || i != 3)) continue;
-        const std::string command = "dither " + std::string(args).replace(at, 2, inputs[i].name + std::string(kind));
-        const pntg::test::ToolRun run = runPntg(dir, command);
-        ASSERT_EQ(run.exit, 0) << command << ": " << run.err;
-        const std::string bytes = output == "-" ? run.out : pntg::test::readFileText(dir.file(output));
-        EXPECT_EQ(pntg::test::byteDigest(bytes), c.digests[i]) << command;
+        if (kind == std::string(".png") && (!png || !widest)) continue;
+        for (const char* limit : {"", "ulimit -s 3500000 2>/dev/null; "}) {
+          if (*limit && (!widest || pntg::test::kSanitized)) continue;
+          const std::string command = limit + shellQuote(PNTG_TOOL_PATH) + " dither " +
+                                      std::string(args).replace(at, 2, inputs[i].name + std::string(kind));
+          const pntg::test::ToolRun run = pntg::test::runCommand(dir, command);
+          ASSERT_EQ(run.exit, 0) << command << ": " << run.err;
+          const std::string bytes = output == "-" ? run.out : pntg::test::readFileText(dir.file(output));
+          EXPECT_EQ(pntg::test::byteDigest(bytes), c.digests[i]) << command;
+        }
       }
     }
   }

@@ -17,14 +17,10 @@
 
 namespace {
 
+using pntg::test::kSanitized;
 using pntg::test::ScratchDir;
 using pntg::test::shellQuote;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;  // the sanitizer's shadow memory needs more than any limit here
-#else
-constexpr bool kSanitized = false;
-#endif
 
 // Runs a bash script in the scratch folder, with PNTG naming the tool.
 void runScript(const ScratchDir& dir, const std::string& script) {
@@ -196,8 +192,9 @@ constexpr char kLargePng[] =
     "open('large.png','wb').write(b'\\x89PNG\\r\\n\\x1a\\n'+chunk(b'IHDR',h)+chunk(b'IDAT',zlib.compress(rows,1))"
     "+chunk(b'IEND',b''))\"";
 
-// Each catchable signal that stops a run removes the file being written and
-// ends the tool with the signal's status.
+// Each catchable signal that stops a run that replaces a file removes the
+// temporary file being written, leaves the old file as it was and ends the
+// tool with the signal's status.
 TEST(Hostile, SignalsRemoveTemporaries) {
   ScratchDir dir;
   runScript(dir, kLargePng);
@@ -205,16 +202,50 @@ TEST(Hostile, SignalsRemoveTemporaries) {
     // Waits for the temporary output of a long dither to appear, then
     // stops the run (which would otherwise ignore SIGINT in the background).
     runScript(dir,
-              "(exec env --default-signal=INT \"$PNTG\" dither --colors 256 --method jarvis large.png o.png) & "
-              "pid=$!; for i in $(seq 3000); do ls -a | grep -q '^\\.o\\.png\\..*\\.tmp$' && break; sleep 0.01; "
-              "done; kill -s " +
-                  std::string(signal) + " $pid; wait $pid; echo $? > .rc; (! test -e o.png && " + kNoTemporaries +
-                  ") && touch .checked");
+              "echo old > o.png; (exec env --default-signal=INT \"$PNTG\" dither --colors 256 --method jarvis "
+              "large.png o.png) & pid=$!; for i in $(seq 3000); do ls -a | grep -q '^\\.o\\.png\\..*\\.tmp$' && "
+              "break; sleep 0.01; done; kill -s " +
+                  std::string(signal) + " $pid; wait $pid; echo $? > .rc; (test \"$(cat o.png)\" = old && " +
+                  kNoTemporaries + ") && touch .checked");
     EXPECT_GT(std::atoi(fileText(dir, ".rc").c_str()), 128) << signal << ": the run was not stopped by the signal";
     EXPECT_TRUE(std::filesystem::exists(dir.file(".checked"))) << signal << ": a temporary or partial output is left";
     std::filesystem::remove(dir.file(".checked"));
     std::filesystem::remove(dir.file("o.png"));
   }
+}
+
+// A new file is written without a name until it is whole: a run killed
+// while writing it, even by SIGKILL, which no handler sees, leaves nothing.
+TEST(Hostile, AKilledRunLeavesNoNewFile) {
+  ScratchDir dir;
+  runScript(dir, kLargePng);
+  // Waits until the run holds its unnamed output open (an O_TMPFILE shows
+  // as "#inode (deleted)" in its folder).
+  runScript(dir,
+            "(exec \"$PNTG\" dither --colors 256 --method jarvis large.png o.png) & pid=$!; "
+            "for i in $(seq 3000); do ls -l /proc/$pid/fd 2>/dev/null | grep -q '/#[0-9]* (deleted)' && "
+            "echo seen > .seen && break; sleep 0.01; done; kill -s KILL $pid; wait $pid; echo $? > .rc; "
+            "(! test -e o.png && " +
+                std::string(kNoTemporaries) + " && test \"$(ls -A | sort | tr '\\n' ' ')\" = '.rc .seen large.png ') && "
+                "touch .checked");
+  EXPECT_TRUE(std::filesystem::exists(dir.file(".seen"))) << "the unnamed output was never seen open";
+  EXPECT_EQ(std::atoi(fileText(dir, ".rc").c_str()), 128 + 9) << "the run was not killed while writing";
+  EXPECT_TRUE(std::filesystem::exists(dir.file(".checked"))) << "a file is left: " << fileText(dir, ".rc");
+}
+
+// A name that something takes while the unnamed output is written is
+// replaced when the output is whole, as a file written over is.
+TEST(Hostile, ANameTakenWhileWritingIsReplaced) {
+  ScratchDir dir;
+  runScript(dir, kLargePng);
+  runScript(dir,
+            "(exec \"$PNTG\" dither --colors 256 --method jarvis large.png o.png) & pid=$!; "
+            "for i in $(seq 3000); do ls -l /proc/$pid/fd 2>/dev/null | grep -q '/#[0-9]* (deleted)' && "
+            "echo taken > o.png && break; sleep 0.01; done; wait $pid; echo $? > .rc; "
+            "(test \"$(head -c 4 o.png | tail -c 3)\" = PNG && " +
+                std::string(kNoTemporaries) + ") && touch .checked");
+  EXPECT_EQ(fileText(dir, ".rc"), "0\n");
+  EXPECT_TRUE(std::filesystem::exists(dir.file(".checked"))) << "o.png is not the dithered image, or a temporary is left";
 }
 
 // Under every limit of address space, encode and dither of a large image
