@@ -11,17 +11,13 @@
 // the row 00 00 00 + 69 x FF as FE 00 BC FF.
 //
 // The packets follow from one bit a position: whether the byte there equals
-// the next one. A run starts at a set bit whose neighbour below is clear and
-// its last pair is a set bit whose neighbour above is clear; the 71 bits
-// come from a few vector compares, and the starts and ends are then taken
-// in turn with bit scans, so neither noise (short literals between short
-// runs) nor drawings (long runs) cost a branch a byte, and no packet waits
-// for the scan of the one before.
+// the next one. The 71 bits come from a few vector compares; where they
+// change, runs begin and end, and those places are taken in turn with bit
+// scans, so neither noise (short literals between short runs) nor drawings
+// (long runs) cost a branch a byte. Literal bytes are copied 16 at a time.
 #include "filter/packbits_encode.h"
 
 #include <emmintrin.h>
-
-#include <cstring>
 
 namespace pntg {
 namespace {
@@ -98,22 +94,22 @@ int32_t packRow(const uint8_t* row, bool invert, uint8_t* out) {
     out[1] = row[0] ^ maskByte;
     return 2;
   }
-  // A run starts at a set bit whose neighbour below is clear, and its last
-  // pair is a set bit whose neighbour above is clear.
-  SetBits runStarts(e0 & ~(e0 << 1), e1 & ~(e1 << 1 | e0 >> 31), e2 & ~(e2 << 1 | e1 >> 31));
-  SetBits runLasts(e0 & ~(e0 >> 1 | e1 << 31), e1 & ~(e1 >> 1 | e2 << 31), e2 & ~(e2 >> 1));
+  // Where the bits change, runs begin and end in turn: a run starts at a
+  // set bit after a clear one, and the clear bit after its last pair is the
+  // second byte of that pair. Bit 71 being clear, every run ends in the row.
+  SetBits changes(e0 ^ e0 << 1, e1 ^ (e1 << 1 | e0 >> 31), e2 ^ (e2 << 1 | e1 >> 31));
 
   uint8_t* begin = out;
   int32_t pos = 0;  // the first byte not packed yet
-  for (int32_t start; (start = runStarts.next()) < kRow;) {
+  for (int32_t start; (start = changes.next()) < kRow;) {
     // The bytes before the run are a literal; the run covers the bytes from
-    // its first pair to the second byte of its last.
-    const int32_t lastPair = runLasts.next();
+    // start to end.
+    const int32_t end = changes.next();
     out = literal(out, row, tail, pos, start - pos, mask);
-    out[0] = static_cast<uint8_t>(255 - (lastPair - start));  // lastPair - start + 2 copies
+    out[0] = static_cast<uint8_t>(256 - (end - start));  // end - start + 1 copies
     out[1] = row[start] ^ maskByte;
     out += 2;
-    pos = lastPair + 2;
+    pos = end + 1;
   }
   out = literal(out, row, tail, pos, kRow - pos, mask);
   return static_cast<int32_t>(out - begin);

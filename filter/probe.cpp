@@ -22,11 +22,13 @@ bool readFull(int32_t file, uint8_t* buffer, uint32_t bytes) {
   return ioRead(file, buffer, bytes) == static_cast<int32_t>(bytes);
 }
 
+// Every byte is looked at, without stopping at the first non-zero one: the
+// loop then compiles to 16-byte steps (the zero test of a bare version-0
+// header went byte by byte and took a third of a probe's time).
 bool allZero(const uint8_t* p, uint32_t n) {
-  for (uint32_t i = 0; i < n; ++i) {
-    if (p[i]) return false;
-  }
-  return true;
+  uint8_t any = 0;
+  for (uint32_t i = 0; i < n; ++i) any |= p[i];
+  return any == 0;
 }
 
 // The version-0 test: SUCCESS, ERR_FILE_FORMAT or ERR_FILE_READ.

@@ -43,6 +43,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// How far the reader may run ahead of the dithering, and how often the
+// dithering tells it how far it has got.
+constexpr uint32_t kReadAheadBytes = 4u << 20;
+constexpr int32_t kRowsPerReport = 32;
+
 struct Options {
   int32_t colors = 0;  // 0: --palette, or 2 when neither is given
   std::string paletteFile;
@@ -76,10 +81,15 @@ class RowsDone {
   int32_t rows_ = 0;
 };
 
-// Joins a thread on every way out of a scope.
+// Joins a thread on every way out of a scope, first letting it past any
+// wait on `release`.
 struct JoinOnExit {
   std::thread& thread;
-  ~JoinOnExit() { joinIfRunning(thread); }
+  RowsDone& release;
+  ~JoinOnExit() {
+    release.finish(INT32_MAX);
+    joinIfRunning(thread);
+  }
 };
 
 // Dithered rows on their way to the writer. A worker thread makes them
@@ -246,13 +256,24 @@ bool ditherFile(const Options& options, const std::string& input, const std::str
   // they are read, and written as soon as they are dithered.
   Image image;
   std::string error, readError;
-  RowsDone header, read;  // the image's shape is known; rows read so far
+  RowsDone header, read, dithered;  // the image's shape is known; rows read so far; rows dithered so far
   std::atomic<bool> begun{false}, readFailed{false};
+  // The reader keeps at most a few megabytes ahead of the dithering, which
+  // gives the rows back behind it: what lies between is all of the input
+  // that is held. A reader running on this thread, before the dithering
+  // starts, never waits.
+  const std::thread::id caller = std::this_thread::get_id();
   RowListener listener{[&](const Image&) {
                          begun = true;
                          header.finish(1);
                        },
-                       [&](int32_t n) { read.finish(n); }};
+                       [&](int32_t n) {
+                         read.finish(n);
+                         // Never less than a report's rows: the reports must reach it.
+                         const int32_t ahead = std::max(
+                             kRowsPerReport, int32_t(kReadAheadBytes / std::max<uint32_t>(1, image.stride)));
+                         if (std::this_thread::get_id() != caller) dithered.waitFor(n - ahead - 1);
+                       }};
   // What the reader throws (memory that cannot be had) is thrown again here.
   std::exception_ptr readThrew;
   std::thread reader = startOrRun([&] {
@@ -265,7 +286,7 @@ bool ditherFile(const Options& options, const std::string& input, const std::str
     if (readFailed) read.finish(INT32_MAX);  // wakes a worker waiting for rows that will not come
     header.finish(1);
   });
-  JoinOnExit readerJoined{reader};
+  JoinOnExit readerJoined{reader, dithered};
   header.waitFor(0);
   if (!begun) {
     joinIfRunning(reader);
@@ -303,7 +324,7 @@ bool ditherFile(const Options& options, const std::string& input, const std::str
   Progress progress(options.progress, 1);
   int shown = -1;
   ConsumedRows consumed(image);
-  DitheredRows dithered(out.height, out.stride, [&](int32_t y, uint8_t* line) {
+  DitheredRows ditheredRows(out.height, out.stride, [&](int32_t y, uint8_t* line) {
     read.waitFor(y);
     if (readFailed) return false;
     r = ditherer.row(image.pixels.data() + size_t(y) * image.stride, line);
@@ -315,6 +336,7 @@ bool ditherFile(const Options& options, const std::string& input, const std::str
     // it may be the last row read so far, which a reader may still look at
     // as the row above the one it decodes.
     consumed.upTo(y);
+    if ((y + 1) % kRowsPerReport == 0) dithered.finish(y + 1);
     const int percent = int(int64_t(y + 1) * 100 / image.height);
     if (percent != shown) {
       progress.update(input, percent);
@@ -323,10 +345,11 @@ bool ditherFile(const Options& options, const std::string& input, const std::str
     return true;
   });
   WriteOptions write;
-  write.rows = &dithered;
+  write.rows = &ditheredRows;
   write.pngLevel = options.pngLevel;
   const bool written = writeImage(file.stream(), out, format->format, &error, write);
-  dithered.stop();
+  ditheredRows.stop();
+  dithered.finish(INT32_MAX);
   joinIfRunning(reader);
   if (readThrew) std::rethrow_exception(readThrew);
   if (readFailed) {

@@ -23,10 +23,14 @@ const ImageReader* readerFor(Bytes start) {
   return nullptr;
 }
 
-// A file opened for reading, closed with its holder.
+// A file opened for reading, closed with its holder. InputBytes buffers it,
+// so the stream does not: no buffer of its own, and no look at the file to
+// size one.
 struct InputFile {
   std::FILE* file;
-  explicit InputFile(const std::string& path) : file(std::fopen(path.c_str(), "rb")) {}
+  explicit InputFile(const std::string& path) : file(std::fopen(path.c_str(), "rb")) {
+    if (file) std::setvbuf(file, nullptr, _IONBF, 0);
+  }
   ~InputFile() {
     if (file) std::fclose(file);
   }
@@ -75,7 +79,8 @@ bool readWholeInput(InputBytes& in, std::vector<uint8_t>* bytes, std::string* er
 uint64_t imageBytes(const std::string& path) {
   InputFile file(path);
   if (!file.file) return 0;
-  InputBytes in(file.file);
+  // A header is all that is wanted: read no more than one at a time.
+  InputBytes in(file.file, kHeaderBytes);
   const ImageReader* reader = readerFor(headerBytes(in));
   return reader && reader->pixelBytes ? reader->pixelBytes(in) : 0;
 }

@@ -10,13 +10,12 @@
 namespace pntg::tool {
 
 namespace {
-constexpr size_t kBufferBytes = 64 * 1024;
 // Growth of a buffer filled from an input of unknown length: doubling from
 // this, so that a short input costs little and a long one few copies.
 constexpr size_t kFirstGrowth = 64 * 1024;
 }  // namespace
 
-InputBytes::InputBytes(std::FILE* file) : file_(file), buffer_(kBufferBytes) {
+InputBytes::InputBytes(std::FILE* file, size_t bufferBytes) : file_(file), buffer_(bufferBytes) {
   struct stat st {};
   long at = std::ftell(file);
   if (fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode) && at >= 0 && uint64_t(st.st_size) >= uint64_t(at)) {
@@ -44,7 +43,15 @@ bool InputBytes::fill(size_t wanted) {
   }
   wanted = std::min(wanted, buffer_.size());
   while (end_ < wanted && !atEnd_) {
-    size_t n = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, file_);
+    // Of a file of known length, no more than it holds, so that its end
+    // costs no read that finds nothing (but at least a byte, should it
+    // have grown).
+    size_t room = buffer_.size() - end_;
+    if (length_) {
+      const uint64_t read = consumed_ + (end_ - begin_);
+      room = size_t(std::min<uint64_t>(room, std::max<uint64_t>(1, read < *length_ ? *length_ - read : 0)));
+    }
+    size_t n = std::fread(buffer_.data() + end_, 1, room, file_);
     end_ += n;
     if (n == 0) {
       atEnd_ = true;

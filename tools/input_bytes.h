@@ -9,13 +9,16 @@
 #include <optional>
 #include <vector>
 
+#include "image.h"
+
 namespace pntg::tool {
 
 class InputBytes {
  public:
-  // Reads `file` from where it stands; its length is known when it is a
-  // regular file.
-  explicit InputBytes(std::FILE* file);
+  // Reads `file` from where it stands, `bufferBytes` at a time; its length
+  // is known when it is a regular file.
+  explicit InputBytes(std::FILE* file, size_t bufferBytes = kDefaultBufferBytes);
+  static constexpr size_t kDefaultBufferBytes = 64 * 1024;
 
   // The bytes not read yet, when the input's length is known.
   std::optional<uint64_t> bytesLeft() const;
@@ -46,7 +49,7 @@ class InputBytes {
   std::FILE* file_;
   std::optional<uint64_t> length_;
   uint64_t consumed_ = 0;  // bytes handed out
-  std::vector<uint8_t> buffer_;
+  PixelBytes buffer_;  // grown without zeros: only bytes read are looked at
   size_t begin_ = 0, end_ = 0;  // the buffered bytes not handed out yet
   bool atEnd_ = false, failed_ = false;
 };

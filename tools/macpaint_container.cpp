@@ -1,5 +1,6 @@
 #include "macpaint_container.h"
 
+#include <array>
 #include <cstdlib>
 #include <ctime>
 
@@ -24,19 +25,31 @@ void putBigEndian32(uint8_t* p, uint32_t v) {
 }
 
 // CRC-16 of the CCITT polynomial x^16 + x^12 + x^5 + 1 (0x1021), from 0,
-// most significant bit first: the CRC of MacBinary II (as of XMODEM).
+// most significant bit first: the CRC of MacBinary II (as of XMODEM). A
+// byte at a time through a table of what each byte does to the top of the
+// CRC.
+constexpr std::array<uint16_t, 256> kCrcTable = [] {
+  std::array<uint16_t, 256> table{};
+  for (int byte = 0; byte < 256; ++byte) {
+    uint16_t crc = uint16_t(byte << 8);
+    for (int i = 0; i < 8; ++i) crc = uint16_t(crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1);
+    table[size_t(byte)] = crc;
+  }
+  return table;
+}();
+
 uint16_t crc16(std::span<const uint8_t> bytes) {
   uint16_t crc = 0;
-  for (uint8_t b : bytes) {
-    crc ^= uint16_t(b << 8);
-    for (int i = 0; i < 8; ++i) crc = uint16_t(crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1);
-  }
+  for (uint8_t b : bytes) crc = uint16_t(crc << 8 ^ kCrcTable[(crc >> 8 ^ b) & 0xFF]);
   return crc;
 }
 
-std::vector<uint8_t> macBinary(std::span<const uint8_t> paint, const std::string& name, uint32_t macTime) {
-  std::vector<uint8_t> file(kHeaderBytes + (paint.size() + kHeaderBytes - 1) / kHeaderBytes * kHeaderBytes, 0);
-  uint8_t* h = file.data();
+// Writes the MacBinary II header over the first 128 bytes of *file, for the
+// MacPaint file behind them, and pads that to a multiple of 128 bytes.
+void writeMacBinary(std::vector<uint8_t>* file, const std::string& name, uint32_t macTime) {
+  const size_t paintBytes = file->size() - kHeaderBytes;
+  uint8_t* h = file->data();
+  std::fill_n(h, kHeaderBytes, 0);
   std::string macName = name.substr(0, kMaxName);
   for (char& c : macName)
     if (c == ':') c = '-';  // the Macintosh's folder separator
@@ -45,7 +58,7 @@ std::vector<uint8_t> macBinary(std::span<const uint8_t> paint, const std::string
   std::copy(macName.begin(), macName.end(), h + kName);
   std::copy_n("PNTGMPNT", 8, h + kType);
   static_assert(kCreator == kType + 4);
-  putBigEndian32(h + kDataLength, uint32_t(paint.size()));
+  putBigEndian32(h + kDataLength, uint32_t(paintBytes));
   putBigEndian32(h + kResourceLength, 0);
   putBigEndian32(h + kCreated, macTime);
   putBigEndian32(h + kModified, macTime);
@@ -54,8 +67,7 @@ std::vector<uint8_t> macBinary(std::span<const uint8_t> paint, const std::string
   const uint16_t crc = crc16(std::span<const uint8_t>(h, kCrc));
   h[kCrc] = uint8_t(crc >> 8);
   h[kCrc + 1] = uint8_t(crc);
-  std::copy(paint.begin(), paint.end(), file.begin() + kHeaderBytes);
-  return file;
+  file->resize(kHeaderBytes + (paintBytes + kHeaderBytes - 1) / kHeaderBytes * kHeaderBytes, 0);
 }
 
 }  // namespace
@@ -74,12 +86,12 @@ Option containerOption(Container* container) {
           }};
 }
 
-std::vector<uint8_t> containerBytes(Container container, std::span<const uint8_t> module, const std::string& name,
-                                    uint32_t macTime) {
-  if (container == Container::Module || module.size() < kHeaderBytes) return {module.begin(), module.end()};
-  const std::span<const uint8_t> paint = module.subspan(kHeaderBytes);
-  if (container == Container::Bare) return {paint.begin(), paint.end()};
-  return macBinary(paint, name, macTime);
+std::span<const uint8_t> toContainer(Container container, std::vector<uint8_t>* file, const std::string& name,
+                                     uint32_t macTime) {
+  if (container == Container::Module || file->size() < kHeaderBytes) return *file;
+  if (container == Container::Bare) return std::span<const uint8_t>(*file).subspan(kHeaderBytes);
+  writeMacBinary(file, name, macTime);
+  return *file;
 }
 
 uint32_t macTimeNow() {

@@ -26,12 +26,14 @@ enum class Container { MacBinary, Bare, Module };
 // The --container option, setting *container.
 Option containerOption(Container* container);
 
-// The bytes of the file in `container`, from the module's: a 128-byte
-// MacBinary header, then the MacPaint file. `name` is the file's name in the
+// Turns the module's bytes in *file into the file in `container`, where
+// they are, and returns the bytes to write (all of *file, or its end): the
+// MacBinary header is written over the module's (then the data fork is
+// padded), or cut off for the bare file. `name` is the file's name in the
 // MacBinary header (cut to 63 bytes, ':' replaced), `macTime` its creation
 // and modification time in seconds since 1904.
-std::vector<uint8_t> containerBytes(Container container, std::span<const uint8_t> module, const std::string& name,
-                                    uint32_t macTime);
+std::span<const uint8_t> toContainer(Container container, std::vector<uint8_t>* file, const std::string& name,
+                                     uint32_t macTime);
 
 // Now in the Macintosh's count of seconds since 1904 (SOURCE_DATE_EPOCH,
 // when set, stands for now, so that builds of files can be reproduced).

@@ -79,8 +79,12 @@ int32_t PNTG_CDECL finishSave(BitmapDesc*, void** state, void**, uint8_t** rowBu
 // The module's bytes are kept until it is done, then written in the
 // container asked for.
 struct SaveTarget {
+  explicit SaveTarget(const std::string& target) : name(target) { bytes.reserve(kLargestFile); }
+  // The largest MacPaint file and the MacBinary padding, so that the bytes
+  // never move once they are in.
+  static constexpr size_t kLargestFile = MACPAINT_MAX_FILE_BYTES + MACBINARY_HEADER_BYTES;
   std::string name;
-  std::vector<uint8_t> bytes = {};
+  std::vector<uint8_t> bytes;
   bool open = false;
 };
 
@@ -133,7 +137,7 @@ int32_t saveMacPaint(const Module& module, BitmapDesc* bitmap, bool asIs, const 
   // The whole file goes out in one write, without a pass through a stream
   // buffer.
   std::setvbuf(out.stream(), nullptr, _IONBF, 0);
-  SaveTarget file{target};
+  SaveTarget file(target);
   HostSettings settings = hostSettings();
   settings.openFn = openTarget;
   settings.readFn = readTarget;
@@ -151,7 +155,7 @@ int32_t saveMacPaint(const Module& module, BitmapDesc* bitmap, bool asIs, const 
     *error = saveFailure(r);
     return r;
   }
-  const std::vector<uint8_t> bytes = containerBytes(container, file.bytes, macName, macTimeNow());
+  const std::span<const uint8_t> bytes = toContainer(container, &file.bytes, macName, macTimeNow());
   if (std::fwrite(bytes.data(), 1, bytes.size(), out.stream()) != bytes.size()) {
     *error = std::string(saveFailure(ERR_FILE_WRITE)) + ": " + std::strerror(errno);
     return ERR_FILE_WRITE;

@@ -285,8 +285,8 @@ bool OutputFile::openStandardOutput(std::string* error) {
 void OutputFile::useStream(std::FILE* stream) {
   stream_ = stream;
   // A buffer that holds a whole MacPaint-sized image: one write a file.
-  buffer_.resize(kBufferBytes);
-  std::setvbuf(stream_, buffer_.data(), _IOFBF, buffer_.size());
+  if (!buffer_) buffer_.reset(new char[kBufferBytes]);
+  std::setvbuf(stream_, buffer_.get(), _IOFBF, kBufferBytes);
 }
 
 bool OutputFile::commit(std::string* error) {

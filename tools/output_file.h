@@ -17,8 +17,8 @@
 #include <sys/types.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
-#include <vector>
 
 namespace pntg::tool {
 
@@ -53,7 +53,7 @@ class OutputFile {
   bool unnamed_ = false;   // an O_TMPFILE file, named on commit
   int cleanupSlot_ = -1;   // the temporary's place in the signal handlers' list
   std::FILE* stream_ = nullptr;
-  std::vector<char> buffer_;  // the stream's buffer, kept until it is closed
+  std::unique_ptr<char[]> buffer_;  // the stream's buffer (never zeroed), kept until it is closed
 };
 
 }  // namespace pntg::tool
