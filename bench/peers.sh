@@ -277,8 +277,15 @@ measure_host_floor() {
 section_one() {
   local macs=$work/macpaint pages=$work/pages
   local hostFloor=${HOST_FLOOR:-${pntg%/*}/pntg-host-floor} module=${pntg%/*}/libpntg.so
+  local gate=${floor%/*}/pntg-syscall-gate
   macpaint_inputs
   page_inputs
+  # The dynamic loader's system calls go through int 0x80, the C library's
+  # through the vDSO: what each costs here bounds a 32-bit start-up.
+  if [[ -x $gate ]]; then
+    printf '\nsystem calls of a 32-bit process on this machine:\n'
+    "$gate" | sed 's/^/  /'
+  fi
   [[ -d $work/decode-reference ]] || "$pntg" decode -o "$work/decode-reference" --format pbm "$macs"/*.mac
 
   info_loop() { local f; for f in "$macs"/*.mac; do "$pntg" info "$f" >"$out/info"; done; }

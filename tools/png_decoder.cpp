@@ -167,7 +167,7 @@ bool readToImageData(Chunks& chunks, PngSamples* samples, std::string* error) {
       // Grey and colour images name one transparent colour (2 or 6 bytes);
       // one of another length, a second one or one beside an alpha channel
       // is set aside, as is one whose CRC is wrong.
-      const size_t length = samples->colorType == PNG_COLOR_TYPE_GRAY ? 2
+      const size_t length = samples->colorType == PNG_COLOR_TYPE_GRAY  ? 2
                             : samples->colorType == PNG_COLOR_TYPE_RGB ? 6
                                                                        : 0;
       uint8_t color[6];
@@ -217,7 +217,7 @@ class Inflater {
   bool readHeader(std::string* error) {
     uint8_t h[2];
     if (!takeBytes(h, sizeof h, error)) return false;
-    const char* problem = (h[0] << 8 | h[1]) % 31 ? "incorrect header check"
+    const char* problem = (h[0] << 8 | h[1]) % 31       ? "incorrect header check"
                           : (h[0] & 0x0F) != Z_DEFLATED ? "unknown compression method"
                           : h[0] >> 4 > 7               ? "invalid window size"
                           : h[1] & 0x20                 ? "missing LZ dictionary"
@@ -396,16 +396,11 @@ class RowRing {
     return !stopped_;
   }
   void filled(int32_t rows) {
-    std::lock_guard lock(mutex_);
-    rowsIn_[filled_ % kMaxSlots] = rows;
-    ++filled_;
-    changed_.notify_all();
+    update([&] { rowsIn_[filled_++ % kMaxSlots] = rows; });
   }
   // No more slots come: the rows are all in, or inflating failed.
   void close() {
-    std::lock_guard lock(mutex_);
-    closed_ = true;
-    changed_.notify_all();
+    update([&] { closed_ = true; });
   }
 
   // The unfiltering side: the rows of slot n once it is filled, 0 when the
@@ -416,19 +411,23 @@ class RowRing {
     return filled_ > n ? rowsIn_[n % kMaxSlots] : 0;
   }
   void emptied() {
-    std::lock_guard lock(mutex_);
-    ++emptied_;
-    changed_.notify_all();
+    update([&] { ++emptied_; });
   }
   void stop() {
-    std::lock_guard lock(mutex_);
-    stopped_ = true;
-    changed_.notify_all();
+    update([&] { stopped_ = true; });
   }
 
   static constexpr int32_t kMaxSlots = 16;
 
  private:
+  // Changes the ring's state under its lock, and wakes the other side.
+  template <typename Change>
+  void update(Change change) {
+    std::lock_guard lock(mutex_);
+    change();
+    changed_.notify_all();
+  }
+
   const size_t rowBytes_;
   const int32_t rowsPerSlot_, slots_;
   std::vector<uint8_t> memory_;
@@ -459,8 +458,7 @@ bool decodeRowsHere(Inflater& inflater, RowUnfilterer& unfilterer, const Header&
 
 // The same with the unfiltering on a thread of its own. An unfiltering
 // failure comes first: its rows come before any that were still inflating.
-bool decodeRowsOnTwoThreads(Inflater& inflater, RowUnfilterer& unfilterer, const Header& header,
-                            std::string* error) {
+bool decodeRowsOnTwoThreads(Inflater& inflater, RowUnfilterer& unfilterer, const Header& header, std::string* error) {
   RowRing ring(header.rowBytes() + 1, header.height, kSlotBytes, kSlots);
   std::string unfilterError;
   std::thread unfiltering;

@@ -10,7 +10,7 @@ uint32_t sampleAt(const uint8_t* p, bool wide) { return wide ? uint32_t{p[0]} <<
 }  // namespace
 
 PixelLayout composedLayout(const PngSamples& samples) {
-  return samples.bitDepth == 16                   ? PixelLayout::Rgb48
+  return samples.bitDepth == 16                     ? PixelLayout::Rgb48
          : samples.colorType & PNG_COLOR_MASK_COLOR ? PixelLayout::Rgb24
                                                     : PixelLayout::Gray8;
 }
@@ -35,8 +35,7 @@ void composeRow(const PngSamples& samples, const uint8_t* in, uint8_t* out, int3
     for (int c = 0; c < (color ? 3 : 1); ++c) s[c] = sampleAt(in + size_t(c) * sampleBytes, wide);
     if (!color) s[1] = s[2] = s[0];
     uint32_t alpha = hasAlpha ? sampleAt(in + size_t(channels - 1) * sampleBytes, wide) : top;
-    if (samples.hasTransparentColor &&
-        (color ? s[0] == t.red && s[1] == t.green && s[2] == t.blue : s[0] == t.gray))
+    if (samples.hasTransparentColor && (color ? s[0] == t.red && s[1] == t.green && s[2] == t.blue : s[0] == t.gray))
       alpha = 0;
     if (!color && !wide && samples.bitDepth < 8)
       for (uint32_t& v : s) v = (v * 255 + grayTop / 2) / grayTop;

@@ -46,9 +46,12 @@ struct Fixture {
 };
 
 uint32_t channelsOf(int colorType) {
-  return colorType == PNG_COLOR_TYPE_GRAY ? 1 : colorType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
-                                            : colorType == PNG_COLOR_TYPE_RGB        ? 3
-                                                                                     : 4;
+  switch (colorType) {
+    case PNG_COLOR_TYPE_GRAY_ALPHA: return 2;
+    case PNG_COLOR_TYPE_RGB: return 3;
+    case PNG_COLOR_TYPE_RGB_ALPHA: return 4;
+    default: return 1;  // grey, palette
+  }
 }
 
 void put32(Bytes* out, uint32_t v) {
@@ -179,8 +182,8 @@ bool decodeWithLibpng(LibpngRead* r) {
   png_set_option(r->png, PNG_MAXIMUM_INFLATE_WINDOW, PNG_OPTION_ON);  // as the tool
   png_read_info(r->png, r->info);
   int interlace;
-  png_get_IHDR(r->png, r->info, &r->width, &r->height, &r->samples.bitDepth, &r->samples.colorType, &interlace,
-               nullptr, nullptr);
+  png_get_IHDR(r->png, r->info, &r->width, &r->height, &r->samples.bitDepth, &r->samples.colorType, &interlace, nullptr,
+               nullptr);
   png_color_16p transparent = nullptr;
   if (png_get_tRNS(r->png, r->info, nullptr, nullptr, &transparent) && transparent) {
     r->samples.hasTransparentColor = true;
@@ -250,9 +253,8 @@ void expectAsLibpng(const Bytes& file, const std::string& what) {
 }
 
 std::string describe(const Fixture& f) {
-  return std::to_string(f.width) + " x " + std::to_string(f.height) + ", colour type " +
-         std::to_string(f.colorType) + ", " + std::to_string(f.depth) + " bits" +
-         (f.transparent.empty() ? "" : ", tRNS");
+  return std::to_string(f.width) + " x " + std::to_string(f.height) + ", colour type " + std::to_string(f.colorType) +
+         ", " + std::to_string(f.depth) + " bits" + (f.transparent.empty() ? "" : ", tRNS");
 }
 
 // Every colour type and depth decoded here, at widths from one pixel to odd
@@ -284,11 +286,17 @@ TEST(PngDecoder, ChunkLayoutsAndTransparency) {
       {"IDATs of 7 bytes after empty ones", with([](Fixture& f) { f.idatBytes = 7, f.emptyIdats = true; })},
       {"a suggested palette", with([](Fixture& f) { f.palette = true; })},
       {"an ancillary chunk after the data", with([](Fixture& f) { f.textAfterIdat = true; })},
-      {"grey tRNS", with([](Fixture& f) { f.colorType = PNG_COLOR_TYPE_GRAY, f.transparent = {0, 16}; })},
+      {"grey tRNS", with([](Fixture& f) {
+         f.colorType = PNG_COLOR_TYPE_GRAY, f.transparent = {0, 16};
+       })},
       {"colour tRNS", with([](Fixture& f) { f.transparent = {0, 30, 0, 40, 0, 50}; })},
       {"16-bit colour tRNS", with([](Fixture& f) { f.depth = 16, f.transparent = {3, 30, 2, 40, 1, 50}; })},
-      {"tRNS of the wrong length", with([](Fixture& f) { f.transparent = {0, 30}; })},
-      {"tRNS beside alpha", with([](Fixture& f) { f.colorType = PNG_COLOR_TYPE_RGB_ALPHA, f.transparent = {0, 1}; })},
+      {"tRNS of the wrong length", with([](Fixture& f) {
+         f.transparent = {0, 30};
+       })},
+      {"tRNS beside alpha", with([](Fixture& f) {
+         f.colorType = PNG_COLOR_TYPE_RGB_ALPHA, f.transparent = {0, 1};
+       })},
       {"data past the last row", with([](Fixture& f) { f.extraBytes = 100; })},
       {"a stream that never ends", with([](Fixture& f) { f.unfinished = true; })},
       {"a bad Adler-32", with([](Fixture& f) { f.badAdler = true; })},
