@@ -1,7 +1,6 @@
 #include "batch.h"
 
 #include <sched.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -49,15 +48,6 @@ bool planBatch(const std::string& folder, const std::vector<std::string>& inputs
     file.input = input;
     const fs::path name = input == "-" ? fs::path("stdin") : fs::path(input).filename();
     file.target = (fs::path(folder) / fs::path(name).replace_extension(extension)).string();
-    // Each output's name is looked up here once, before any worker creates a
-    // file in the folder: a name the system has not looked up yet is looked
-    // up under the folder's lock, which waits for every file being created
-    // there (at 8 threads that doubled the time of a batch), while a name
-    // looked up once is answered from the system's cache of names, whether
-    // or not the file exists. The workers then check their targets for
-    // themselves, as they stand when they are written.
-    struct stat ignored {};
-    lstat(file.target.c_str(), &ignored);
     if (!targets.insert(file.target).second) {
       file.outcome = Outcome::failed("its output " + file.target + " is already written for an earlier input");
       file.settled = true;
