@@ -1,13 +1,16 @@
 #include "batch.h"
 
+#include <dirent.h>
 #include <sched.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <thread>
+#include <unordered_set>
 
 #include "image_read.h"
 #include "ordered_jobs.h"
@@ -31,6 +34,34 @@ unsigned usableProcessors() {
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
+// A name in lower case (ASCII letters only), so that names a folder that
+// ignores case takes for the same compare equal.
+std::string foldCase(std::string name) {
+  for (char& c : name) c = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+  return name;
+}
+
+// The names in `folder`, case folded, when it holds at most `limit` of them;
+// none when it holds more or cannot be read. One look at the folder's list
+// stands in for a look at each target: a target's name looked up while
+// other threads create files in the folder waits for each of them.
+std::optional<std::unordered_set<std::string>> foldedNames(const std::string& folder, size_t limit) {
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return std::nullopt;
+  std::unordered_set<std::string> names;
+  bool whole = true;
+  while (const dirent* entry = readdir(dir)) {
+    if (names.size() == limit) {
+      whole = false;
+      break;
+    }
+    names.insert(foldCase(entry->d_name));
+  }
+  closedir(dir);
+  if (!whole) return std::nullopt;
+  return names;
+}
+
 }  // namespace
 
 bool planBatch(const std::string& folder, const std::vector<std::string>& inputs, const std::string& extension,
@@ -41,13 +72,19 @@ bool planBatch(const std::string& folder, const std::vector<std::string>& inputs
     reportError(folder, "cannot make the output folder" + (ec ? ": " + ec.message() : ""));
     return false;
   }
+  // A folder of many files is not read whole for a few inputs: their
+  // targets are then looked at one by one, as they are written.
+  const size_t listLimit = 256 + 4 * inputs.size();
+  const std::optional<std::unordered_set<std::string>> present = foldedNames(folder, listLimit);
   std::set<std::string> targets;
   files->clear();
   for (const std::string& input : inputs) {
     BatchFile file;
     file.input = input;
     const fs::path name = input == "-" ? fs::path("stdin") : fs::path(input).filename();
-    file.target = (fs::path(folder) / fs::path(name).replace_extension(extension)).string();
+    const fs::path targetName = fs::path(name).replace_extension(extension);
+    file.target = (fs::path(folder) / targetName).string();
+    file.targetIsNew = present && !present->count(foldCase(targetName.string()));
     if (!targets.insert(file.target).second) {
       file.outcome = Outcome::failed("its output " + file.target + " is already written for an earlier input");
       file.settled = true;

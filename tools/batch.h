@@ -21,13 +21,17 @@ struct BatchFile {
   std::string input, target;
   Outcome outcome;
   bool settled = false;  // failed before it could start
+  // No name of the folder matched the target's, case aside, when the batch
+  // was planned: the target need not be looked at before it is written.
+  bool targetIsNew = false;
 };
 
 // Makes the folder when missing (reporting it and returning false when that
 // cannot be done) and names each input's output after it, with `extension`
 // (standard input, "-", as "stdin").
 // A later input whose output an earlier one already takes is settled with a
-// failure: the first is kept.
+// failure: the first is kept. The folder's names are read once, when it holds
+// few enough, to tell which targets are new.
 bool planBatch(const std::string& folder, const std::vector<std::string>& inputs, const std::string& extension,
                std::vector<BatchFile>* files);
 

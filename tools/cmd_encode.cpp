@@ -53,13 +53,22 @@ std::string macNameFor(const std::string& input, const std::string& target) {
   return input == "-" ? "untitled" : fs::path(input).filename().replace_extension(kExtension).string();
 }
 
-// Encodes one file.
+// Reads the input to be encoded into `target`. A target found missing when
+// the batch was planned cannot be the input: the input alone is checked.
+bool readInput(const std::string& input, const std::string& target, bool targetIsNew, Image* image,
+               std::string* error) {
+  if (!targetIsNew) return readInputImage(input, target, image, error);
+  *error = inputProblem(input);
+  return error->empty() && readImage(input, image, error);
+}
+
+// Encodes one file; targetIsNew as in BatchFile.
 // `progress`, when given, shows the scaling.
 Outcome encodeFile(const Module& module, const Options& options, const std::string& input, const std::string& target,
-                   Progress* progress) {
+                   bool targetIsNew, Progress* progress) {
   Image image;
   std::string error;
-  if (!readInputImage(input, target, &image, &error)) return Outcome::failed(error);
+  if (!readInput(input, target, targetIsNew, &image, &error)) return Outcome::failed(error);
   // Smoothing a palette image would blend indexes and dither them back to
   // the palette before the page is dithered again: its colours go to the
   // bitmap instead.
@@ -79,7 +88,7 @@ Outcome encodeFile(const Module& module, const Options& options, const std::stri
     bmpFree(&bitmap);
     return Outcome::failed("cannot lay the image out on the page", r);
   }
-  r = saveMacPaint(module, &bitmap, asIs, MonoStyle{method, options.tone}, target, options.container,
+  r = saveMacPaint(module, &bitmap, asIs, MonoStyle{method, options.tone}, target, targetIsNew, options.container,
                    macNameFor(input, target), &error);
   bmpFree(&bitmap);
   return r == SUCCESS ? Outcome() : Outcome::failed(error, r);
@@ -150,7 +159,8 @@ int encodeToDirectory(const Module& module, const Options& options) {
   Progress progress(options.progress, files.size());
   return runBatch(
       &files, options.jobs, &progress,
-      [&](const BatchFile& f) { return encodeFile(module, options, f.input, f.target, nullptr); }, largeInput);
+      [&](const BatchFile& f) { return encodeFile(module, options, f.input, f.target, f.targetIsNew, nullptr); },
+      largeInput);
 }
 
 }  // namespace
@@ -167,7 +177,7 @@ int cmdEncode(const Args& args) {
                        : input == "-"            ? "-"
                                                  : fs::path(input).replace_extension(kExtension).string();
   Progress progress(options.progress, 1);
-  Outcome outcome = guarded([&] { return encodeFile(*module, options, input, target, &progress); });
+  Outcome outcome = guarded([&] { return encodeFile(*module, options, input, target, false, &progress); });
   outcome.report(input);
   return outcome.ok ? 0 : 1;
 }

@@ -130,10 +130,10 @@ const char* saveFailure(int32_t status) {
 }  // namespace
 
 int32_t saveMacPaint(const Module& module, BitmapDesc* bitmap, bool asIs, const MonoStyle& style,
-                     const std::string& target, Container container, const std::string& macName,
+                     const std::string& target, bool targetIsNew, Container container, const std::string& macName,
                      std::string* error) {
   OutputFile out;
-  if (!out.open(target, error)) return ERR_FILE_CREATE;
+  if (!(targetIsNew ? out.openNew(target, error) : out.open(target, error))) return ERR_FILE_CREATE;
   // The whole file goes out in one write, without a pass through a stream
   // buffer.
   std::setvbuf(out.stream(), nullptr, _IONBF, 0);

@@ -18,8 +18,10 @@ namespace pntg::tool {
 // the rows to black and white in `style`. The file is written in
 // `container`, named `macName` in a MacBinary header. SUCCESS, or a failure
 // status with a message in *error; the target is then left as it was.
+// targetIsNew: the caller found no file of the target's name (see
+// OutputFile::openNew).
 int32_t saveMacPaint(const Module& module, BitmapDesc* bitmap, bool asIs, const MonoStyle& style,
-                     const std::string& target, Container container, const std::string& macName,
+                     const std::string& target, bool targetIsNew, Container container, const std::string& macName,
                      std::string* error);
 
 }  // namespace pntg::tool

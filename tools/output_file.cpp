@@ -199,6 +199,11 @@ bool OutputFile::open(const std::string& target, std::string* error) {
   return false;
 }
 
+bool OutputFile::openNew(const std::string& target, std::string* error) {
+  discard();
+  return openUnnamed(target) || open(target, error);
+}
+
 bool OutputFile::openUnnamed(const std::string& target) {
   if (!canNameUnnamed()) return false;
   // Not every file system has unnamed files: a named temporary then.

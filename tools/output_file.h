@@ -35,6 +35,11 @@ class OutputFile {
 
   // Opens `target` for writing as its kind asks; false with a message in *error.
   bool open(const std::string& target, std::string* error);
+  // As open, for a target the caller found missing a moment ago: an unnamed
+  // file is written without a look at the name first (a file that takes the
+  // name meanwhile is replaced on commit), and where the file system has no
+  // unnamed files the target is opened as open does.
+  bool openNew(const std::string& target, std::string* error);
   std::FILE* stream() const { return stream_; }
   // Closes the file and, for a temporary one, renames it to the target;
   // false with a message in *error (the temporary file is then removed).

@@ -306,6 +306,36 @@ TEST(Encode, OutputNamesAndFolders) {
   EXPECT_EQ(files, 2u) << "no temporary file is left behind";
 }
 
+// A batch into a folder that already holds some of its targets treats each
+// as a single encode does: a file written over keeps its mode, a link's
+// target is written, the input itself is refused and a new file is made;
+// both in a folder of few files and in one of more than a batch reads.
+TEST(Encode, ABatchIntoAFolderTreatsEachTargetByWhatIsThere) {
+  for (int otherFiles : {0, 2000}) {
+    SCOPED_TRACE(std::to_string(otherFiles) + " other files in the folder");
+    ScratchDir dir;
+    const std::string out = dir.file("out");
+    std::filesystem::create_directories(out);
+    for (int i = 0; i < otherFiles; ++i) writeText(out + "/other" + std::to_string(i), "");
+    for (const char* name : {"kept.pbm", "linked.pbm", "new.pbm"}) writeBands(dir.file(name), 4, 1);
+    writeBands(out + "/self.mac", 4, 1);  // an input in the folder under its target's name
+    writeText(out + "/kept.mac", "an older file");
+    std::filesystem::permissions(out + "/kept.mac", std::filesystem::perms(0640));
+    std::filesystem::create_symlink("real.mac", out + "/linked.mac");
+    ToolRun run = runPntg(dir, "encode -j 2 --dither none -o out kept.pbm linked.pbm new.pbm out/self.mac");
+    EXPECT_EQ(run.exit, 1);
+    EXPECT_NE(run.err.find("out/self.mac: the output out/self.mac would overwrite the input"), std::string::npos)
+        << run.err;
+    expectBands(dir, out + "/kept.mac", "the file written over");
+    EXPECT_EQ(std::filesystem::status(out + "/kept.mac").permissions(), std::filesystem::perms(0640));
+    EXPECT_TRUE(std::filesystem::is_symlink(out + "/linked.mac"));
+    expectBands(dir, out + "/real.mac", "the link's target");
+    expectBands(dir, out + "/new.mac", "the new file");
+    Bytes self = pntg::test::readFile(out + "/self.mac");
+    EXPECT_EQ(std::string(self.begin(), self.begin() + 2), "P4") << "the input is kept";
+  }
+}
+
 TEST(Encode, ABatchOnSeveralThreadsReportsInInputOrder) {
   ScratchDir dir;
   std::string inputs;
