@@ -46,13 +46,32 @@ int32_t PNTG_CDECL prepareSave(BitmapDesc* bitmap, void** state, int32_t bitsPer
   return SUCCESS;
 }
 
+// The pixels of a bitmap held in one block of memory, where row r starts at
+// byte r * bytesPerLine; null for storage reached only through the row
+// functions (run-length rows, tiles, a temporary file, global memory that is
+// not locked).
+const uint8_t* linearPixels(const BitmapDesc* bitmap) {
+  constexpr uint32_t kKind = BMP_ALLOCATED | BMP_MEMORY | BMP_COMPRESSED | BMP_TILED | BMP_NO_STORAGE;
+  if ((bitmap->flags & kKind) != (BMP_ALLOCATED | BMP_MEMORY)) return nullptr;
+  return static_cast<const uint8_t*>(bitmap->pStorage);
+}
+
 // The module may have resized its bitmap since prepare: rows are read at
-// the width it has now.
+// the width it has now. Rows in one block of memory are read where they
+// are, which costs a fifth of the packing of a page less than a call to the
+// row functions for each.
 int32_t PNTG_CDECL fetchRow(BitmapDesc* bitmap, void* state, uint8_t* rowBuffer, int32_t row, int32_t, void*,
                             int32_t, int32_t, void*) {
   auto* s = static_cast<SaveState*>(state);
-  if (s->converter.isCopy() && bitmap->bytesPerLine == kMonoRowBytes) {
-    // A 576-pixel row of the file's form: read straight into the row buffer.
+  // A 576-pixel row of the file's form is the row the module packs.
+  const bool asItIs = s->converter.isCopy() && bitmap->bytesPerLine == kMonoRowBytes;
+  if (const uint8_t* pixels = linearPixels(bitmap)) {
+    const uint8_t* source = pixels + size_t(row) * size_t(bitmap->bytesPerLine);
+    if (!asItIs) return s->converter.convert(bitmap, source, rowBuffer);
+    std::memcpy(rowBuffer, source, kMonoRowBytes);
+    return SUCCESS;
+  }
+  if (asItIs) {
     int32_t r = bmpGetRow(bitmap, rowBuffer, row, kMonoRowBytes);
     return r == kMonoRowBytes ? SUCCESS : r <= 0 ? r : ERR_FILE_READ;
   }
