@@ -18,6 +18,9 @@ class ImageRows {
   // Rgb48 image's rows twice over: first to learn whether every pixel is
   // grey.
   virtual const uint8_t* row(int32_t y, std::string* error) = 0;
+  // Every row as one block of memory, row y at y x the image's stride, when
+  // the image is held whole; null when the rows are had one at a time.
+  virtual const uint8_t* block() { return nullptr; }
 };
 
 }  // namespace pntg::tool

@@ -2,6 +2,8 @@
 #include "image_write.h"
 
 #include <png.h>
+#include <sys/uio.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -23,6 +25,7 @@ class PixelRows : public ImageRows {
  public:
   explicit PixelRows(const Image& image) : image_(image) {}
   const uint8_t* row(int32_t y, std::string*) override { return image_.pixels.data() + size_t(y) * image_.stride; }
+  const uint8_t* block() override { return image_.pixels.data(); }
 
  private:
   const Image& image_;
@@ -80,11 +83,48 @@ bool colorKinds(const Image& image, ImageRows& rows, bool* bilevel, bool* gray, 
   return true;
 }
 
+// Writes `header` and then `bytes` of `data` to the stream's file itself,
+// in one system call where the file takes it, the stream flushed first: an
+// image held whole is then neither copied into the stream's buffer nor
+// written row by row.
+bool writeDirect(std::FILE* out, const std::string& header, const uint8_t* data, size_t bytes, std::string* error) {
+  if (std::fflush(out) != 0) {
+    *error = writeFailure();
+    return false;
+  }
+  iovec parts[2] = {{const_cast<char*>(header.data()), header.size()},
+                    {const_cast<uint8_t*>(data), bytes}};
+  iovec* next = parts;
+  iovec* const end = parts + 2;
+  while (next != end) {
+    ssize_t put = ::writev(fileno(out), next, int(end - next));
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      *error = writeFailure();
+      return false;
+    }
+    // A file may take fewer bytes than it was given: the rest goes again.
+    size_t done = size_t(put);
+    while (next != end && done >= next->iov_len) done -= next++->iov_len;
+    if (next != end) {
+      next->iov_base = static_cast<char*>(next->iov_base) + done;
+      next->iov_len -= done;
+    }
+  }
+  return true;
+}
+
 // Raw PBM: "P4", width, height, then rows of whole bytes, 1 = black, for an
 // image whose every colour is black or white.
 bool pbmRows(std::FILE* out, const Image& image, ImageRows& rows, std::string* error) {
-  std::fprintf(out, "P4\n%d %d\n", image.width, image.height);
-  return writeRows(out, image, rows, std::vector<uint8_t>((size_t(image.width) + 7) / 8),
+  const std::string header = "P4\n" + std::to_string(image.width) + " " + std::to_string(image.height) + "\n";
+  const size_t lineBytes = (size_t(image.width) + 7) / 8;
+  if (image.layout == PixelLayout::Bilevel && image.stride == lineBytes) {
+    // The image's rows are the file's rows.
+    if (const uint8_t* pixels = rows.block()) return writeDirect(out, header, pixels, lineBytes * size_t(image.height), error);
+  }
+  std::fputs(header.c_str(), out);
+  return writeRows(out, image, rows, std::vector<uint8_t>(lineBytes),
                    [](const Image& im, const uint8_t* in, std::vector<uint8_t>& line) {
                      if (im.layout == PixelLayout::Bilevel) {
                        std::copy_n(in, line.size(), line.begin());

@@ -141,6 +141,8 @@ TEST(Hostile, InputsAndOutputs) {
       {"full device as output", "", "encode in.pgm /dev/full", 1, "No space left on device", "test -c /dev/full"},
       {"link to a full device", "ln -s /dev/full full.mac", "encode in.pgm full.mac", 1, "No space left on device",
        "test -L full.mac"},
+      {"PBM written whole to a full device", "", "decode in.mac --format pbm - > /dev/full", 1,
+       "No space left on device", "test -c /dev/full"},
       // The file size limit reached inside the image, the signal ignored: rows
       // written as they are made stop with the system's reason, and neither
       // a part image nor a temporary is left; a file there before is kept.
@@ -150,6 +152,8 @@ TEST(Hostile, InputsAndOutputs) {
        "dither --colors 16 big.pgm out.ppm", 1, "write failed: File too large", "cmp out.ppm keep.mac"},
       {"size limit inside a resized image", kBigInput + std::string(kSizeLimit), "resize --scale 2 big.pgm out.pgm", 1,
        "write failed: File too large", "! test -e out.pgm"},
+      {"size limit inside a PBM written whole", kSizeLimit, "decode in.mac out.pbm", 1, "write failed: File too large",
+       "! test -e out.pbm"},
       {"FIFO as output", "mkfifo o.mac; " + background("cat o.mac > got.mac"), "encode in.pgm o.mac", 0, "",
        "test -p o.mac && \"$PNTG\" info got.mac"},
       {"link as output", "ln -s real.mac link.mac", "encode in.pgm link.mac", 0, "",
