@@ -57,9 +57,9 @@ const uint8_t* linearPixels(const BitmapDesc* bitmap) {
 }
 
 // The module may have resized its bitmap since prepare: rows are read at
-// the width it has now. Rows in one block of memory are read where they
-// are, which costs a fifth of the packing of a page less than a call to the
-// row functions for each.
+// the width it has now. Rows in one block of memory are copied from where
+// they are: reaching each through the row functions took two thirds as many
+// instructions as the module's packing of it.
 int32_t PNTG_CDECL fetchRow(BitmapDesc* bitmap, void* state, uint8_t* rowBuffer, int32_t row, int32_t, void*,
                             int32_t, int32_t, void*) {
   auto* s = static_cast<SaveState*>(state);
