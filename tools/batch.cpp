@@ -108,16 +108,19 @@ unsigned defaultJobCount(size_t files) {
 
 Option jobsOption(unsigned* jobs) {
   return {"jobs", 'j', "N",
-          "with -o, convert N files at a time (default: one a processor, at most " +
-              std::to_string(kMaxDefaultJobs) + ")",
+          [] {
+            return "with -o, convert N files at a time (default: one a processor, at most " +
+                   std::to_string(kMaxDefaultJobs) + ")";
+          },
           [jobs](const std::string& value) {
             *jobs = parseJobCount(value);
             return *jobs ? std::string() : "--jobs takes a number from 1 to " + std::to_string(kMaxJobs);
           }};
 }
 
-Option outputDirOption(std::string* folder, const std::string& naming) {
-  return {"output-dir", 'o', "DIR", "write one file per input into DIR (made when missing), " + naming,
+Option outputDirOption(std::string* folder, const char* naming) {
+  return {"output-dir", 'o', "DIR",
+          [naming] { return std::string("write one file per input into DIR (made when missing), ").append(naming); },
           [folder](const std::string& value) {
             *folder = value;
             return std::string(value.empty() ? "option '--output-dir' needs a folder" : "");

@@ -42,7 +42,7 @@ unsigned parseJobCount(const std::string& value);
 Option jobsOption(unsigned* jobs);
 // The -o, --output-dir DIR option of a batch command, setting *folder;
 // `naming` tells how outputs are named in it.
-Option outputDirOption(std::string* folder, const std::string& naming);
+Option outputDirOption(std::string* folder, const char* naming);
 
 // Files converted at once unless told otherwise: one a processor the process
 // may run on (its affinity mask), at most 8, enough to hide the file

@@ -105,14 +105,16 @@ struct Options {
 CommandLine commandLine(Options* o) {
   CommandLine line{"decode",
                    {"[OPTIONS] IN [OUT]", "[OPTIONS] -o DIR IN..."},
-                   "Decodes MacPaint images (bare or behind a MacBinary header, recognised by their content) to "
-                   "image files. IN '-' is standard input.\n"
-                   "\n"
-                   "OUT is the output file; its extension chooses the format (" +
+                   [] {
+                     return "Decodes MacPaint images (bare or behind a MacBinary header, recognised by their content) to "
+                       "image files. IN '-' is standard input.\n"
+                       "\n"
+                       "OUT is the output file; its extension chooses the format (" +
                        formatExtensions() +
                        "), and '-' is standard output (PBM unless --format says otherwise). Without OUT the "
                        "image goes beside IN with the extension of the format; from standard input, to "
-                       "standard output."};
+                       "standard output.";
+                   }};
   line.options = {
       outputDirOption(&o->outputDir, "named after the input with the extension of the format"),
       jobsOption(&o->jobs),

@@ -370,9 +370,11 @@ bool ditherFile(const Options& options, const std::string& input, const std::str
 CommandLine commandLine(Options* o) {
   CommandLine line{"dither",
                    {"[OPTIONS] IN OUT"},
-                   "Maps an image to a palette of at most 256 colours, dithering, and writes it as an indexed "
-                   "PNG or a netpbm image. IN is recognised by its content: " + readableFormats() + " (extensions " + readableExtensions() + "). OUT's extension chooses the format (" + formatExtensions() +
-                       "); '-' is standard input or output (give --format for standard output)."};
+                   [] {
+                     return "Maps an image to a palette of at most 256 colours, dithering, and writes it as an indexed "
+                       "PNG or a netpbm image. IN is recognised by its content: " + readableFormats() + " (extensions " + readableExtensions() + "). OUT's extension chooses the format (" + formatExtensions() +
+                       "); '-' is standard input or output (give --format for standard output).";
+                   }};
   constexpr int kPaletteGroup = 1;
   line.options = {
       {"colors", 0, "N",
@@ -395,7 +397,7 @@ CommandLine commandLine(Options* o) {
          return std::string();
        },
        kPaletteGroup},
-      {"method", 0, "METHOD", "floyd by default:\n" + ditherMethodHelp(2),
+      {"method", 0, "METHOD", [] { return std::string("floyd by default:\n").append(ditherMethodHelp(2)); },
        [o](const std::string& v) {
          o->method = ditherMethodByName(v);
          return o->method < 0 ? "unknown method '" + v + "' (" + ditherMethodNames() + ")" : std::string();

@@ -128,13 +128,15 @@ int32_t parseSide(const std::string& v) {
 CommandLine commandLine(Options* o) {
   CommandLine line{"resize",
                    {"[OPTIONS] SIZE IN OUT", "[OPTIONS] SIZE -o DIR IN..."},
-                   "Resizes images and writes them as PNG or netpbm files of the same kind: black and white stays "
-                   "1-bit, grey stays grey, a palette stays the same palette (smoothed pixels are dithered back "
-                   "to it), colour keeps 8 or 16 bits a channel. Inputs are recognised by their content: " +
+                   [] {
+                     return "Resizes images and writes them as PNG or netpbm files of the same kind: black and white stays "
+                       "1-bit, grey stays grey, a palette stays the same palette (smoothed pixels are dithered back "
+                       "to it), colour keeps 8 or 16 bits a channel. Inputs are recognised by their content: " +
                        readableFormats() + ". OUT's extension chooses the format (" + formatExtensions() +
                        "); '-' is standard input or output.\n"
                        "\n"
-                       "SIZE is --size, --width, --height (the other side kept in proportion) or --scale."};
+                       "SIZE is --size, --width, --height (the other side kept in proportion) or --scale.";
+                   }};
   // One form of size a command line: a second one is refused.
   auto claim = [o](const std::string& form) {
     if (o->sizeBy.empty()) o->sizeBy = form;

@@ -185,12 +185,14 @@ CommandLine commandLine(Options* o) {
   constexpr int kDrawingGroup = 1;
   CommandLine line{"show",
                    {"[OPTIONS] FILE..."},
-                   "Draws each FILE in the terminal. FILE is a MacPaint file or any image the tool reads: " +
+                   [] {
+                     return "Draws each FILE in the terminal. FILE is a MacPaint file or any image the tool reads: " +
                        readableFormats() + "; '-' is standard input.\n\nPictures are drawn in Unicode braille, a character for 2 x 4 pixels, reduced to "
                        "fit the terminal's width (80 columns when standard output is not a terminal). "
                        "Black-and-white line art is reduced so that lines one pixel thin stay visible; "
                        "dithered pictures, grey and colour ones are smoothed and dithered to black and white. The name of each file is written "
-                       "above its picture when there are several."};
+                       "above its picture when there are several.";
+                   }};
   line.options = {
       {"blocks", 0, nullptr, "draw with half blocks, a character for 1 x 2 pixels, for fonts without braille",
        set(Drawing::Blocks), kDrawingGroup},

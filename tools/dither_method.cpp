@@ -53,8 +53,9 @@ std::string ditherMethodHelp(int indent) {
   return help;
 }
 
-Option ditherOption(int32_t* method, const std::string& help) {
-  return {"dither", 0, "METHOD", help + "\n" + ditherMethodHelp(2), [method](const std::string& v) {
+Option ditherOption(int32_t* method, const char* help) {
+  return {"dither", 0, "METHOD", [help] { return std::string(help).append("\n").append(ditherMethodHelp(2)); },
+          [method](const std::string& v) {
             *method = ditherMethodByName(v);
             return *method < 0 ? "unknown dither method '" + v + "' (" + ditherMethodNames() + ")" : std::string();
           }};

@@ -21,6 +21,6 @@ std::string ditherMethodHelp(int indent);
 
 // The --dither METHOD option, setting *method; `help` comes before the list
 // of methods.
-Option ditherOption(int32_t* method, const std::string& help);
+Option ditherOption(int32_t* method, const char* help);
 
 }  // namespace pntg::tool

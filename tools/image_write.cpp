@@ -367,8 +367,8 @@ const ImageFormatInfo* formatByExtension(const std::string& path) {
   return kind ? formatByName(kind->name) : nullptr;
 }
 
-Option formatOption(const ImageFormatInfo** format, const std::string& help) {
-  return {"format", 0, "FORMAT", formatNames() + help, [format](const std::string& value) {
+Option formatOption(const ImageFormatInfo** format, const char* help) {
+  return {"format", 0, "FORMAT", [help] { return formatNames() + help; }, [format](const std::string& value) {
             *format = formatByName(value);
             return *format ? std::string() : "unknown format '" + value + "' (" + formatNames() + ")";
           }};

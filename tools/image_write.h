@@ -39,7 +39,7 @@ std::string formatExtensions();
 
 // The --format FORMAT option, setting *format; the help is the names
 // followed by `help`.
-Option formatOption(const ImageFormatInfo** format, const std::string& help);
+Option formatOption(const ImageFormatInfo** format, const char* help);
 
 // PNG compression chosen for speed: zlib level 1, run-length only for 1-bit
 // rows, rows unfiltered. Files come out within a few per cent of level 6 in

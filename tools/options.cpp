@@ -84,9 +84,9 @@ std::string helpText(const CommandLine& line) {
     text += i == 0 ? "usage: " : "       ";
     text += std::string("pntg ") + line.command + " " + line.usage[i] + "\n";
   }
-  if (!line.about.empty()) {
+  if (const std::string about = line.about.str(); !about.empty()) {
     text += '\n';
-    text += wrapText(line.about, 0, 0, kHelpWidth);
+    text += wrapText(about, 0, 0, kHelpWidth);
   }
   std::vector<Option> all = line.options;
   all.push_back({nullptr, 0, nullptr, "general options:"});
@@ -96,7 +96,9 @@ std::string helpText(const CommandLine& line) {
   bool headed = false;
   for (const Option& o : all) {
     if (!o.name) {
-      text += (headed ? "\n" : "") + o.help + "\n";
+      if (headed) text += '\n';
+      text += o.help.str();
+      text += '\n';
       headed = true;
       continue;
     }
@@ -107,15 +109,15 @@ std::string helpText(const CommandLine& line) {
     std::string label = optionLabel(o);
     if (label.size() + 2 > kDescriptionColumn) {
       text += label + "\n";
-      text += wrapText(o.help, kDescriptionColumn, 0, kHelpWidth);
+      text += wrapText(o.help.str(), kDescriptionColumn, 0, kHelpWidth);
     } else {
       label.resize(kDescriptionColumn, ' ');
-      text += label + wrapText(o.help, kDescriptionColumn, kDescriptionColumn, kHelpWidth);
+      text += label + wrapText(o.help.str(), kDescriptionColumn, kDescriptionColumn, kHelpWidth);
     }
   }
-  if (!line.notes.empty()) {
+  if (const std::string notes = line.notes.str(); !notes.empty()) {
     text += '\n';
-    text += wrapText(line.notes, 0, 0, kHelpWidth);
+    text += wrapText(notes, 0, 0, kHelpWidth);
   }
   return text;
 }

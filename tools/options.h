@@ -12,17 +12,38 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace pntg::tool {
 
 using Args = std::vector<std::string>;
 
+// A help text, or how to make it. Every run of a command builds the
+// command's table and few runs show its help, so texts put together from
+// lists (the formats, the methods) are made only when the help is shown, and
+// literal texts are not copied.
+class HelpText {
+ public:
+  HelpText() = default;
+  HelpText(const char* text) : literal_(text) {}
+  HelpText(std::string text) : text_(std::move(text)) {}
+  template <class Make, std::enable_if_t<std::is_invocable_r_v<std::string, Make>, int> = 0>
+  HelpText(Make make) : make_(std::move(make)) {}
+
+  std::string str() const { return make_ ? make_() : literal_ ? std::string(literal_) : text_; }
+
+ private:
+  const char* literal_ = nullptr;
+  std::string text_;
+  std::function<std::string()> make_;
+};
+
 struct Option {
   const char* name = nullptr;   // long name without dashes; null: a heading of the help
   char letter = 0;              // short name, or 0
   const char* value = nullptr;  // the value's name in the help ("DIR"); null for a switch
-  std::string help;             // what it does; wrapped to the help's width, '\n' kept
+  HelpText help;                // what it does; wrapped to the help's width, '\n' kept
   // Takes the value ("" for a switch); returns why it is refused, or "".
   std::function<std::string(const std::string& value)> apply = nullptr;
   int group = 0;  // options sharing a non-zero group exclude each other
@@ -31,9 +52,9 @@ struct Option {
 struct CommandLine {
   const char* command;              // "encode"
   std::vector<std::string> usage;   // forms after "pntg COMMAND "
-  std::string about;                // the paragraphs before the options
+  HelpText about;                   // the paragraphs before the options
   std::vector<Option> options = {};
-  std::string notes = {};           // the paragraphs after the options
+  HelpText notes = {};              // the paragraphs after the options
 };
 
 // Parses `args` against the table, applying each option as it comes and

@@ -92,8 +92,9 @@ bool resizeSmooths(ResizeMethod method) {
   return method != ResizeMethod::Nearest && method != ResizeMethod::FavorBlack;
 }
 
-Option resizeOption(const char* name, ResizeMethod* method, const std::string& help) {
-  return {name, 0, "METHOD", help + "\n" + resizeMethodHelp(2), [method](const std::string& v) {
+Option resizeOption(const char* name, ResizeMethod* method, const char* help) {
+  return {name, 0, "METHOD", [help] { return std::string(help).append("\n").append(resizeMethodHelp(2)); },
+          [method](const std::string& v) {
             std::optional<ResizeMethod> chosen = resizeMethodByName(v);
             if (!chosen) return "unknown resize method '" + v + "' (" + resizeMethodNames() + ")";
             *method = *chosen;

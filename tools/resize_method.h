@@ -30,6 +30,6 @@ bool resizeSmooths(ResizeMethod method);
 
 // The option `name` METHOD ("auto", "nearest", "favor-black", "resample",
 // "spline"), setting *method; `help` comes before the list of methods.
-Option resizeOption(const char* name, ResizeMethod* method, const std::string& help);
+Option resizeOption(const char* name, ResizeMethod* method, const char* help);
 
 }  // namespace pntg::tool
