@@ -2,8 +2,8 @@
 # Installs what building, testing and benchmarking pntg needs on Debian 12:
 # the i386 architecture with a multilib compiler and i386 GoogleTest, Google
 # Benchmark and the image libraries the tool reads with (libpng,
-# libjpeg-turbo, giflib, libtiff, libwebp); clang with its runtime for
-# libFuzzer; netpbm, ImageMagick, GraphicsMagick, Pillow, libjpeg-turbo's and
+# libjpeg-turbo, giflib, libtiff, libwebp); LLVM's linker, which lays the
+# tool's start-up code out together; clang with its runtime for libFuzzer; netpbm, ImageMagick, GraphicsMagick, Pillow, libjpeg-turbo's and
 # libwebp's tools and macutils as independent peers for the cross-checks and
 # benchmarks; script (bsdutils) for the terminal tests; headless Chromium for
 # the gallery test; numpy for the scripts that draw the README's pictures
@@ -11,7 +11,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config g++-multilib
+  build-essential cmake ninja-build pkg-config g++-multilib lld
   libgtest-dev:i386 libgmock-dev:i386 libbenchmark-dev:i386 libpng-dev:i386 zlib1g-dev:i386
   libjpeg62-turbo-dev:i386 libgif-dev:i386 libtiff-dev:i386 libwebp-dev:i386
   clang libclang-rt-14-dev
