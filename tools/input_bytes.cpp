@@ -13,6 +13,10 @@ namespace {
 // Growth of a buffer filled from an input of unknown length: doubling from
 // this, so that a short input costs little and a long one few copies.
 constexpr size_t kFirstGrowth = 64 * 1024;
+// The most the first read takes, unless more is asked for: a page, enough
+// for a header. A reader that then reads its data whole has the rest go
+// straight from the file into place, not through the buffer.
+constexpr size_t kFirstRead = 4096;
 }  // namespace
 
 InputBytes::InputBytes(std::FILE* file, size_t bufferBytes) : file_(file), buffer_(bufferBytes) {
@@ -47,6 +51,7 @@ bool InputBytes::fill(size_t wanted) {
     // costs no read that finds nothing (but at least a byte, should it
     // have grown).
     size_t room = buffer_.size() - end_;
+    if (consumed_ == 0 && end_ == 0) room = std::min(room, std::max(wanted, kFirstRead));
     if (length_) {
       const uint64_t read = consumed_ + (end_ - begin_);
       room = size_t(std::min<uint64_t>(room, std::max<uint64_t>(1, read < *length_ ? *length_ - read : 0)));
