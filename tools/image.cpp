@@ -1,8 +1,62 @@
 #include "image.h"
 
 #include <cstring>
+#include <new>
+
+#include "pntg/os_memory.h"
 
 namespace pntg::tool {
+
+namespace pixel_memory {
+namespace {
+
+// What lies before a block's elements.
+struct BlockHeader {
+  uint32_t handle;
+  uint32_t taken;  // non-zero once the block has another owner
+};
+static_assert(sizeof(BlockHeader) <= kPixelBlockOffset);
+
+BlockHeader* headerOf(void* elements) {
+  return reinterpret_cast<BlockHeader*>(static_cast<uint8_t*>(elements) - kPixelBlockOffset);
+}
+
+}  // namespace
+
+void* allocate(size_t bytes) {
+  if (bytes > UINT32_MAX - kPixelBlockOffset) throw std::bad_alloc();
+  const uint32_t handle = osGlobalAlloc(OS_GMEM_MOVEABLE, uint32_t(bytes + kPixelBlockOffset));
+  auto* block = handle ? static_cast<uint8_t*>(osGlobalLock(handle)) : nullptr;
+  if (!block) {
+    if (handle) osGlobalFree(handle);
+    throw std::bad_alloc();
+  }
+  auto* header = reinterpret_cast<BlockHeader*>(block);
+  header->handle = handle;
+  header->taken = 0;
+  return block + kPixelBlockOffset;
+}
+
+void deallocate(void* elements) {
+  if (!elements) return;
+  const BlockHeader* header = headerOf(elements);
+  if (header->taken) {
+    osGlobalUnlock(header->handle);
+  } else {
+    osGlobalFree(header->handle);
+  }
+}
+
+}  // namespace pixel_memory
+
+uint32_t takePixelBlock(PixelBytes* pixels) {
+  if (pixels->capacity() == 0) return 0;
+  pixel_memory::BlockHeader* header = pixel_memory::headerOf(pixels->data());
+  header->taken = 1;
+  const uint32_t handle = header->handle;
+  *pixels = PixelBytes();  // gives up the vector's lock; the block stays
+  return handle;
+}
 
 std::string imageSizeProblem(uint64_t width, uint64_t height, uint32_t bitsPerPixel) {
   if (width == 0 || height == 0) return "the image has no pixels";

@@ -49,8 +49,42 @@ struct UninitializedAllocator : std::allocator<T> {
   }
 };
 
-// An image's pixel bytes; see UninitializedAllocator.
-using PixelBytes = std::vector<uint8_t, UninitializedAllocator<uint8_t>>;
+// The memory of an image's pixels: each block a block of the OS layer's
+// global memory, locked while a vector holds it, the elements starting
+// kPixelBlockOffset bytes into it. A bitmap can so take an image's pixels
+// as its storage instead of a copy of them (takePixelBlock). Blocks come
+// zero-filled from the system (a large one as pages not yet touched), and
+// elements are left as they are when a vector grows by resize.
+namespace pixel_memory {
+constexpr uint32_t kPixelBlockOffset = 16;  // the block's handle and state before the elements
+// Throws std::bad_alloc when the memory cannot be had.
+void* allocate(size_t bytes);
+void deallocate(void* elements);
+}  // namespace pixel_memory
+
+template <typename T>
+struct PixelAllocator : UninitializedAllocator<T> {
+  using value_type = T;
+  template <typename U>
+  struct rebind {
+    using other = PixelAllocator<U>;
+  };
+  PixelAllocator() = default;
+  template <typename U>
+  PixelAllocator(const PixelAllocator<U>&) noexcept {}
+  T* allocate(size_t n) { return static_cast<T*>(pixel_memory::allocate(n * sizeof(T))); }
+  void deallocate(T* p, size_t) noexcept { pixel_memory::deallocate(p); }
+  friend bool operator==(const PixelAllocator&, const PixelAllocator&) { return true; }
+};
+
+// An image's pixel bytes; see PixelAllocator.
+using PixelBytes = std::vector<uint8_t, PixelAllocator<uint8_t>>;
+
+// The global-memory block that holds `pixels`, taken from them: the block
+// is no longer freed with them, but by whoever holds the handle (which has
+// a lock of its own to take); `pixels` are left empty. 0 for pixels that
+// hold no block.
+uint32_t takePixelBlock(PixelBytes* pixels);
 
 struct Image {
   int32_t width = 0;

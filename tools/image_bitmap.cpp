@@ -90,15 +90,12 @@ void convertRowBack(const Image& image, const uint8_t* in, uint8_t* out) {
   }
 }
 
-// The host's own storage for an image it has read: a movable global-memory
-// block, locked for the bitmap's life (bmpFree unlocks and frees it). Heap
-// memory rather than a mapping of its own, so that a batch of many small
-// images maps and unmaps nothing per image.
-int32_t allocateImageStorage(BitmapDesc* bitmap) {
-  uint32_t handle = osGlobalAlloc(OS_GMEM_MOVEABLE | OS_GMEM_DDESHARE, bitmap->dataSize);
+// Global-memory storage the host made, locked for the bitmap's life
+// (bmpFree unlocks and frees it); its pixels start alignOffset bytes in.
+int32_t lockStorage(BitmapDesc* bitmap, uint32_t handle, int32_t alignOffset) {
   if (!handle) return ERR_NOMEM;
   bitmap->hStorage = handle;
-  bitmap->alignOffset = 0;
+  bitmap->alignOffset = alignOffset;
   bitmap->flags |= BMP_ALLOCATED | BMP_MEMORY | BMP_GLOBAL;
   bmpLock(bitmap);
   if (!(bitmap->flags & BMP_LOCKED)) {
@@ -108,43 +105,52 @@ int32_t allocateImageStorage(BitmapDesc* bitmap) {
   return SUCCESS;
 }
 
+// The host's own storage for an image it has read: a movable global-memory
+// block. Heap memory rather than a mapping of its own, so that a batch of
+// many small images maps and unmaps nothing per image.
+int32_t allocateImageStorage(BitmapDesc* bitmap) {
+  return lockStorage(bitmap, osGlobalAlloc(OS_GMEM_MOVEABLE | OS_GMEM_DDESHARE, bitmap->dataSize), 0);
+}
+
+// Colour rows, whose red and blue change places in the bitmap.
+bool swapsChannels(PixelLayout layout) { return layout == PixelLayout::Rgb24 || layout == PixelLayout::Rgb48; }
+
+// Red and blue of an image row exchanged where they are, as convertRow
+// does in a copy.
+void swapChannelsInPlace(const Image& image, uint8_t* row) {
+  const size_t channelBytes = image.layout == PixelLayout::Rgb48 ? 2 : 1;
+  for (int32_t x = 0; x < image.width; ++x, row += 3 * channelBytes)
+    std::swap_ranges(row, row + channelBytes, row + 2 * channelBytes);
+}
+
+// Whether image rows have the bitmap's row length.
+bool sameRowLength(const Image& image, const BitmapDesc& bitmap) {
+  return image.stride == uint32_t(bitmap.bytesPerLine);
+}
+
 // Rows of the image moved into the bitmap in one step: about a megabyte.
 int32_t rowsPerBand(const Image& image) {
   constexpr size_t kBandBytes = 1u << 20;
   return int32_t(std::max<size_t>(1, kBandBytes / std::max<size_t>(1, image.stride)));
 }
 
-// Copies the image into a new bitmap. With `consumed` (the image itself,
-// which is discarded next), the memory of rows already copied goes back to
-// the system band by band, so that a large image is held about once, not
-// twice, while it moves into the bitmap.
-int32_t copyIntoBitmap(const Image& image, BitmapDesc* bitmap, Image* consumed) {
-  int32_t r = bmpInit(bitmap, image.width, image.height, depthOf(image.layout));
-  if (r != SUCCESS) return r;
-  bitmap->orientation = ORIENTATION_TOP_FIRST;
-  r = allocateImageStorage(bitmap);
-  if (r != SUCCESS) return r;
-  std::vector<ColorEntry> palette = paletteOf(image);
-  if (!palette.empty()) {
-    bitmap->hPalette = palCreate(palette.data(), static_cast<uint32_t>(palette.size()));
-    bitmap->colors = static_cast<int32_t>(palette.size());
-    if (!bitmap->hPalette) {
-      bmpFree(bitmap);
-      return ERR_NOMEM;
-    }
-  }
-  // Rows that need no conversion and have the bitmap's row length go a band
-  // in one transfer (row access runs on from row to row).
-  bool sameRows = image.layout != PixelLayout::Rgb24 && image.layout != PixelLayout::Rgb48 &&
-                  image.stride == uint32_t(bitmap->bytesPerLine);
+// Copies the image's rows into the bitmap's storage. With `consumed` (the
+// image itself, which is discarded next), the memory of rows already copied
+// goes back to the system band by band, so that a large image is held about
+// once, not twice, while it moves into the bitmap.
+int32_t copyRows(const Image& image, BitmapDesc* bitmap, Image* consumed) {
+  // Rows kept as they are go a band in one transfer (row access runs on from
+  // row to row).
+  const bool asTheyAre = !swapsChannels(image.layout) && sameRowLength(image, *bitmap);
   const int32_t band = rowsPerBand(image);
   std::optional<ConsumedRows> released;
   if (consumed) released.emplace(*consumed);
   std::vector<uint8_t> row(size_t(bitmap->bytesPerLine), 0);
+  int32_t r = SUCCESS;
   for (int32_t y = 0; y < image.height; y += band) {
     const int32_t rows = std::min(band, image.height - y);
     const uint8_t* from = image.pixels.data() + size_t(y) * image.stride;
-    if (sameRows) {
+    if (asTheyAre) {
       r = bmpPutRow(bitmap, from, y, rows * bitmap->bytesPerLine);
     } else {
       for (int32_t i = 0; i < rows && r > 0; ++i) {
@@ -164,12 +170,43 @@ int32_t copyIntoBitmap(const Image& image, BitmapDesc* bitmap, Image* consumed) 
   return SUCCESS;
 }
 
+// The image's pixels made the bitmap's storage, colour rows turned to the
+// bitmap's channel order where they are.
+int32_t takePixels(Image* image, BitmapDesc* bitmap) {
+  if (swapsChannels(image->layout))
+    for (int32_t y = 0; y < image->height; ++y) swapChannelsInPlace(*image, image->pixels.data() + size_t(y) * image->stride);
+  return lockStorage(bitmap, takePixelBlock(&image->pixels), int32_t(pixel_memory::kPixelBlockOffset));
+}
+
+// Makes a bitmap of the image. With `consumed` (the image itself, which is
+// discarded next), the bitmap takes the image's pixel memory as its storage
+// where its rows are as long as the bitmap's, so that the image is held once
+// and not copied; else the rows are copied as copyRows says.
+int32_t makeBitmap(const Image& image, BitmapDesc* bitmap, Image* consumed) {
+  int32_t r = bmpInit(bitmap, image.width, image.height, depthOf(image.layout));
+  if (r != SUCCESS) return r;
+  bitmap->orientation = ORIENTATION_TOP_FIRST;
+  std::vector<ColorEntry> palette = paletteOf(image);
+  if (!palette.empty()) {
+    bitmap->hPalette = palCreate(palette.data(), static_cast<uint32_t>(palette.size()));
+    bitmap->colors = static_cast<int32_t>(palette.size());
+    if (!bitmap->hPalette) {
+      bmpFree(bitmap);
+      return ERR_NOMEM;
+    }
+  }
+  if (consumed && sameRowLength(image, *bitmap) && image.pixels.size() == bitmap->dataSize)
+    return takePixels(consumed, bitmap);
+  r = allocateImageStorage(bitmap);
+  return r == SUCCESS ? copyRows(image, bitmap, consumed) : r;
+}
+
 }  // namespace
 
-int32_t bitmapFromImage(const Image& image, BitmapDesc* bitmap) { return copyIntoBitmap(image, bitmap, nullptr); }
+int32_t bitmapFromImage(const Image& image, BitmapDesc* bitmap) { return makeBitmap(image, bitmap, nullptr); }
 
 int32_t bitmapFromImage(Image&& image, BitmapDesc* bitmap) {
-  const int32_t r = copyIntoBitmap(image, bitmap, &image);
+  const int32_t r = makeBitmap(image, bitmap, &image);
   image = Image();
   return r;
 }

@@ -20,8 +20,10 @@ namespace pntg::tool {
 // failing status with nothing allocated.
 int32_t bitmapFromImage(const Image& image, BitmapDesc* bitmap);
 // As above for an image that is not needed afterwards (it is left empty):
-// its rows' memory is given back as they move, so that a large image is not
-// held twice.
+// the bitmap takes the image's pixel memory as its storage where the rows
+// are as long as the bitmap's (colour channels are swapped where they are),
+// and is otherwise copied, the rows' memory given back as they move; either
+// way a large image is not held twice.
 int32_t bitmapFromImage(Image&& image, BitmapDesc* bitmap);
 
 // The rows of a bitmap made by bitmapFromImage (and resized since), read

@@ -49,7 +49,7 @@ class InputBytes {
   std::FILE* file_;
   std::optional<uint64_t> length_;
   uint64_t consumed_ = 0;  // bytes handed out
-  PixelBytes buffer_;  // grown without zeros: only bytes read are looked at
+  std::vector<uint8_t, UninitializedAllocator<uint8_t>> buffer_;  // grown without zeros: only bytes read are looked at
   size_t begin_ = 0, end_ = 0;  // the buffered bytes not handed out yet
   bool atEnd_ = false, failed_ = false;
 };

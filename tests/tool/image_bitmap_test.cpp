@@ -1,11 +1,15 @@
-// Images moved into library bitmaps: an image handed over for good gives its
+// Images moved into library bitmaps: an image handed over for good either
+// becomes the bitmap's storage (rows as long as the bitmap's) or gives its
 // memory back band by band as its rows move, and every row still arrives
-// whole, for the layouts copied as they are and those converted on the way.
+// whole, for the layouts kept as they are and those converted on the way,
+// with no memory left behind once the bitmap is freed.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "image_bitmap.h"
+#include "pntg/os_hooks.h"
+#include "pntg/os_memory.h"
 #include "pntg/row_access.h"
 #include "pntg/storage.h"
 
@@ -19,23 +23,55 @@ Image patterned(PixelLayout layout, int32_t width, int32_t height) {
   return image;
 }
 
+struct HandOver {
+  PixelLayout layout;
+  int32_t width;
+  bool taken;  // the bitmap keeps the image's own memory
+};
+constexpr HandOver kHandOvers[] = {
+    {PixelLayout::Gray8, 1999, false},  {PixelLayout::Rgb24, 1999, false}, {PixelLayout::Gray8, 2000, true},
+    {PixelLayout::Rgb24, 2000, true},   {PixelLayout::Rgb48, 2000, true},  {PixelLayout::Bilevel, 576, true},
+    {PixelLayout::Bilevel, 580, false},
+};
+
 TEST(ImageBitmap, ImageHandedOverArrivesWhole) {
-  for (PixelLayout layout : {PixelLayout::Gray8, PixelLayout::Rgb24}) {
-    Image image = patterned(layout, 1999, 1200);
-    BitmapDesc want{}, have{};
-    ASSERT_EQ(bitmapFromImage(image, &want), SUCCESS);
-    ASSERT_EQ(bitmapFromImage(std::move(image), &have), SUCCESS);
-    // NOLINTNEXTLINE(bugprone-use-after-move): what the move leaves behind is the point
-    EXPECT_TRUE(image.pixels.empty()) << "the image handed over is left empty";
-    std::vector<uint8_t> a(size_t(want.bytesPerLine)), b(a.size());
-    for (int32_t y = 0; y < want.height; ++y) {
-      ASSERT_EQ(bmpGetRow(&want, a.data(), y, want.bytesPerLine), want.bytesPerLine);
-      ASSERT_EQ(bmpGetRow(&have, b.data(), y, have.bytesPerLine), have.bytesPerLine);
-      ASSERT_TRUE(a == b) << "row " << y << " of layout " << int(layout);
+  for (const HandOver& c : kHandOvers) {
+    SCOPED_TRACE("layout " + std::to_string(int(c.layout)) + ", width " + std::to_string(c.width));
+    const uint32_t blocksBefore = osGlobalLiveCount();
+    {
+      Image image = patterned(c.layout, c.width, 1200);
+      const uint8_t* memory = image.pixels.data();
+      BitmapDesc want{}, have{};
+      ASSERT_EQ(bitmapFromImage(image, &want), SUCCESS);
+      ASSERT_EQ(bitmapFromImage(std::move(image), &have), SUCCESS);
+      // NOLINTNEXTLINE(bugprone-use-after-move): what the move leaves behind is the point
+      EXPECT_TRUE(image.pixels.empty()) << "the image handed over is left empty";
+      EXPECT_EQ(have.pStorage == memory, c.taken);
+      std::vector<uint8_t> a(size_t(want.bytesPerLine)), b(a.size());
+      for (int32_t y = 0; y < want.height; ++y) {
+        ASSERT_EQ(bmpGetRow(&want, a.data(), y, want.bytesPerLine), want.bytesPerLine);
+        ASSERT_EQ(bmpGetRow(&have, b.data(), y, have.bytesPerLine), have.bytesPerLine);
+        ASSERT_TRUE(a == b) << "row " << y;
+      }
+      bmpFree(&want);
+      bmpFree(&have);
     }
-    bmpFree(&want);
-    bmpFree(&have);
+    EXPECT_EQ(osGlobalLiveCount(), blocksBefore) << "memory left behind";
   }
+}
+
+TEST(ImageBitmap, ImageWhoseMemoryCannotBeLockedIsRefusedWithoutLeaks) {
+  const uint32_t blocksBefore = osGlobalLiveCount();
+  {
+    Image image = patterned(PixelLayout::Gray8, 2000, 100);
+    BitmapDesc bitmap{};
+    osFailNth(OS_FAIL_GLOBAL_LOCK, 1, 1);
+    EXPECT_EQ(bitmapFromImage(std::move(image), &bitmap), ERR_NOMEM);
+    osFailReset();
+    EXPECT_EQ(bitmap.flags & BMP_ALLOCATED, 0u);
+    EXPECT_EQ(bitmap.hPalette, 0u);
+  }
+  EXPECT_EQ(osGlobalLiveCount(), blocksBefore);
 }
 
 }  // namespace
