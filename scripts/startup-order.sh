@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Writes cmake/startup-order.txt, the order in which the linker lays out the
 # tool's code (see CMakeLists.txt): the functions of build/release/pntg that
-# one run of each common command calls, command by command. Run it after the tool's code
-# has changed much, then build again; a name the code no longer has is
-# passed over by the linker. Needs valgrind, and the release build.
+# one run of each common command calls, command by command. Run it after the
+# tool's code has changed much, then build again; a name the code no longer
+# has is passed over by the linker. Needs valgrind, and the release build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 pntg=$PWD/build/release/pntg
