@@ -3,8 +3,9 @@
 # the i386 architecture with a multilib compiler and i386 GoogleTest, Google
 # Benchmark and the image libraries the tool reads with (libpng,
 # libjpeg-turbo, giflib, libtiff, libwebp); LLVM's linker, which lays the
-# tool's start-up code out together; clang with its runtime for libFuzzer; netpbm, ImageMagick, GraphicsMagick, Pillow, libjpeg-turbo's and
-# libwebp's tools and macutils as independent peers for the cross-checks and
+# tool's start-up code out together; clang with its runtime for libFuzzer;
+# netpbm, ImageMagick, GraphicsMagick, Pillow, libjpeg-turbo's and libwebp's
+# tools and macutils as independent peers for the cross-checks and
 # benchmarks; script (bsdutils) for the terminal tests; headless Chromium for
 # the gallery test; numpy for the scripts that draw the README's pictures
 # (docs/*/make.sh). Does nothing when everything is present.

@@ -12,6 +12,7 @@
 #include <thread>
 #include <unordered_set>
 
+#include "file_kinds.h"
 #include "image_read.h"
 #include "ordered_jobs.h"
 
@@ -34,13 +35,6 @@ unsigned usableProcessors() {
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
-// A name in lower case (ASCII letters only), so that names a folder that
-// ignores case takes for the same compare equal.
-std::string foldCase(std::string name) {
-  for (char& c : name) c = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-  return name;
-}
-
 // The names in `folder`, case folded, when it holds at most `limit` of them;
 // none when it holds more or cannot be read. One look at the folder's list
 // stands in for a look at each target: a target's name looked up while
@@ -55,7 +49,7 @@ std::optional<std::unordered_set<std::string>> foldedNames(const std::string& fo
       whole = false;
       break;
     }
-    names.insert(foldCase(entry->d_name));
+    names.insert(lowerCase(entry->d_name));
   }
   closedir(dir);
   if (!whole) return std::nullopt;
@@ -84,7 +78,7 @@ bool planBatch(const std::string& folder, const std::vector<std::string>& inputs
     const fs::path name = input == "-" ? fs::path("stdin") : fs::path(input).filename();
     const fs::path targetName = fs::path(name).replace_extension(extension);
     file.target = (fs::path(folder) / targetName).string();
-    file.targetIsNew = present && !present->count(foldCase(targetName.string()));
+    file.targetIsNew = present && !present->count(lowerCase(targetName.string()));
     if (!targets.insert(file.target).second) {
       file.outcome = Outcome::failed("its output " + file.target + " is already written for an earlier input");
       file.settled = true;

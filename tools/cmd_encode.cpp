@@ -53,22 +53,14 @@ std::string macNameFor(const std::string& input, const std::string& target) {
   return input == "-" ? "untitled" : fs::path(input).filename().replace_extension(kExtension).string();
 }
 
-// Reads the input to be encoded into `target`. A target found missing when
-// the batch was planned cannot be the input: the input alone is checked.
-bool readInput(const std::string& input, const std::string& target, bool targetIsNew, Image* image,
-               std::string* error) {
-  if (!targetIsNew) return readInputImage(input, target, image, error);
-  *error = inputProblem(input);
-  return error->empty() && readImage(input, image, error);
-}
-
 // Encodes one file; targetIsNew as in BatchFile.
 // `progress`, when given, shows the scaling.
 Outcome encodeFile(const Module& module, const Options& options, const std::string& input, const std::string& target,
                    bool targetIsNew, Progress* progress) {
   Image image;
   std::string error;
-  if (!readInput(input, target, targetIsNew, &image, &error)) return Outcome::failed(error);
+  // A target found missing when the batch was planned cannot be the input.
+  if (!readInputImage(input, targetIsNew ? std::string() : target, &image, &error)) return Outcome::failed(error);
   // Smoothing a palette image would blend indexes and dither them back to
   // the palette before the page is dithered again: its colours go to the
   // bitmap instead.

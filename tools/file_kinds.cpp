@@ -1,6 +1,5 @@
 #include "file_kinds.h"
 
-#include <cctype>
 #include <filesystem>
 #include <string_view>
 #include <vector>
@@ -45,11 +44,15 @@ bool hasExtension(const FileKind& kind, const std::string& extension) {
 
 }  // namespace
 
+std::string lowerCase(std::string name) {
+  for (char& c : name) c = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+  return name;
+}
+
 const FileKind* kindByExtension(const std::string& path) {
   std::string extension = std::filesystem::path(path).extension().string();
   if (extension.size() < 2) return nullptr;
-  extension.erase(0, 1);
-  for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
+  extension = lowerCase(extension.substr(1));
   for (const FileKind& kind : kKinds)
     if (hasExtension(kind, extension)) return &kind;
   return nullptr;

@@ -19,6 +19,10 @@ struct FileKind {
   bool read;               // an input of encode and dither
 };
 
+// `name` with its ASCII capitals made small, to compare names case aside
+// (extensions, format names, the names of a folder that ignores case).
+std::string lowerCase(std::string name);
+
 // The kind a path's extension (case-insensitive) names, or null.
 const FileKind* kindByExtension(const std::string& path);
 

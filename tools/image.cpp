@@ -7,7 +7,6 @@
 
 namespace pntg::tool {
 
-namespace pixel_memory {
 namespace {
 
 // What lies before a block's elements.
@@ -15,17 +14,17 @@ struct BlockHeader {
   uint32_t handle;
   uint32_t taken;  // non-zero once the block has another owner
 };
-static_assert(sizeof(BlockHeader) <= kPixelBlockOffset);
+static_assert(sizeof(BlockHeader) <= PixelMemory::kBlockOffset);
 
 BlockHeader* headerOf(void* elements) {
-  return reinterpret_cast<BlockHeader*>(static_cast<uint8_t*>(elements) - kPixelBlockOffset);
+  return reinterpret_cast<BlockHeader*>(static_cast<uint8_t*>(elements) - PixelMemory::kBlockOffset);
 }
 
 }  // namespace
 
-void* allocate(size_t bytes) {
-  if (bytes > UINT32_MAX - kPixelBlockOffset) throw std::bad_alloc();
-  const uint32_t handle = osGlobalAlloc(OS_GMEM_MOVEABLE, uint32_t(bytes + kPixelBlockOffset));
+void* PixelMemory::allocate(size_t bytes) {
+  if (bytes > UINT32_MAX - kBlockOffset) throw std::bad_alloc();
+  const uint32_t handle = osGlobalAlloc(OS_GMEM_MOVEABLE, uint32_t(bytes + kBlockOffset));
   auto* block = handle ? static_cast<uint8_t*>(osGlobalLock(handle)) : nullptr;
   if (!block) {
     if (handle) osGlobalFree(handle);
@@ -34,10 +33,10 @@ void* allocate(size_t bytes) {
   auto* header = reinterpret_cast<BlockHeader*>(block);
   header->handle = handle;
   header->taken = 0;
-  return block + kPixelBlockOffset;
+  return block + kBlockOffset;
 }
 
-void deallocate(void* elements) {
+void PixelMemory::deallocate(void* elements) noexcept {
   if (!elements) return;
   const BlockHeader* header = headerOf(elements);
   if (header->taken) {
@@ -47,11 +46,9 @@ void deallocate(void* elements) {
   }
 }
 
-}  // namespace pixel_memory
-
 uint32_t takePixelBlock(PixelBytes* pixels) {
   if (pixels->capacity() == 0) return 0;
-  pixel_memory::BlockHeader* header = pixel_memory::headerOf(pixels->data());
+  BlockHeader* header = headerOf(pixels->data());
   header->taken = 1;
   const uint32_t handle = header->handle;
   *pixels = PixelBytes();  // gives up the vector's lock; the block stays

@@ -5,8 +5,9 @@
 // every reader, so what is transparent prints as paper.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <new>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -26,19 +27,40 @@ struct PaletteColor {
   uint8_t red, green, blue;
 };
 
-// An allocator whose elements are left uninitialised when a vector grows
-// by resize (assign and insert still write what they are given): readers
-// write every pixel, so a photograph's 72 MB are not zeroed first, and their
-// pages are first touched by the thread that writes the rows.
-template <typename T>
-struct UninitializedAllocator : std::allocator<T> {
-  template <typename U>
-  struct rebind {
-    using other = UninitializedAllocator<U>;
-  };
+// Memory from the C++ heap.
+struct HeapMemory {
+  static void* allocate(size_t bytes) { return ::operator new(bytes); }
+  static void deallocate(void* block) noexcept { ::operator delete(block); }
+};
+
+// The memory of an image's pixels: each block a block of the OS layer's
+// global memory, locked while a vector holds it, the elements starting
+// kBlockOffset bytes into it. A bitmap can so take an image's pixels as its
+// storage instead of a copy of them (takePixelBlock). Blocks come
+// zero-filled from the system (a large one as pages not yet touched).
+struct PixelMemory {
+  static constexpr uint32_t kBlockOffset = 16;  // the block's handle and state before the elements
+  // Throws std::bad_alloc when the memory cannot be had.
+  static void* allocate(size_t bytes);
+  static void deallocate(void* elements) noexcept;
+};
+
+// An allocator of elements in blocks of `Memory`, left uninitialised when a
+// vector grows by resize (assign and insert still write what they are
+// given): readers write every pixel, so a photograph's 72 MB are not zeroed
+// first, and their pages are first touched by the thread that writes the
+// rows.
+template <typename T, typename Memory = HeapMemory>
+struct UninitializedAllocator {
+  using value_type = T;
   UninitializedAllocator() = default;
   template <typename U>
-  UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
+  UninitializedAllocator(const UninitializedAllocator<U, Memory>&) noexcept {}
+  T* allocate(size_t n) {
+    if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+    return static_cast<T*>(Memory::allocate(n * sizeof(T)));
+  }
+  void deallocate(T* p, size_t) noexcept { Memory::deallocate(p); }
   template <typename U>
   void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
     ::new (static_cast<void*>(p)) U;
@@ -47,38 +69,11 @@ struct UninitializedAllocator : std::allocator<T> {
   void construct(U* p, Args&&... args) {
     ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
   }
+  friend bool operator==(const UninitializedAllocator&, const UninitializedAllocator&) { return true; }
 };
 
-// The memory of an image's pixels: each block a block of the OS layer's
-// global memory, locked while a vector holds it, the elements starting
-// kPixelBlockOffset bytes into it. A bitmap can so take an image's pixels
-// as its storage instead of a copy of them (takePixelBlock). Blocks come
-// zero-filled from the system (a large one as pages not yet touched), and
-// elements are left as they are when a vector grows by resize.
-namespace pixel_memory {
-constexpr uint32_t kPixelBlockOffset = 16;  // the block's handle and state before the elements
-// Throws std::bad_alloc when the memory cannot be had.
-void* allocate(size_t bytes);
-void deallocate(void* elements);
-}  // namespace pixel_memory
-
-template <typename T>
-struct PixelAllocator : UninitializedAllocator<T> {
-  using value_type = T;
-  template <typename U>
-  struct rebind {
-    using other = PixelAllocator<U>;
-  };
-  PixelAllocator() = default;
-  template <typename U>
-  PixelAllocator(const PixelAllocator<U>&) noexcept {}
-  T* allocate(size_t n) { return static_cast<T*>(pixel_memory::allocate(n * sizeof(T))); }
-  void deallocate(T* p, size_t) noexcept { pixel_memory::deallocate(p); }
-  friend bool operator==(const PixelAllocator&, const PixelAllocator&) { return true; }
-};
-
-// An image's pixel bytes; see PixelAllocator.
-using PixelBytes = std::vector<uint8_t, PixelAllocator<uint8_t>>;
+// An image's pixel bytes; see PixelMemory and UninitializedAllocator.
+using PixelBytes = std::vector<uint8_t, UninitializedAllocator<uint8_t, PixelMemory>>;
 
 // The global-memory block that holds `pixels`, taken from them: the block
 // is no longer freed with them, but by whoever holds the handle (which has

@@ -175,7 +175,7 @@ int32_t copyRows(const Image& image, BitmapDesc* bitmap, Image* consumed) {
 int32_t takePixels(Image* image, BitmapDesc* bitmap) {
   if (swapsChannels(image->layout))
     for (int32_t y = 0; y < image->height; ++y) swapChannelsInPlace(*image, image->pixels.data() + size_t(y) * image->stride);
-  return lockStorage(bitmap, takePixelBlock(&image->pixels), int32_t(pixel_memory::kPixelBlockOffset));
+  return lockStorage(bitmap, takePixelBlock(&image->pixels), int32_t(PixelMemory::kBlockOffset));
 }
 
 // Makes a bitmap of the image. With `consumed` (the image itself, which is

@@ -36,7 +36,7 @@ bool readImageStream(std::FILE* file, Image* image, std::string* error, const Ro
 
 // Reads an input that is to be converted into `target`: as readImage, and
 // first refuses an input that is missing, a folder or empty, or that the
-// output would overwrite.
+// output would overwrite (an empty target: one known to be missing).
 bool readInputImage(const std::string& input, const std::string& target, Image* image, std::string* error,
                     const RowListener* listener = nullptr);
 

@@ -7,7 +7,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <csetjmp>
 #include <cstring>
@@ -334,11 +333,6 @@ const std::vector<FormatEntry>& formatTable() {
   return table;
 }
 
-std::string lowered(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 }  // namespace
 
 int parsePngLevel(const std::string& value) {
@@ -357,7 +351,7 @@ const std::vector<ImageFormatInfo>& imageFormats() {
 
 const ImageFormatInfo* formatByName(const std::string& name) {
   for (const ImageFormatInfo& f : imageFormats()) {
-    if (lowered(name) == f.name) return &f;
+    if (lowerCase(name) == f.name) return &f;
   }
   return nullptr;
 }

@@ -27,15 +27,14 @@ class HelpText {
  public:
   HelpText() = default;
   HelpText(const char* text) : literal_(text) {}
-  HelpText(std::string text) : text_(std::move(text)) {}
+  HelpText(std::string text) : make_([text = std::move(text)] { return text; }) {}
   template <class Make, std::enable_if_t<std::is_invocable_r_v<std::string, Make>, int> = 0>
   HelpText(Make make) : make_(std::move(make)) {}
 
-  std::string str() const { return make_ ? make_() : literal_ ? std::string(literal_) : text_; }
+  std::string str() const { return make_ ? make_() : std::string(literal_ ? literal_ : ""); }
 
  private:
   const char* literal_ = nullptr;
-  std::string text_;
   std::function<std::string()> make_;
 };
 

@@ -62,8 +62,8 @@ std::string inputProblem(const std::string& path, const std::string& target) {
   struct stat in {}, out {};
   std::string problem = inputProblem(path, &in);
   // The same file when both names lead to the same device and file number.
-  if (problem.empty() && path != "-" && target != "-" && ::stat(target.c_str(), &out) == 0 && in.st_dev == out.st_dev &&
-      in.st_ino == out.st_ino) {
+  if (problem.empty() && path != "-" && !target.empty() && target != "-" && ::stat(target.c_str(), &out) == 0 &&
+      in.st_dev == out.st_dev && in.st_ino == out.st_ino) {
     problem = "the output " + target + " would overwrite the input";
   }
   return problem;

@@ -44,7 +44,8 @@ struct Outcome {
 std::string inputProblem(const std::string& path);
 // As above for an input to be converted into `target`, and "the output ...
 // would overwrite the input" when target is the input by another name (the
-// same file on the same device).
+// same file on the same device). An empty target is none to compare with:
+// one known to be missing.
 std::string inputProblem(const std::string& path, const std::string& target);
 
 // What a failure thrown while a file was converted means, inside a catch
