@@ -56,24 +56,28 @@ std::vector<ColorEntry> paletteOf(const Image& image) {
 
 // One image row in the bitmap's layout: colour channels swap to blue,
 // green, red; 16-bit channels are stored little-endian (this machine's order).
+// `out` may be `in`: the row is then converted where it is.
 void convertRow(const Image& image, const uint8_t* in, uint8_t* out) {
   switch (image.layout) {
     case PixelLayout::Rgb24:
       for (int32_t x = 0; x < image.width; ++x, in += 3, out += 3) {
+        const uint8_t red = in[0];
         out[0] = in[2];
         out[1] = in[1];
-        out[2] = in[0];
+        out[2] = red;
       }
       return;
     case PixelLayout::Rgb48:
       for (int32_t x = 0; x < image.width; ++x, in += 6, out += 6) {
+        uint8_t red[2];
+        std::memcpy(red, in, 2);
         std::memcpy(out, in + 4, 2);
         std::memcpy(out + 2, in + 2, 2);
-        std::memcpy(out + 4, in, 2);
+        std::memcpy(out + 4, red, 2);
       }
       return;
     default:
-      std::memcpy(out, in, image.stride);
+      if (out != in) std::memcpy(out, in, image.stride);
   }
 }
 
@@ -114,14 +118,6 @@ int32_t allocateImageStorage(BitmapDesc* bitmap) {
 
 // Colour rows, whose red and blue change places in the bitmap.
 bool swapsChannels(PixelLayout layout) { return layout == PixelLayout::Rgb24 || layout == PixelLayout::Rgb48; }
-
-// Red and blue of an image row exchanged where they are, as convertRow
-// does in a copy.
-void swapChannelsInPlace(const Image& image, uint8_t* row) {
-  const size_t channelBytes = image.layout == PixelLayout::Rgb48 ? 2 : 1;
-  for (int32_t x = 0; x < image.width; ++x, row += 3 * channelBytes)
-    std::swap_ranges(row, row + channelBytes, row + 2 * channelBytes);
-}
 
 // Whether image rows have the bitmap's row length.
 bool sameRowLength(const Image& image, const BitmapDesc& bitmap) {
@@ -173,8 +169,12 @@ int32_t copyRows(const Image& image, BitmapDesc* bitmap, Image* consumed) {
 // The image's pixels made the bitmap's storage, colour rows turned to the
 // bitmap's channel order where they are.
 int32_t takePixels(Image* image, BitmapDesc* bitmap) {
-  if (swapsChannels(image->layout))
-    for (int32_t y = 0; y < image->height; ++y) swapChannelsInPlace(*image, image->pixels.data() + size_t(y) * image->stride);
+  if (swapsChannels(image->layout)) {
+    for (int32_t y = 0; y < image->height; ++y) {
+      uint8_t* row = image->pixels.data() + size_t(y) * image->stride;
+      convertRow(*image, row, row);
+    }
+  }
   return lockStorage(bitmap, takePixelBlock(&image->pixels), int32_t(PixelMemory::kBlockOffset));
 }
 
