@@ -4,7 +4,7 @@
 // palette) and leaves storing the rows to the callback.
 #include <cstring>
 
-#include "codec/packbits_fast.h"
+#include "pntg/packbits_fast.h"
 #include "filter/entry_frame.h"
 #include "filter/macpaint_format.h"
 #include "pntg/context.h"

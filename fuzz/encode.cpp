@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "tools/commands.h"
-#include "tools/module.h"
+#include "cli/commands.h"
+#include "macpaint/module.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const char* const kLayouts[] = {"--fit", "--stretch", "--center"};

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "fuzz/tool_input.h"
-#include "tools/image_readers.h"
+#include "formats/image_readers.h"
 
 namespace pntg::fuzz {
 

@@ -11,7 +11,7 @@
 
 #include "pntg/macpaint.h"
 #include "pntg/packbits.h"
-#include "tools/macpaint_details.h"
+#include "macpaint/macpaint_details.h"
 
 namespace {
 

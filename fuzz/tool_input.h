@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "tools/image_read.h"
+#include "formats/image_read.h"
 
 namespace pntg::fuzz {
 

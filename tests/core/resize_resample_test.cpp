@@ -9,7 +9,7 @@
 #include <tuple>
 #include <vector>
 
-#include "ops/exact_divide.h"
+#include "resize/exact_divide.h"
 #include "pntg/context.h"
 #include "pntg/heap.h"
 #include "pntg/os_hooks.h"

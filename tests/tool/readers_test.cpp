@@ -12,7 +12,7 @@
 
 #include "support/samples.h"
 #include "support/tool_run.h"
-#include "tools/image_read.h"
+#include "formats/image_read.h"
 
 namespace {
 
