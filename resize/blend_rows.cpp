@@ -16,10 +16,10 @@ void blendRows8(const uint8_t* from, const uint8_t* to, uint8_t* out, int32_t n,
   for (; i + 16 <= n; i += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
     const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + i));
-    __m128i low = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(v, zero), wa),
-                                _mm_mullo_epi16(_mm_unpacklo_epi8(w, zero), wb));
-    __m128i high = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(v, zero), wa),
-                                 _mm_mullo_epi16(_mm_unpackhi_epi8(w, zero), wb));
+    __m128i low =
+        _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(v, zero), wa), _mm_mullo_epi16(_mm_unpacklo_epi8(w, zero), wb));
+    __m128i high =
+        _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(v, zero), wa), _mm_mullo_epi16(_mm_unpackhi_epi8(w, zero), wb));
     if (!power) {
       low = _mm_mulhi_epu16(low, multiplier);
       high = _mm_mulhi_epu16(high, multiplier);

@@ -19,10 +19,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "pntg/resize.h"
 #include "resize/blend_rows.h"
 #include "resize/exact_divide.h"
 #include "resize/spans.h"
-#include "pntg/resize.h"
 
 namespace pntg {
 namespace {
@@ -33,8 +33,8 @@ constexpr uint32_t kSampleMax = (uint32_t{1} << (8 * sizeof(T))) - 1;
 // Shrinking. Channels is a template constant for the common 1, 3 and 4 (0:
 // the run-time `channels`), so the inner loops unroll.
 template <typename T, int32_t C, typename Divider, typename Sum>
-void shrink(int32_t startPixel, int32_t step, int32_t accumulator, int32_t remainder, const T* source,
-            T* target, uint32_t count, int32_t targetWidth, int32_t channels) {
+void shrink(int32_t startPixel, int32_t step, int32_t accumulator, int32_t remainder, const T* source, T* target,
+            uint32_t count, int32_t targetWidth, int32_t channels) {
   const int32_t n = C ? C : channels;
   Spans<Divider> spans(step, remainder, targetWidth, accumulator);
   const T* in = source + static_cast<size_t>(startPixel) * static_cast<size_t>(n);
@@ -162,8 +162,8 @@ void shrinkShortSpans(int32_t startPixel, int32_t accumulator, int32_t remainder
   while (count > 0) {
     // Windows starting at sample k read up to sample k + S * C; no more are
     // made than the remaining spans can start at.
-    const ptrdiff_t n = std::min<ptrdiff_t>({kWindowBlock, rowEnd - S * C - at,
-                                             static_cast<ptrdiff_t>(std::min(count, kMostPixels)) * (S + 1) * C});
+    const ptrdiff_t n = std::min<ptrdiff_t>(
+        {kWindowBlock, rowEnd - S * C - at, static_cast<ptrdiff_t>(std::min(count, kMostPixels)) * (S + 1) * C});
     if (n < C) break;
     windowAverages<C, S>(source + at, static_cast<int32_t>(n), divideShort, divideLong, averages,
                          averages + kWindowBlock);
@@ -212,9 +212,8 @@ void shrinkGrayExactly(const uint8_t* in, uint8_t* target, uint32_t count) {
 
 // shrinkShortSpans for the steps of the common reductions; false for others.
 template <int32_t C>
-bool shrinkByShortStep(int32_t startPixel, int32_t step, int32_t accumulator, int32_t remainder,
-                       const uint8_t* source, uint8_t* target, uint32_t count, int32_t sourceWidth,
-                       int32_t targetWidth) {
+bool shrinkByShortStep(int32_t startPixel, int32_t step, int32_t accumulator, int32_t remainder, const uint8_t* source,
+                       uint8_t* target, uint32_t count, int32_t sourceWidth, int32_t targetWidth) {
   using Kernel = void (*)(int32_t, int32_t, int32_t, const uint8_t*, uint8_t*, uint32_t, int32_t, int32_t);
   static constexpr Kernel kKernels[] = {nullptr,
                                         nullptr,
@@ -244,8 +243,8 @@ bool shrinkByShortStep(int32_t startPixel, int32_t step, int32_t accumulator, in
 
 // Growing.
 template <typename T, int32_t C, typename Divider>
-void grow(int32_t startPixel, int32_t step, int32_t accumulator, int32_t remainder, const T* source,
-          T* target, uint32_t count, int32_t sourceWidth, int32_t channels) {
+void grow(int32_t startPixel, int32_t step, int32_t accumulator, int32_t remainder, const T* source, T* target,
+          uint32_t count, int32_t sourceWidth, int32_t channels) {
   const int32_t n = C ? C : channels;
   Spans<Divider> segments(step, remainder, sourceWidth, accumulator);
   int32_t value[C ? C : 64], increment[C ? C : 64], rest[C ? C : 64], error[C ? C : 64];
@@ -317,9 +316,8 @@ uint64_t largestNumerator(int32_t step, int32_t growing) {
 }
 
 template <typename T, int32_t C>
-void resampleWith(int32_t startPixel, int32_t step, int32_t accumulator, int32_t remainder, const T* source,
-                  T* target, uint32_t count, int32_t sourceWidth, int32_t targetWidth, int32_t growing,
-                  int32_t channels) {
+void resampleWith(int32_t startPixel, int32_t step, int32_t accumulator, int32_t remainder, const T* source, T* target,
+                  uint32_t count, int32_t sourceWidth, int32_t targetWidth, int32_t growing, int32_t channels) {
   const bool exact = largestNumerator<T>(step, growing) < kExactDivideLimit;
   if (growing) {
     if constexpr (sizeof(T) == 1) {
@@ -339,21 +337,20 @@ void resampleWith(int32_t startPixel, int32_t step, int32_t accumulator, int32_t
         return;
     }
     if (largestNumerator<T>(step, growing) < kSmallDivideLimit)
-      shrink<T, C, SmallDivider, uint32_t>(startPixel, step, accumulator, remainder, source, target, count,
-                                           targetWidth, channels);
+      shrink<T, C, SmallDivider, uint32_t>(startPixel, step, accumulator, remainder, source, target, count, targetWidth,
+                                           channels);
     else if (exact)
-      shrink<T, C, ExactDivider, uint32_t>(startPixel, step, accumulator, remainder, source, target, count,
-                                           targetWidth, channels);
+      shrink<T, C, ExactDivider, uint32_t>(startPixel, step, accumulator, remainder, source, target, count, targetWidth,
+                                           channels);
     else
-      shrink<T, C, PlainDivider, uint64_t>(startPixel, step, accumulator, remainder, source, target, count,
-                                           targetWidth, channels);
+      shrink<T, C, PlainDivider, uint64_t>(startPixel, step, accumulator, remainder, source, target, count, targetWidth,
+                                           channels);
   }
 }
 
 template <typename T>
-void resample(int32_t startPixel, int32_t step, int32_t accumulator, int32_t remainder, const T* source,
-              T* target, uint32_t count, int32_t sourceWidth, int32_t targetWidth, int32_t growing,
-              int32_t channels) {
+void resample(int32_t startPixel, int32_t step, int32_t accumulator, int32_t remainder, const T* source, T* target,
+              uint32_t count, int32_t sourceWidth, int32_t targetWidth, int32_t growing, int32_t channels) {
   if (step < 1 || sourceWidth < 1 || targetWidth < 1 || channels < 1 || channels > 64) return;
   switch (channels) {
     case 1:

@@ -17,13 +17,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "resize/resize_steps.h"
 #include "pntg/heap.h"
 #include "pntg/palette.h"
 #include "pntg/resize.h"
 #include "pntg/row_access.h"
 #include "pntg/run_store.h"
 #include "pntg/storage.h"
+#include "resize/resize_steps.h"
 
 namespace {
 
@@ -152,8 +152,8 @@ class FavorBlack {
     auto* counters = counters_.get<uint32_t>();
     const uint32_t remainder = static_cast<uint32_t>(columns_.remainder);
     uint32_t j = 0;
-    uint32_t end = blockWidth_;       // floor((j + 1) * sw / tw)
-    uint32_t accumulator = remainder; // (j + 1) * remainder mod tw
+    uint32_t end = blockWidth_;        // floor((j + 1) * sw / tw)
+    uint32_t accumulator = remainder;  // (j + 1) * remainder mod tw
     auto nextColumn = [&] {
       ++j;
       end += blockWidth_;

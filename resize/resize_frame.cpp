@@ -109,8 +109,8 @@ void ResizeFrame::resampleRow(const void* source, void* working) const {
   if (rows_ == RowMethod::Spline && columnsGrow_) {
     if (format_.sampleBits == 8)
       splineRow8(0, columnStep_, 0, columnRemainder_, 0, static_cast<const uint8_t*>(source), sourceWidth_,
-                 targetWidth_, sourceWidth_, targetWidth_, 1, static_cast<uint8_t*>(working), static_cast<float*>(splineScratch_[0]),
-                 static_cast<float*>(splineScratch_[1]), kernelChannels_);
+                 targetWidth_, sourceWidth_, targetWidth_, 1, static_cast<uint8_t*>(working),
+                 static_cast<float*>(splineScratch_[0]), static_cast<float*>(splineScratch_[1]), kernelChannels_);
     else
       splineRow16(0, columnStep_, 0, columnRemainder_, 0, static_cast<const uint16_t*>(source), sourceWidth_,
                   targetWidth_, sourceWidth_, targetWidth_, 1, static_cast<uint16_t*>(working),
@@ -122,8 +122,7 @@ void ResizeFrame::resampleRow(const void* source, void* working) const {
                  static_cast<uint8_t*>(working), count, sourceWidth_, targetWidth_, columnsGrow_, kernelChannels_);
   else
     resampleRow16(0, columnStep_, 0, columnRemainder_, static_cast<const uint16_t*>(source),
-                  static_cast<uint16_t*>(working), count, sourceWidth_, targetWidth_, columnsGrow_,
-                  kernelChannels_);
+                  static_cast<uint16_t*>(working), count, sourceWidth_, targetWidth_, columnsGrow_, kernelChannels_);
 }
 
 int32_t ResizeFrame::fetch(int32_t y, void* working) {
@@ -135,7 +134,8 @@ int32_t ResizeFrame::fetch(int32_t y, void* working) {
   if (r < source_->bytesPerLine) return r < 0 ? r : ERR_FILE_READ;
   // Working rows that are written as they are keep zeros beyond their
   // pixels, whatever the source row's padding holds.
-  if (sameWidth && rowsAsTheyAre_) std::memset(static_cast<uint8_t*>(row) + pixelBytes_, 0, source_->bytesPerLine - pixelBytes_);
+  if (sameWidth && rowsAsTheyAre_)
+    std::memset(static_cast<uint8_t*>(row) + pixelBytes_, 0, source_->bytesPerLine - pixelBytes_);
   r = convertIn(row, sourceWidth_);
   if (r != SUCCESS) return r;
   if (!sameWidth) resampleRow(row, working);
@@ -150,10 +150,9 @@ int32_t ResizeFrame::emit(const void* working) {
     r = ditherRow(ditherDesc_, working, outputRow_);
   } else if (!rowsAsTheyAre_) {
     std::memcpy(outputRow_, working, workingBytes_);
-    r = cvtRow(outputRow_, targetWidth_, format_.bits, format_.conversion,
-               format_.grayOrder ? ORDER_GRAY : ORDER_BGR, target_->pixelOrder, nullptr,
-               format_.grayOrder ? nullptr : palette_, format_.grayOrder ? kGrayOutFlags : 0,
-               target_->grayLowBit, target_->grayHighBit);
+    r = cvtRow(outputRow_, targetWidth_, format_.bits, format_.conversion, format_.grayOrder ? ORDER_GRAY : ORDER_BGR,
+               target_->pixelOrder, nullptr, format_.grayOrder ? nullptr : palette_,
+               format_.grayOrder ? kGrayOutFlags : 0, target_->grayLowBit, target_->grayHighBit);
     // What the conversion leaves beyond the last pixel is working data, not
     // padding: the row is written with zeros there.
     const uint64_t used = (static_cast<uint64_t>(targetWidth_) * static_cast<uint64_t>(target_->bitsPerPixel) + 7) / 8;
@@ -216,7 +215,7 @@ int32_t runResize(BitmapDesc* bitmap, int32_t width, int32_t height, const Resiz
   // directly: the levels of a grey ramp, and colour of the working format
   // in its order.
   f.rowsAsTheyAre_ = f.format_.levels || (!f.format_.dither && !f.format_.grayOrder &&
-                                         f.format_.conversion == f.format_.bits && target->pixelOrder == ORDER_BGR);
+                                          f.format_.conversion == f.format_.bits && target->pixelOrder == ORDER_BGR);
   f.pixelBytes_ = static_cast<size_t>((int64_t{width} * bitmap->bitsPerPixel + 7) / 8);
   f.samples_ = static_cast<int32_t>(std::min<int64_t>(int64_t{width} * f.kernelChannels_, INT32_MAX));
   // Columns step by target pixels per source pixel when they grow or stay,
@@ -246,8 +245,7 @@ int32_t runResize(BitmapDesc* bitmap, int32_t width, int32_t height, const Resiz
   const bool splineColumns = method.rows == RowMethod::Spline && f.columnsGrow_ && width != bitmap->width;
   const int64_t sourceSamples = int64_t{bitmap->width} * f.kernelChannels_;
   if (splineColumns && (sourceSamples > INT32_MAX ||
-                        !obtain(res.splineScratch, f.splineScratch_, 2,
-                                static_cast<int32_t>(sourceSamples), 4, false)))
+                        !obtain(res.splineScratch, f.splineScratch_, 2, static_cast<int32_t>(sourceSamples), 4, false)))
     return ERR_NOMEM;
 
   Palette palette = paletteOf(*bitmap);

@@ -9,9 +9,9 @@
 
 #include <cstdint>
 
-#include "resize/resize_steps.h"
 #include "pntg/bitmap_desc.h"
 #include "pntg/palette.h"
+#include "resize/resize_steps.h"
 
 namespace pntg {
 
@@ -63,7 +63,9 @@ class ResizeFrame {
   int32_t samples() const { return samples_; }
 
   template <typename T>
-  T* working(int32_t i) const { return static_cast<T*>(working_[i]); }
+  T* working(int32_t i) const {
+    return static_cast<T*>(working_[i]);
+  }
   int32_t* words(int32_t i) const { return static_cast<int32_t*>(words_[i]); }
   float* floats(int32_t i) const { return static_cast<float*>(floats_[i]); }
   void* sums() const { return sums_; }

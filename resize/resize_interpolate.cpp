@@ -22,9 +22,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "pntg/resize.h"
 #include "resize/resize_frame.h"
 #include "resize/spline_math.h"
-#include "pntg/resize.h"
 
 namespace pntg {
 namespace {
@@ -45,8 +45,8 @@ ShrinkSpans shrinkSpans(const ResizeFrame& f) {
 VerticalPlan plan(const ResizeFrame& f) {
   if (!growing(f)) return averageRowsPlan(f, shrinkSpans(f).step);
   VerticalPlan p;
-  p.workingRows = 5;   // the window and the interpolated row
-  p.floatArrays = 2;   // m(k) and m(k+1) of every sample
+  p.workingRows = 5;  // the window and the interpolated row
+  p.floatArrays = 2;  // m(k) and m(k+1) of every sample
   return p;
 }
 
@@ -57,8 +57,8 @@ void windowDerivatives(T* const window[4], int32_t n, float* mk, float* mk1) {
   for (int32_t i = 0; i < n; ++i) {
     const int32_t d0 = int32_t{r0[i]} + int32_t{r2[i]} - 2 * int32_t{r1[i]};
     const int32_t d1 = int32_t{r1[i]} + int32_t{r3[i]} - 2 * int32_t{r2[i]};
-    const float next = (6.0f * static_cast<float>(d1) - kWindowOneAndHalf * static_cast<float>(d0)) *
-                       kWindowFourFifteenths;
+    const float next =
+        (6.0f * static_cast<float>(d1) - kWindowOneAndHalf * static_cast<float>(d0)) * kWindowFourFifteenths;
     mk1[i] = next;
     mk[i] = kWindowOneAndHalf * static_cast<float>(d0) - next * kWindowQuarter;
   }

@@ -5,11 +5,11 @@
 // no multiplication or division per row or pixel. Each source row is read
 // and scaled at most once: a growing image writes the scaled row to several
 // target rows, a shrinking one never reads the rows it skips.
-#include "resize/resize_steps.h"
 #include "pntg/heap.h"
 #include "pntg/resize.h"
 #include "pntg/row_access.h"
 #include "pntg/storage.h"
+#include "resize/resize_steps.h"
 
 namespace {
 
@@ -29,8 +29,8 @@ int32_t scaleRows(BitmapDesc* source, BitmapDesc* target, uint8_t* sourceRow, ui
     if (y > lastRead) {
       r = bmpGetRow(source, sourceRow, y, source->bytesPerLine);
       if (r <= 0) return r;
-      scaleRow(source->bitsPerPixel, target->bytesPerLine, 0, columns.step, 0, columns.remainder,
-               sourceRow, targetRow, static_cast<uint32_t>(target->width), target->width, columns.growing);
+      scaleRow(source->bitsPerPixel, target->bytesPerLine, 0, columns.step, 0, columns.remainder, sourceRow, targetRow,
+               static_cast<uint32_t>(target->width), target->width, columns.growing);
       lastRead = y;
     }
     y += rows.advance();
@@ -44,8 +44,7 @@ int32_t scaleRows(BitmapDesc* source, BitmapDesc* target, uint8_t* sourceRow, ui
 }  // namespace
 
 extern "C" int32_t resizeNearest(BitmapDesc* source, BitmapDesc* target, uint32_t flags) {
-  if (!source || !target || !(source->flags & BMP_ALLOCATED) || !(target->flags & BMP_ALLOCATED))
-    return ERR_INV_BITMAP;
+  if (!source || !target || !(source->flags & BMP_ALLOCATED) || !(target->flags & BMP_ALLOCATED)) return ERR_INV_BITMAP;
   if (flags & RESIZE_FAVOR_BLACK) return resizeFavorBlack(source, target);
 
   pntg::HeapBuffer sourceRow(static_cast<uint32_t>(source->bytesPerLine));

@@ -13,11 +13,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "pntg/resize.h"
 #include "resize/blend_rows.h"
 #include "resize/exact_divide.h"
 #include "resize/resize_frame.h"
 #include "resize/spans.h"
-#include "pntg/resize.h"
 
 namespace pntg {
 namespace {
@@ -134,8 +134,8 @@ int32_t growRows(ResizeFrame& f) {
 template <typename T>
 int32_t growSamples(ResizeFrame& f) {
   // A difference plus q - 1 is the largest numerator of a segment's division.
-  const uint64_t largest = ((uint64_t{1} << f.sampleBits()) - 1) +
-                           static_cast<uint64_t>(f.targetHeight() / f.sourceHeight());
+  const uint64_t largest =
+      ((uint64_t{1} << f.sampleBits()) - 1) + static_cast<uint64_t>(f.targetHeight() / f.sourceHeight());
   return largest < kExactDivideLimit ? growRows<T, ExactDivider>(f) : growRows<T, PlainDivider>(f);
 }
 

@@ -20,8 +20,7 @@ struct Axis {
   int32_t accumulator = 0;
 
   Axis(int32_t source, int32_t targetSize)
-      : step(source / targetSize), remainder(source % targetSize), growing(targetSize >= source),
-        target(targetSize) {
+      : step(source / targetSize), remainder(source % targetSize), growing(targetSize >= source), target(targetSize) {
     // Growing or equal with no remainder: the size stays, so every position
     // maps to itself through one carry per step.
     if (growing && remainder == 0) {

@@ -41,8 +41,8 @@ struct Stepper {
   }
 };
 
-using Kernel = void (*)(const uint8_t* source, uint8_t* target, uint32_t count, int32_t targetBytes,
-                        uint32_t start, Stepper s);
+using Kernel = void (*)(const uint8_t* source, uint8_t* target, uint32_t count, int32_t targetBytes, uint32_t start,
+                        Stepper s);
 
 // Bit-stream depths: a pixel is a field of B bits at bit offset `bit`, read
 // from one byte or, when it straddles, from the big-endian pair of bytes.
@@ -69,8 +69,7 @@ void orField(uint8_t* row, uint32_t bit, uint32_t value) {
 }
 
 template <uint32_t B>
-void scaleBits(const uint8_t* source, uint8_t* target, uint32_t count, int32_t targetBytes,
-               uint32_t start, Stepper s) {
+void scaleBits(const uint8_t* source, uint8_t* target, uint32_t count, int32_t targetBytes, uint32_t start, Stepper s) {
   std::memset(target, 0, static_cast<size_t>(targetBytes));
   uint32_t sourceBit = start * B;
   uint32_t targetBit = 0;
@@ -81,8 +80,7 @@ void scaleBits(const uint8_t* source, uint8_t* target, uint32_t count, int32_t t
 }
 
 // 1 bit: a mask walks the target byte; the source bit is found by shifts.
-void scale1(const uint8_t* source, uint8_t* target, uint32_t count, int32_t targetBytes,
-            uint32_t start, Stepper s) {
+void scale1(const uint8_t* source, uint8_t* target, uint32_t count, int32_t targetBytes, uint32_t start, Stepper s) {
   std::memset(target, 0, static_cast<size_t>(targetBytes));
   uint32_t p = start;
   uint8_t* out = target;
@@ -98,24 +96,20 @@ void scale1(const uint8_t* source, uint8_t* target, uint32_t count, int32_t targ
   }
 }
 
-void scale4(const uint8_t* source, uint8_t* target, uint32_t count, int32_t, uint32_t start,
-            Stepper s) {
+void scale4(const uint8_t* source, uint8_t* target, uint32_t count, int32_t, uint32_t start, Stepper s) {
   uint32_t p = start;
   for (uint32_t i = 0; i < count; ++i) {
     uint8_t byte = source[p >> 1];
     uint8_t value = (p & 1) ? (byte & 0x0F) : (byte >> 4);
-    if (i & 1)
-      target[i >> 1] |= value;
-    else
-      target[i >> 1] = static_cast<uint8_t>(value << 4);
+    if (i & 1) target[i >> 1] |= value;
+    else target[i >> 1] = static_cast<uint8_t>(value << 4);
     p += s.advance();
   }
 }
 
 // 12 bits: pixel pair n starts at byte 3n; only the bytes a pixel occupies
 // are touched, so an odd row end is never read or written past.
-void scale12(const uint8_t* source, uint8_t* target, uint32_t count, int32_t targetBytes,
-             uint32_t start, Stepper s) {
+void scale12(const uint8_t* source, uint8_t* target, uint32_t count, int32_t targetBytes, uint32_t start, Stepper s) {
   std::memset(target, 0, static_cast<size_t>(targetBytes));
   uint32_t p = start;
   for (uint32_t i = 0; i < count; ++i) {
@@ -134,8 +128,7 @@ void scale12(const uint8_t* source, uint8_t* target, uint32_t count, int32_t tar
 }
 
 template <uint32_t N>
-void scaleBytes(const uint8_t* source, uint8_t* target, uint32_t count, int32_t, uint32_t start,
-                Stepper s) {
+void scaleBytes(const uint8_t* source, uint8_t* target, uint32_t count, int32_t, uint32_t start, Stepper s) {
   const uint8_t* in = source + start * N;
   for (uint32_t i = 0; i < count; ++i, target += N) {
     std::memcpy(target, in, N);
@@ -168,8 +161,8 @@ constexpr std::array<Kernel, kMaxDepth + 1> kKernels = makeKernels();
 }  // namespace
 
 extern "C" void scaleRow(int32_t bitsPerPixel, int32_t targetBytes, int32_t startPixel, int32_t step,
-                         int32_t accumulator, int32_t remainder, const uint8_t* sourceRow,
-                         uint8_t* targetRow, uint32_t count, int32_t divisor, int32_t growing) {
+                         int32_t accumulator, int32_t remainder, const uint8_t* sourceRow, uint8_t* targetRow,
+                         uint32_t count, int32_t divisor, int32_t growing) {
   if (bitsPerPixel < 1 || bitsPerPixel > kMaxDepth || !kKernels[bitsPerPixel]) return;
   if (divisor < 1 || startPixel < 0 || step < 0 || accumulator < 0 || remainder < 0) return;
   // Bring the fractions below the divisor once, so that a single carry per

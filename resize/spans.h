@@ -14,7 +14,10 @@ template <typename Divider>
 class Spans {
  public:
   Spans(int32_t step, int32_t remainder, int32_t limit, int32_t accumulator = 0)
-      : step_(step), remainder_(remainder), limit_(limit), accumulator_(accumulator),
+      : step_(step),
+        remainder_(remainder),
+        limit_(limit),
+        accumulator_(accumulator),
         dividers_{Divider(static_cast<uint32_t>(step)), Divider(static_cast<uint32_t>(step) + 1)} {}
 
   // The length of the next span. Without branches: where the remainder

@@ -21,8 +21,8 @@
 #include <algorithm>
 #include <array>
 
-#include "resize/spline_math.h"
 #include "pntg/resize.h"
+#include "resize/spline_math.h"
 
 namespace pntg {
 namespace {
@@ -120,8 +120,7 @@ void splineOrAverage(int32_t startPixel, int32_t step, int32_t accumulator, int3
                      const T* sourceRow, int32_t sourceWidth, int32_t targetWidth, int32_t sourceCount,
                      int32_t targetCount, int32_t growing, T* targetRow, float* scratch1, float* scratch2,
                      int32_t channels) {
-  if (sourceWidth < 1 || targetWidth < 1 || sourceCount < 1 || targetCount < 1 || channels < 1 || channels > 64)
-    return;
+  if (sourceWidth < 1 || targetWidth < 1 || sourceCount < 1 || targetCount < 1 || channels < 1 || channels > 64) return;
   T* target = targetRow + static_cast<size_t>(startOffset) * static_cast<size_t>(channels);
   const auto count = static_cast<uint32_t>(targetCount);
   if (!growing) {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "cli/commands.h"
-#include "macpaint/module.h"
 #include "cli/report.h"
+#include "macpaint/module.h"
 
 namespace {
 

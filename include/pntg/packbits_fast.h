@@ -49,14 +49,16 @@ inline PackBitsResult decodeRowFast(const uint8_t* input, uint8_t* output, uint3
       if (n > rowBytes - filled) return {PACKBITS_OVERSHOOT, 0, filled, 0};
       const __m128i run = _mm_set1_epi8(static_cast<char>(in[1]));
       uint32_t i = 0;
-      do store16(out + i, run); while ((i += kChunk) < n);
+      do store16(out + i, run);
+      while ((i += kChunk) < n);
       in += 2;
       filled += n;
     } else {
       const uint32_t n = control + 1;
       if (n > rowBytes - filled) return {PACKBITS_OVERSHOOT, 0, filled, 0};
       uint32_t i = 0;
-      do store16(out + i, load16(in + 1 + i)); while ((i += kChunk) < n);
+      do store16(out + i, load16(in + 1 + i));
+      while ((i += kChunk) < n);
       in += n + 1;
       filled += n;
     }

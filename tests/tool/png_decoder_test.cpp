@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/tool_input.h"
 #include "formats/image_read.h"
 #include "formats/png/png_decoder.h"
 #include "formats/png/png_rows.h"
+#include "fuzz/tool_input.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <thread>
 #include <unordered_set>
 
-#include "io/file_kinds.h"
-#include "formats/image_read.h"
 #include "batch/ordered_jobs.h"
+#include "formats/image_read.h"
+#include "io/file_kinds.h"
 
 namespace pntg::tool {
 

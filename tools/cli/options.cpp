@@ -206,11 +206,11 @@ std::string shortest(double v) {
 
 }  // namespace
 
-std::string parseNumberOption(const std::string& name, const std::string& value, double low, double high,
-                              double* out) {
+std::string parseNumberOption(const std::string& name, const std::string& value, double low, double high, double* out) {
   char* end = nullptr;
   const double v = std::strtod(value.c_str(), &end);
-  if (value.empty() || *end || !(v >= low && v <= high)) return numberRefused(name, value, shortest(low), shortest(high));
+  if (value.empty() || *end || !(v >= low && v <= high))
+    return numberRefused(name, value, shortest(low), shortest(high));
   *out = v;
   return "";
 }

@@ -49,11 +49,11 @@ struct Option {
 };
 
 struct CommandLine {
-  const char* command;              // "encode"
-  std::vector<std::string> usage;   // forms after "pntg COMMAND "
-  HelpText about;                   // the paragraphs before the options
+  const char* command;             // "encode"
+  std::vector<std::string> usage;  // forms after "pntg COMMAND "
+  HelpText about;                  // the paragraphs before the options
   std::vector<Option> options = {};
-  HelpText notes = {};              // the paragraphs after the options
+  HelpText notes = {};  // the paragraphs after the options
 };
 
 // Parses `args` against the table, applying each option as it comes and
@@ -76,8 +76,7 @@ std::string wrapText(const std::string& text, size_t indent, size_t column, size
 // The value of a numeric option --`name`: "" when `value` is a number from
 // `low` to `high` (stored in *out), else the refusal in words. The integer
 // form takes whole numbers only.
-std::string parseNumberOption(const std::string& name, const std::string& value, double low, double high,
-                              double* out);
+std::string parseNumberOption(const std::string& name, const std::string& value, double low, double high, double* out);
 std::string parseIntegerOption(const std::string& name, const std::string& value, int32_t low, int32_t high,
                                int32_t* out);
 

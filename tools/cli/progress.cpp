@@ -22,20 +22,21 @@ constexpr size_t kLineWidth = 79;
 void addProgressOptions(std::vector<Option>* options, ProgressMode* mode) {
   // One group: --progress and --quiet exclude each other.
   constexpr int kGroup = 1000;
-  options->insert(options->end(), {
-      {"progress", 0, nullptr, "show progress on standard error even when it is not a terminal",
-       [mode](const std::string&) {
-         *mode = ProgressMode::Always;
-         return std::string();
-       },
-       kGroup},
-      {"quiet", 'q', nullptr, "show no progress",
-       [mode](const std::string&) {
-         *mode = ProgressMode::Never;
-         return std::string();
-       },
-       kGroup},
-  });
+  options->insert(options->end(),
+                  {
+                      {"progress", 0, nullptr, "show progress on standard error even when it is not a terminal",
+                       [mode](const std::string&) {
+                         *mode = ProgressMode::Always;
+                         return std::string();
+                       },
+                       kGroup},
+                      {"quiet", 'q', nullptr, "show no progress",
+                       [mode](const std::string&) {
+                         *mode = ProgressMode::Never;
+                         return std::string();
+                       },
+                       kGroup},
+                  });
 }
 
 Progress::Progress(ProgressMode mode, size_t files) : files_(files) {
@@ -63,8 +64,8 @@ void Progress::fileDone(const std::string& file) {
 void Progress::draw(const std::string& file, int percent) {
   percent = std::clamp(percent, 0, 100);
   // The share of the whole work: files done and the current file's part.
-  const double whole = files_ > 1 ? (double(done_) + (percent == 100 ? 0 : percent / 100.0)) / double(files_)
-                                  : percent / 100.0;
+  const double whole =
+      files_ > 1 ? (double(done_) + (percent == 100 ? 0 : percent / 100.0)) / double(files_) : percent / 100.0;
   if (!terminal_) {
     const int step = int(whole * 10);
     if (step == lastStep_ && !(files_ > 1 && percent == 100)) return;

@@ -7,8 +7,8 @@
 #include <new>
 #include <stdexcept>
 
-#include "pntg/status.h"
 #include "cli/progress.h"
+#include "pntg/status.h"
 
 namespace pntg::tool {
 
@@ -29,8 +29,7 @@ void reportError(const std::string& file, const std::string& message) {
 
 int reportUsage(const std::string& command, const std::string& message) {
   clearProgressLine();
-  std::fprintf(stderr, "pntg %s: %s\nTry 'pntg %s --help'.\n", command.c_str(), message.c_str(),
-               command.c_str());
+  std::fprintf(stderr, "pntg %s: %s\nTry 'pntg %s --help'.\n", command.c_str(), message.c_str(), command.c_str());
   return 2;
 }
 
@@ -59,7 +58,8 @@ std::string inputProblem(const std::string& path) {
 }
 
 std::string inputProblem(const std::string& path, const std::string& target) {
-  struct stat in {}, out {};
+  struct stat in {
+  }, out{};
   std::string problem = inputProblem(path, &in);
   // The same file when both names lead to the same device and file number.
   if (problem.empty() && path != "-" && !target.empty() && target != "-" && ::stat(target.c_str(), &out) == 0 &&

@@ -8,21 +8,21 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "batch/batch.h"
+#include "cli/commands.h"
+#include "cli/progress.h"
+#include "cli/report.h"
+#include "formats/image_file.h"
+#include "formats/image_write.h"
+#include "io/file_kinds.h"
+#include "macpaint/macpaint_load.h"
+#include "macpaint/module.h"
+#include "macpaint/salvage.h"
 #include "pntg/bitmap_desc.h"
 #include "pntg/filter_api.h"
 #include "pntg/os_palette.h"
 #include "pntg/palette.h"
 #include "pntg/status.h"
-#include "batch/batch.h"
-#include "cli/commands.h"
-#include "io/file_kinds.h"
-#include "formats/image_file.h"
-#include "formats/image_write.h"
-#include "macpaint/macpaint_load.h"
-#include "macpaint/module.h"
-#include "cli/progress.h"
-#include "cli/report.h"
-#include "macpaint/salvage.h"
 
 namespace pntg::tool {
 namespace {
@@ -103,18 +103,17 @@ struct Options {
 };
 
 CommandLine commandLine(Options* o) {
-  CommandLine line{"decode",
-                   {"[OPTIONS] IN [OUT]", "[OPTIONS] -o DIR IN..."},
-                   [] {
-                     return "Decodes MacPaint images (bare or behind a MacBinary header, recognised by their content) to "
-                       "image files. IN '-' is standard input.\n"
-                       "\n"
-                       "OUT is the output file; its extension chooses the format (" +
-                       formatExtensions() +
-                       "), and '-' is standard output (PBM unless --format says otherwise). Without OUT the "
-                       "image goes beside IN with the extension of the format; from standard input, to "
-                       "standard output.";
-                   }};
+  CommandLine line{
+      "decode", {"[OPTIONS] IN [OUT]", "[OPTIONS] -o DIR IN..."}, [] {
+        return "Decodes MacPaint images (bare or behind a MacBinary header, recognised by their content) to "
+               "image files. IN '-' is standard input.\n"
+               "\n"
+               "OUT is the output file; its extension chooses the format (" +
+               formatExtensions() +
+               "), and '-' is standard output (PBM unless --format says otherwise). Without OUT the "
+               "image goes beside IN with the extension of the format; from standard input, to "
+               "standard output.";
+      }};
   line.options = {
       outputDirOption(&o->outputDir, "named after the input with the extension of the format"),
       jobsOption(&o->jobs),
@@ -137,8 +136,8 @@ CommandLine commandLine(Options* o) {
   return line;
 }
 
-Outcome convertFile(const Module& module, const Options& options, const std::string& input,
-                    const std::string& target, ImageFormat format) {
+Outcome convertFile(const Module& module, const Options& options, const std::string& input, const std::string& target,
+                    ImageFormat format) {
   // The target is compared with the input by identity, so that no other
   // name of the input (./IN, a link, -o into its own folder) overwrites it.
   std::string problem = inputProblem(input, target);
@@ -181,7 +180,8 @@ int decodeOne(const Module& module, const Options& options) {
     if (!format) format = &defaultFormat();
     target = input == "-" ? "-" : fs::path(input).replace_extension(format->extension).string();
   }
-  if (target == input && input != "-") return reportUsage("decode", "the output would replace the input '" + input + "'");
+  if (target == input && input != "-")
+    return reportUsage("decode", "the output would replace the input '" + input + "'");
   Outcome outcome = guarded([&] { return convertFile(module, options, input, target, format->format); });
   outcome.report(input);
   return outcome.exitStatus();

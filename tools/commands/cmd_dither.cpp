@@ -14,29 +14,29 @@
 #include <condition_variable>
 #include <cstdio>
 #include <exception>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
 
+#include "batch/ordered_jobs.h"
+#include "cli/commands.h"
+#include "cli/progress.h"
+#include "cli/report.h"
+#include "formats/image_read.h"
+#include "formats/image_write.h"
+#include "image/consumed_rows.h"
+#include "image/image_palette.h"
+#include "imaging/dither_method.h"
+#include "imaging/row_dither.h"
+#include "imaging/tone.h"
+#include "io/file_kinds.h"
+#include "io/output_file.h"
 #include "pntg/convert.h"
 #include "pntg/dither.h"
 #include "pntg/os_palette.h"
-#include "cli/commands.h"
-#include "image/consumed_rows.h"
-#include "imaging/dither_method.h"
-#include "io/file_kinds.h"
-#include "image/image_palette.h"
-#include "formats/image_read.h"
-#include "formats/image_write.h"
-#include "batch/ordered_jobs.h"
-#include "io/output_file.h"
-#include "cli/progress.h"
-#include "cli/report.h"
-#include "imaging/row_dither.h"
-#include "imaging/tone.h"
 
 namespace pntg::tool {
 namespace {
@@ -209,12 +209,8 @@ bool describeRows(const Image& image, BitmapDesc* desc, PaletteHandle* palette) 
         entries.push_back({c.blue, c.green, c.red, 0});
       }
       break;
-    case PixelLayout::Rgb24:
-      desc->bitsPerPixel = 24;
-      break;
-    case PixelLayout::Rgb48:
-      desc->bitsPerPixel = 48;
-      break;
+    case PixelLayout::Rgb24: desc->bitsPerPixel = 24; break;
+    case PixelLayout::Rgb48: desc->bitsPerPixel = 48; break;
   }
   desc->pixelOrder = ORDER_RGB;
   if (!entries.empty()) {
@@ -229,8 +225,11 @@ bool describeRows(const Image& image, BitmapDesc* desc, PaletteHandle* palette) 
 // The target palette of the options; false after reporting why.
 bool targetPalette(const Options& options, std::vector<PaletteColor>* palette) {
   if (options.paletteFile.empty()) {
-    const int32_t bits = options.colors == 256 ? 8 : options.colors == 16 ? 4 : options.colors == 8 ? 3
-                         : options.colors == 4 ? 2 : 1;
+    const int32_t bits = options.colors == 256  ? 8
+                         : options.colors == 16 ? 4
+                         : options.colors == 8  ? 3
+                         : options.colors == 4  ? 2
+                                                : 1;
     const ColorEntry* entries = defaultPalette(bits);
     for (int32_t i = 0; i < (1 << bits); ++i) palette->push_back({entries[i].red, entries[i].green, entries[i].blue});
     return true;
@@ -270,8 +269,8 @@ bool ditherFile(const Options& options, const std::string& input, const std::str
                        [&](int32_t n) {
                          read.finish(n);
                          // Never less than a report's rows: the reports must reach it.
-                         const int32_t ahead = std::max(
-                             kRowsPerReport, int32_t(kReadAheadBytes / std::max<uint32_t>(1, image.stride)));
+                         const int32_t ahead =
+                             std::max(kRowsPerReport, int32_t(kReadAheadBytes / std::max<uint32_t>(1, image.stride)));
                          if (std::this_thread::get_id() != caller) dithered.waitFor(n - ahead - 1);
                        }};
   // What the reader throws (memory that cannot be had) is thrown again here.
@@ -368,12 +367,12 @@ bool ditherFile(const Options& options, const std::string& input, const std::str
 }
 
 CommandLine commandLine(Options* o) {
-  CommandLine line{"dither",
-                   {"[OPTIONS] IN OUT"},
-                   [] {
+  CommandLine line{"dither", {"[OPTIONS] IN OUT"}, [] {
                      return "Maps an image to a palette of at most 256 colours, dithering, and writes it as an indexed "
-                       "PNG or a netpbm image. IN is recognised by its content: " + readableFormats() + " (extensions " + readableExtensions() + "). OUT's extension chooses the format (" + formatExtensions() +
-                       "); '-' is standard input or output (give --format for standard output).";
+                            "PNG or a netpbm image. IN is recognised by its content: " +
+                            readableFormats() + " (extensions " + readableExtensions() +
+                            "). OUT's extension chooses the format (" + formatExtensions() +
+                            "); '-' is standard input or output (give --format for standard output).";
                    }};
   constexpr int kPaletteGroup = 1;
   line.options = {

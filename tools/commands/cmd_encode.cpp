@@ -8,24 +8,24 @@
 #include <filesystem>
 #include <optional>
 
+#include "batch/batch.h"
+#include "cli/commands.h"
+#include "cli/options.h"
+#include "cli/progress.h"
+#include "cli/report.h"
+#include "formats/image_read.h"
+#include "imaging/dither_method.h"
+#include "imaging/image_bitmap.h"
+#include "imaging/page_layout.h"
+#include "imaging/resize_method.h"
+#include "imaging/tone.h"
+#include "io/file_kinds.h"
+#include "macpaint/macpaint_container.h"
+#include "macpaint/macpaint_save.h"
+#include "macpaint/module.h"
 #include "pntg/context.h"
 #include "pntg/dither.h"
 #include "pntg/storage.h"
-#include "batch/batch.h"
-#include "cli/commands.h"
-#include "imaging/dither_method.h"
-#include "imaging/image_bitmap.h"
-#include "formats/image_read.h"
-#include "macpaint/macpaint_container.h"
-#include "macpaint/macpaint_save.h"
-#include "io/file_kinds.h"
-#include "macpaint/module.h"
-#include "cli/options.h"
-#include "imaging/page_layout.h"
-#include "cli/progress.h"
-#include "cli/report.h"
-#include "imaging/resize_method.h"
-#include "imaging/tone.h"
 
 namespace pntg::tool {
 namespace {
@@ -65,7 +65,7 @@ Outcome encodeFile(const Module& module, const Options& options, const std::stri
   // the palette before the page is dithered again: its colours go to the
   // bitmap instead.
   if (resizeSmooths(options.resize) && options.layout != PageLayout::Center) expandIndexed(&image);
-  const int32_t method = options.ditherMethod >= 0 ? options.ditherMethod
+  const int32_t method = options.ditherMethod >= 0              ? options.ditherMethod
                          : image.layout == PixelLayout::Bilevel ? DITHER_NONE
                                                                 : DITHER_FLOYD;
   BitmapDesc bitmap;
@@ -87,15 +87,14 @@ Outcome encodeFile(const Module& module, const Options& options, const std::stri
 }
 
 CommandLine commandLine(Options* o) {
-  CommandLine line{"encode",
-                   {"[OPTIONS] IN [OUT]", "[OPTIONS] -o DIR IN..."},
-                   [] {
+  CommandLine line{"encode", {"[OPTIONS] IN [OUT]", "[OPTIONS] -o DIR IN..."}, [] {
                      return "Encodes images as MacPaint files of 576 x 720 pixels, black and white, "
-                       "dithered once the image is on the page. Inputs are recognised by their content: " +
-                       readableFormats() + " (extensions " + readableExtensions() + "); transparency is composed on white. IN or OUT '-' is standard input or output.\n"
-                       "\n"
-                       "OUT is the output file; without it, IN with the extension .mac. An OUT named like an "
-                       "image the tool reads (b.png) is refused: to encode several files, give -o DIR.";
+                            "dithered once the image is on the page. Inputs are recognised by their content: " +
+                            readableFormats() + " (extensions " + readableExtensions() +
+                            "); transparency is composed on white. IN or OUT '-' is standard input or output.\n"
+                            "\n"
+                            "OUT is the output file; without it, IN with the extension .mac. An OUT named like an "
+                            "image the tool reads (b.png) is refused: to encode several files, give -o DIR.";
                    }};
   auto set = [](auto* field, auto value) {
     return [field, value](const std::string&) {

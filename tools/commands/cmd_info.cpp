@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <vector>
 
-#include "pntg/macpaint.h"
-#include "pntg/os_palette.h"
 #include "cli/commands.h"
+#include "cli/report.h"
 #include "macpaint/macpaint_details.h"
 #include "macpaint/module.h"
-#include "cli/report.h"
 #include "macpaint/salvage.h"
+#include "pntg/macpaint.h"
+#include "pntg/os_palette.h"
 
 namespace pntg::tool {
 namespace {
@@ -181,9 +181,10 @@ void printJson(const Description& d, bool last) {
   }
   std::printf("\"version\": %u, \"patterns\": %s, \"packing\": \"%s\", \"crossings\": %u, \"trailingBytes\": %u,\n",
               f.version, f.patterns ? "true" : "false", packingName(f.packing), f.crossings, f.trailingBytes);
-  std::printf("   \"rowsDecoded\": %d, \"rowsRecovered\": %d, \"decodes\": %s, \"refusal\": %s, \"blackShare\": %.4f}%s\n",
-              d.rowsDecoded, f.rowsRecovered, d.refusal.empty() ? "true" : "false",
-              d.refusal.empty() ? "null" : jsonString(d.refusal).c_str(), blackShare(f), last ? "" : ",");
+  std::printf(
+      "   \"rowsDecoded\": %d, \"rowsRecovered\": %d, \"decodes\": %s, \"refusal\": %s, \"blackShare\": %.4f}%s\n",
+      d.rowsDecoded, f.rowsRecovered, d.refusal.empty() ? "true" : "false",
+      d.refusal.empty() ? "null" : jsonString(d.refusal).c_str(), blackShare(f), last ? "" : ",");
 }
 
 }  // namespace

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "pntg/macpaint.h"
-#include "pictures/canvas.h"
 #include "cli/commands.h"
-#include "formats/image_file.h"
 #include "cli/report.h"
+#include "formats/image_file.h"
 #include "macpaint/salvage.h"
+#include "pictures/canvas.h"
+#include "pntg/macpaint.h"
 
 namespace pntg::tool {
 namespace {
@@ -24,9 +24,9 @@ constexpr int32_t kPatternScale = 2;  // screen pixels a pattern pixel
 constexpr int32_t kSwatch = 64;       // 4 x 4 tiles of a pattern at that scale
 constexpr int32_t kMargin = 12;
 constexpr int32_t kTitleHeight = 16;
-constexpr int32_t kGapX = 16;   // between frames
+constexpr int32_t kGapX = 16;     // between frames
 constexpr int32_t kLabelGap = 4;  // from frame to number
-constexpr int32_t kGapY = 10;   // from number to the next row's frame
+constexpr int32_t kGapY = 10;     // from number to the next row's frame
 constexpr int32_t kPitchX = kSwatch + 2 + kGapX;
 constexpr int32_t kPitchY = kSwatch + 2 + kLabelGap + 8 + kGapY;
 constexpr int32_t kRows = (MACPAINT_PATTERN_COUNT + kColumns - 1) / kColumns;

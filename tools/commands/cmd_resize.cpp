@@ -8,18 +8,18 @@
 #include <new>
 #include <optional>
 
-#include "pntg/resize.h"
-#include "pntg/storage.h"
 #include "batch/batch.h"
 #include "cli/commands.h"
-#include "io/file_kinds.h"
-#include "imaging/image_bitmap.h"
-#include "formats/image_file.h"
-#include "formats/image_read.h"
 #include "cli/options.h"
 #include "cli/progress.h"
 #include "cli/report.h"
+#include "formats/image_file.h"
+#include "formats/image_read.h"
+#include "imaging/image_bitmap.h"
 #include "imaging/resize_method.h"
+#include "io/file_kinds.h"
+#include "pntg/resize.h"
+#include "pntg/storage.h"
 
 namespace pntg::tool {
 namespace {
@@ -71,7 +71,6 @@ bool targetSize(const SizeRequest& r, int32_t width, int32_t height, int32_t* to
   *toHeight = int32_t(h);
   return true;
 }
-
 
 // What a failed resize means to the person who asked for it.
 Outcome resizeFailure(int32_t status, int32_t width, int32_t height) {
@@ -126,17 +125,16 @@ int32_t parseSide(const std::string& v) {
 }
 
 CommandLine commandLine(Options* o) {
-  CommandLine line{"resize",
-                   {"[OPTIONS] SIZE IN OUT", "[OPTIONS] SIZE -o DIR IN..."},
-                   [] {
-                     return "Resizes images and writes them as PNG or netpbm files of the same kind: black and white stays "
-                       "1-bit, grey stays grey, a palette stays the same palette (smoothed pixels are dithered back "
-                       "to it), colour keeps 8 or 16 bits a channel. Inputs are recognised by their content: " +
-                       readableFormats() + ". OUT's extension chooses the format (" + formatExtensions() +
-                       "); '-' is standard input or output.\n"
-                       "\n"
-                       "SIZE is --size, --width, --height (the other side kept in proportion) or --scale.";
-                   }};
+  CommandLine line{
+      "resize", {"[OPTIONS] SIZE IN OUT", "[OPTIONS] SIZE -o DIR IN..."}, [] {
+        return "Resizes images and writes them as PNG or netpbm files of the same kind: black and white stays "
+               "1-bit, grey stays grey, a palette stays the same palette (smoothed pixels are dithered back "
+               "to it), colour keeps 8 or 16 bits a channel. Inputs are recognised by their content: " +
+               readableFormats() + ". OUT's extension chooses the format (" + formatExtensions() +
+               "); '-' is standard input or output.\n"
+               "\n"
+               "SIZE is --size, --width, --height (the other side kept in proportion) or --scale.";
+      }};
   // One form of size a command line: a second one is refused.
   auto claim = [o](const std::string& form) {
     if (o->sizeBy.empty()) o->sizeBy = form;
@@ -147,7 +145,8 @@ CommandLine commandLine(Options* o) {
       std::string problem = claim("--width/--height");
       if (!problem.empty()) return problem;
       *field = parseSide(v);
-      return *field ? std::string() : std::string("--") + name + " takes a whole number of pixels from 1, not '" + v + "'";
+      return *field ? std::string()
+                    : std::string("--") + name + " takes a whole number of pixels from 1, not '" + v + "'";
     };
   };
   line.options = {

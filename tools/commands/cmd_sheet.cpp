@@ -9,17 +9,17 @@
 #include <filesystem>
 
 #include "batch/batch.h"
-#include "pictures/canvas.h"
+#include "batch/ordered_jobs.h"
 #include "cli/commands.h"
-#include "pictures/gallery.h"
+#include "cli/progress.h"
+#include "cli/report.h"
 #include "formats/image_file.h"
 #include "macpaint/macpaint_details.h"
 #include "macpaint/macpaint_load.h"
 #include "macpaint/module.h"
-#include "batch/ordered_jobs.h"
-#include "cli/progress.h"
-#include "cli/report.h"
 #include "macpaint/salvage.h"
+#include "pictures/canvas.h"
+#include "pictures/gallery.h"
 #include "pictures/thumbnail.h"
 
 namespace pntg::tool {
@@ -32,8 +32,8 @@ constexpr int32_t kMinSize = 16, kDefaultSize = 144, kDefaultColumns = 6, kMaxCo
 
 // The sheet: tiles in rows, each a framed thumbnail with its label below.
 constexpr int32_t kMargin = 16;
-constexpr int32_t kGap = 16;       // between tiles, both ways
-constexpr int32_t kLabelGap = 4;   // from the frame to the label
+constexpr int32_t kGap = 16;      // between tiles, both ways
+constexpr int32_t kLabelGap = 4;  // from the frame to the label
 constexpr int32_t kLabelHeight = 8;
 
 struct Options {
@@ -55,7 +55,7 @@ struct Candidate {
 
 // What became of one candidate.
 struct Tile {
-  bool macPaint = false;  // the probe took it for a MacPaint file
+  bool macPaint = false;    // the probe took it for a MacPaint file
   std::string notMacPaint;  // why not
   Outcome outcome;
   Image thumbnail;
@@ -112,7 +112,8 @@ Tile makeTile(const Module& module, const Options& o, const Candidate& c, const 
     e.form = formText(details);
     e.fileBytes = bytes.size();
   }
-  for (const auto& [image, target] : {std::pair<const Image&, std::string>{page, e.page}, {tile.thumbnail, e.thumbnail}}) {
+  for (const auto& [image, target] :
+       {std::pair<const Image&, std::string>{page, e.page}, {tile.thumbnail, e.thumbnail}}) {
     Outcome written = writeImageFile(image, (fs::path(o.htmlDir) / target).string(), ImageFormat::Png);
     if (!written.ok) {
       tile.outcome = written;
@@ -163,8 +164,9 @@ CommandLine commandLine(Options* o) {
       {"columns", 'c', "N", "thumbnails in a row, 6 by default",
        [o](const std::string& v) { return parseIntegerOption("columns", v, 1, kMaxColumns, &o->columns); }},
       {"size", 's', "W",
-       "thumbnail width in pixels, " + std::to_string(kMinSize) + " to 576 (the height keeps the page's "
-       "proportions); 144 by default, a quarter of the page",
+       "thumbnail width in pixels, " + std::to_string(kMinSize) +
+           " to 576 (the height keeps the page's "
+           "proportions); 144 by default, a quarter of the page",
        [o](const std::string& v) { return parseIntegerOption("size", v, kMinSize, kPageWidth, &o->size); }},
       jobsOption(&o->jobs),
   };
@@ -212,8 +214,7 @@ int cmdSheet(const Args& args) {
   std::vector<GalleryEntry> entries;
   runOrderedJobs(
       candidates.size(), o.jobs ? o.jobs : defaultJobCount(candidates.size()),
-      [&](size_t i) { tiles[i] = makeTile(*module, o, candidates[i], stems[i]); },
-      [](size_t) { return false; },
+      [&](size_t i) { tiles[i] = makeTile(*module, o, candidates[i], stems[i]); }, [](size_t) { return false; },
       [&](size_t i) {
         const Tile& t = tiles[i];
         Outcome outcome = t.macPaint ? t.outcome : Outcome::failed(t.notMacPaint);

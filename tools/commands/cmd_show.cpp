@@ -16,20 +16,20 @@
 #include <cstring>
 #include <filesystem>
 
+#include "cli/commands.h"
+#include "formats/image_read.h"
+#include "imaging/dither_method.h"
+#include "imaging/image_bitmap.h"
+#include "imaging/resize_method.h"
+#include "imaging/tone.h"
+#include "io/file_kinds.h"
+#include "macpaint/macpaint_load.h"
+#include "macpaint/mono_row.h"
+#include "pictures/terminal_picture.h"
 #include "pntg/dither.h"
 #include "pntg/resize.h"
 #include "pntg/row_access.h"
 #include "pntg/storage.h"
-#include "cli/commands.h"
-#include "imaging/dither_method.h"
-#include "io/file_kinds.h"
-#include "imaging/image_bitmap.h"
-#include "formats/image_read.h"
-#include "macpaint/macpaint_load.h"
-#include "macpaint/mono_row.h"
-#include "imaging/resize_method.h"
-#include "imaging/tone.h"
-#include "pictures/terminal_picture.h"
 
 namespace pntg::tool {
 namespace {
@@ -118,8 +118,7 @@ class StandardInputCopy {
 
 // The image at `width` pixels across (its proportions kept), black and white.
 Outcome blackAndWhiteAt(Image&& image, int32_t width, ResizeMethod resize, const MonoStyle& style, Image* picture) {
-  const int32_t height =
-      std::max<int32_t>(1, int32_t((int64_t{image.height} * width + image.width / 2) / image.width));
+  const int32_t height = std::max<int32_t>(1, int32_t((int64_t{image.height} * width + image.width / 2) / image.width));
   // Smoothing would blend the indexes of a palette image: its colours are
   // smoothed instead.
   if (width != image.width && resizeSmooths(resize)) expandIndexed(&image);
@@ -183,15 +182,16 @@ CommandLine commandLine(Options* o) {
     };
   };
   constexpr int kDrawingGroup = 1;
-  CommandLine line{"show",
-                   {"[OPTIONS] FILE..."},
-                   [] {
+  CommandLine line{"show", {"[OPTIONS] FILE..."}, [] {
                      return "Draws each FILE in the terminal. FILE is a MacPaint file or any image the tool reads: " +
-                       readableFormats() + "; '-' is standard input.\n\nPictures are drawn in Unicode braille, a character for 2 x 4 pixels, reduced to "
-                       "fit the terminal's width (80 columns when standard output is not a terminal). "
-                       "Black-and-white line art is reduced so that lines one pixel thin stay visible; "
-                       "dithered pictures, grey and colour ones are smoothed and dithered to black and white. The name of each file is written "
-                       "above its picture when there are several.";
+                            readableFormats() +
+                            "; '-' is standard input.\n\nPictures are drawn in Unicode braille, a character for 2 x 4 "
+                            "pixels, reduced to "
+                            "fit the terminal's width (80 columns when standard output is not a terminal). "
+                            "Black-and-white line art is reduced so that lines one pixel thin stay visible; "
+                            "dithered pictures, grey and colour ones are smoothed and dithered to black and white. The "
+                            "name of each file is written "
+                            "above its picture when there are several.";
                    }};
   line.options = {
       {"blocks", 0, nullptr, "draw with half blocks, a character for 1 x 2 pixels, for fonts without braille",
@@ -205,8 +205,7 @@ CommandLine commandLine(Options* o) {
          o->invert = true;
          return std::string();
        }},
-      {"width", 'w', "N",
-       "the width to fit: N columns; with --sixel, exactly N pixels (scaled up or down)",
+      {"width", 'w', "N", "the width to fit: N columns; with --sixel, exactly N pixels (scaled up or down)",
        [o](const std::string& v) {
          char* end = nullptr;
          long n = std::strtol(v.c_str(), &end, 10);

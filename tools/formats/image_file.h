@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "formats/image_write.h"
 #include "cli/report.h"
+#include "formats/image_write.h"
 
 namespace pntg::tool {
 

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <optional>
 
-#include "io/file_kinds.h"
-#include "formats/image_readers.h"
-#include "io/input_bytes.h"
 #include "cli/report.h"
+#include "formats/image_readers.h"
+#include "io/file_kinds.h"
+#include "io/input_bytes.h"
 
 namespace pntg::tool {
 namespace {

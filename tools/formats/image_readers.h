@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "image/image.h"
 #include "formats/image_read.h"
+#include "image/image.h"
 #include "io/input_bytes.h"
 
 namespace pntg::tool {

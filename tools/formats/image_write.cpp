@@ -11,8 +11,8 @@
 #include <csetjmp>
 #include <cstring>
 
-#include "io/file_kinds.h"
 #include "formats/png/png_errors.h"
+#include "io/file_kinds.h"
 
 namespace pntg::tool {
 namespace {
@@ -91,8 +91,7 @@ bool writeDirect(std::FILE* out, const std::string& header, const uint8_t* data,
     *error = writeFailure();
     return false;
   }
-  iovec parts[2] = {{const_cast<char*>(header.data()), header.size()},
-                    {const_cast<uint8_t*>(data), bytes}};
+  iovec parts[2] = {{const_cast<char*>(header.data()), header.size()}, {const_cast<uint8_t*>(data), bytes}};
   iovec* next = parts;
   iovec* const end = parts + 2;
   while (next != end) {
@@ -120,21 +119,23 @@ bool pbmRows(std::FILE* out, const Image& image, ImageRows& rows, std::string* e
   const size_t lineBytes = (size_t(image.width) + 7) / 8;
   if (image.layout == PixelLayout::Bilevel && image.stride == lineBytes) {
     // The image's rows are the file's rows.
-    if (const uint8_t* pixels = rows.block()) return writeDirect(out, header, pixels, lineBytes * size_t(image.height), error);
+    if (const uint8_t* pixels = rows.block())
+      return writeDirect(out, header, pixels, lineBytes * size_t(image.height), error);
   }
   std::fputs(header.c_str(), out);
-  return writeRows(out, image, rows, std::vector<uint8_t>(lineBytes),
-                   [](const Image& im, const uint8_t* in, std::vector<uint8_t>& line) {
-                     if (im.layout == PixelLayout::Bilevel) {
-                       std::copy_n(in, line.size(), line.begin());
-                       return;
-                     }
-                     std::fill(line.begin(), line.end(), 0);
-                     for (int32_t x = 0; x < im.width; ++x) {
-                       if (colorAt(im, in, x).red == 0) line[size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
-                     }
-                   },
-                   error);
+  return writeRows(
+      out, image, rows, std::vector<uint8_t>(lineBytes),
+      [](const Image& im, const uint8_t* in, std::vector<uint8_t>& line) {
+        if (im.layout == PixelLayout::Bilevel) {
+          std::copy_n(in, line.size(), line.begin());
+          return;
+        }
+        std::fill(line.begin(), line.end(), 0);
+        for (int32_t x = 0; x < im.width; ++x) {
+          if (colorAt(im, in, x).red == 0) line[size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+        }
+      },
+      error);
 }
 
 // Raw PGM: "P5", width, height, 255, then a grey byte per pixel, for an
@@ -142,20 +143,21 @@ bool pbmRows(std::FILE* out, const Image& image, ImageRows& rows, std::string* e
 bool pgmRows(std::FILE* out, const Image& image, ImageRows& rows, std::string* error) {
   const bool wide = image.layout == PixelLayout::Rgb48;
   std::fprintf(out, "P5\n%d %d\n%d\n", image.width, image.height, wide ? 65535 : 255);
-  return writeRows(out, image, rows, std::vector<uint8_t>(size_t(image.width) * (wide ? 2 : 1)),
-                   [](const Image& im, const uint8_t* in, std::vector<uint8_t>& line) {
-                     for (int32_t x = 0; x < im.width; ++x) {
-                       if (im.layout == PixelLayout::Rgb48) {
-                         uint16_t v;
-                         std::memcpy(&v, in + 6 * size_t(x), 2);
-                         line[2 * size_t(x)] = uint8_t(v >> 8);
-                         line[2 * size_t(x) + 1] = uint8_t(v);
-                       } else {
-                         line[size_t(x)] = colorAt(im, in, x).red;
-                       }
-                     }
-                   },
-                   error);
+  return writeRows(
+      out, image, rows, std::vector<uint8_t>(size_t(image.width) * (wide ? 2 : 1)),
+      [](const Image& im, const uint8_t* in, std::vector<uint8_t>& line) {
+        for (int32_t x = 0; x < im.width; ++x) {
+          if (im.layout == PixelLayout::Rgb48) {
+            uint16_t v;
+            std::memcpy(&v, in + 6 * size_t(x), 2);
+            line[2 * size_t(x)] = uint8_t(v >> 8);
+            line[2 * size_t(x) + 1] = uint8_t(v);
+          } else {
+            line[size_t(x)] = colorAt(im, in, x).red;
+          }
+        }
+      },
+      error);
 }
 
 // Raw PPM: "P6", width, height, the largest sample, then red, green, blue
@@ -163,23 +165,24 @@ bool pgmRows(std::FILE* out, const Image& image, ImageRows& rows, std::string* e
 bool writePpm(std::FILE* out, const Image& image, ImageRows& rows, const WriteOptions&, std::string* error) {
   const bool wide = image.layout == PixelLayout::Rgb48;
   std::fprintf(out, "P6\n%d %d\n%d\n", image.width, image.height, wide ? 65535 : 255);
-  return writeRows(out, image, rows, std::vector<uint8_t>(size_t(image.width) * (wide ? 6 : 3)),
-                   [](const Image& im, const uint8_t* in, std::vector<uint8_t>& line) {
-                     for (int32_t x = 0; x < im.width; ++x) {
-                       if (im.layout == PixelLayout::Rgb48) {
-                         for (int c = 0; c < 3; ++c) {
-                           uint16_t v;
-                           std::memcpy(&v, in + 6 * size_t(x) + 2 * c, 2);
-                           line[6 * size_t(x) + 2 * c] = uint8_t(v >> 8);
-                           line[6 * size_t(x) + 2 * c + 1] = uint8_t(v);
-                         }
-                       } else {
-                         const PaletteColor c = colorAt(im, in, x);
-                         line[3 * size_t(x)] = c.red, line[3 * size_t(x) + 1] = c.green, line[3 * size_t(x) + 2] = c.blue;
-                       }
-                     }
-                   },
-                   error);
+  return writeRows(
+      out, image, rows, std::vector<uint8_t>(size_t(image.width) * (wide ? 6 : 3)),
+      [](const Image& im, const uint8_t* in, std::vector<uint8_t>& line) {
+        for (int32_t x = 0; x < im.width; ++x) {
+          if (im.layout == PixelLayout::Rgb48) {
+            for (int c = 0; c < 3; ++c) {
+              uint16_t v;
+              std::memcpy(&v, in + 6 * size_t(x) + 2 * c, 2);
+              line[6 * size_t(x) + 2 * c] = uint8_t(v >> 8);
+              line[6 * size_t(x) + 2 * c + 1] = uint8_t(v);
+            }
+          } else {
+            const PaletteColor c = colorAt(im, in, x);
+            line[3 * size_t(x)] = c.red, line[3 * size_t(x) + 1] = c.green, line[3 * size_t(x) + 2] = c.blue;
+          }
+        }
+      },
+      error);
 }
 
 bool writePbm(std::FILE* out, const Image& image, ImageRows& rows, const WriteOptions&, std::string* error) {
@@ -324,10 +327,8 @@ struct FormatEntry {
 
 const std::vector<FormatEntry>& formatTable() {
   static const std::vector<FormatEntry> table = {
-      {{ImageFormat::Png, "png", ".png"}, writePng},
-      {{ImageFormat::Pbm, "pbm", ".pbm"}, writePbm},
-      {{ImageFormat::Pgm, "pgm", ".pgm"}, writePgm},
-      {{ImageFormat::Ppm, "ppm", ".ppm"}, writePpm},
+      {{ImageFormat::Png, "png", ".png"}, writePng}, {{ImageFormat::Pbm, "pbm", ".pbm"}, writePbm},
+      {{ImageFormat::Pgm, "pgm", ".pgm"}, writePgm}, {{ImageFormat::Ppm, "ppm", ".ppm"}, writePpm},
       {{ImageFormat::Pnm, "pnm", ".pnm"}, writePnm},
   };
   return table;
@@ -362,7 +363,8 @@ const ImageFormatInfo* formatByExtension(const std::string& path) {
 }
 
 Option formatOption(const ImageFormatInfo** format, const char* help) {
-  return {"format", 0, "FORMAT", [help] { return formatNames() + help; }, [format](const std::string& value) {
+  return {"format", 0, "FORMAT", [help] { return formatNames() + help; },
+          [format](const std::string& value) {
             *format = formatByName(value);
             return *format ? std::string() : "unknown format '" + value + "' (" + formatNames() + ")";
           }};

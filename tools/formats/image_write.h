@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "cli/options.h"
 #include "image/image.h"
 #include "image/image_rows.h"
-#include "cli/options.h"
 
 namespace pntg::tool {
 

@@ -8,11 +8,11 @@
 #include <optional>
 #include <vector>
 
+#include "image/consumed_rows.h"
 #include "pntg/os_memory.h"
 #include "pntg/palette.h"
 #include "pntg/row_access.h"
 #include "pntg/storage.h"
-#include "image/consumed_rows.h"
 
 namespace pntg::tool {
 namespace {
@@ -22,7 +22,7 @@ struct LayoutDepth {
   int32_t bitsPerPixel;
 };
 constexpr LayoutDepth kDepths[] = {
-    {PixelLayout::Bilevel, 1}, {PixelLayout::Gray8, 8}, {PixelLayout::Indexed8, 8},
+    {PixelLayout::Bilevel, 1}, {PixelLayout::Gray8, 8},  {PixelLayout::Indexed8, 8},
     {PixelLayout::Rgb24, 24},  {PixelLayout::Rgb48, 48},
 };
 
@@ -34,8 +34,7 @@ int32_t depthOf(PixelLayout layout) {
 
 std::vector<ColorEntry> paletteOf(const Image& image) {
   switch (image.layout) {
-    case PixelLayout::Bilevel:
-      return {{255, 255, 255, 0}, {0, 0, 0, 0}};
+    case PixelLayout::Bilevel: return {{255, 255, 255, 0}, {0, 0, 0, 0}};
     case PixelLayout::Gray8: {
       std::vector<ColorEntry> ramp(256);
       for (int i = 0; i < 256; ++i) ramp[size_t(i)] = {uint8_t(i), uint8_t(i), uint8_t(i), 0};
@@ -49,8 +48,7 @@ std::vector<ColorEntry> paletteOf(const Image& image) {
         entries[i] = {image.palette[i].blue, image.palette[i].green, image.palette[i].red, 0};
       return entries;
     }
-    default:
-      return {};
+    default: return {};
   }
 }
 
@@ -89,8 +87,7 @@ void convertRowBack(const Image& image, const uint8_t* in, uint8_t* out) {
       // Blue, green, red to red, green, blue: the same swap of the outer channels.
       convertRow(image, in, out);
       return;
-    default:
-      std::memcpy(out, in, image.stride);
+    default: std::memcpy(out, in, image.stride);
   }
 }
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "pntg/bitmap_desc.h"
 #include "image/image.h"
 #include "image/image_rows.h"
+#include "pntg/bitmap_desc.h"
 
 namespace pntg::tool {
 

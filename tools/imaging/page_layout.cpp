@@ -40,7 +40,7 @@ std::vector<uint8_t> whiteRow(const BitmapDesc* bitmap) {
   ColorEntry entries[256];
   uint32_t count = 1u << b;
   int32_t white = bmpGetPalette(bitmap, 0, count, entries) == SUCCESS ? palNearest(entries, count, 255, 255, 255)
-                                                                     : int32_t(count - 1);
+                                                                      : int32_t(count - 1);
   std::fill(row.begin(), row.end(), 0);
   for (uint32_t bit = 0; bit + uint32_t(b) <= uint32_t(bitmap->bytesPerLine) * 8; bit += uint32_t(b))
     for (int32_t k = 0; k < b; ++k)
@@ -59,10 +59,8 @@ void copyPixels(int32_t bits, const uint8_t* source, int32_t from, uint8_t* targ
   for (int64_t i = 0; i < int64_t{count} * bits; ++i) {
     int64_t s = int64_t{from} * bits + i, t = int64_t{to} * bits + i;
     uint8_t mask = uint8_t(0x80 >> (t % 8));
-    if ((source[s / 8] >> (7 - s % 8)) & 1)
-      target[t / 8] |= mask;
-    else
-      target[t / 8] &= uint8_t(~mask);
+    if ((source[s / 8] >> (7 - s % 8)) & 1) target[t / 8] |= mask;
+    else target[t / 8] &= uint8_t(~mask);
   }
 }
 

@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
-#include "pntg/bitmap_desc.h"
 #include "imaging/resize_method.h"
+#include "pntg/bitmap_desc.h"
 
 namespace pntg::tool {
 

@@ -2,10 +2,10 @@
 
 #include <optional>
 
+#include "cli/options.h"
+#include "imaging/line_art.h"
 #include "pntg/palette.h"
 #include "pntg/resize.h"
-#include "imaging/line_art.h"
-#include "cli/options.h"
 
 namespace pntg::tool {
 namespace {

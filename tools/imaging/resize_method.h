@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "pntg/bitmap_desc.h"
 #include "cli/options.h"
+#include "pntg/bitmap_desc.h"
 
 namespace pntg::tool {
 

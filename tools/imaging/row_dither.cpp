@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "imaging/dither_method.h"
 #include "pntg/convert.h"
 #include "pntg/dither.h"
 #include "pntg/os_palette.h"
-#include "imaging/dither_method.h"
 
 namespace pntg::tool {
 namespace {
@@ -89,10 +89,10 @@ int32_t RowDitherer::start(const BitmapDesc& source, int32_t width, int32_t meth
     atkinsonDitherer_.start(width, toGray_ ? 1 : 3, matched, paletteBits);
     return SUCCESS;
   }
-  const bool sixteen = palette.size() == 16 && std::memcmp(palette.data(), defaultPalette(4), 16 * sizeof(ColorEntry)) == 0;
+  const bool sixteen =
+      palette.size() == 16 && std::memcmp(palette.data(), defaultPalette(4), 16 * sizeof(ColorEntry)) == 0;
   cache_.assign(sixteen ? DITHER_CACHE_CELLS : 0, 0);
-  return ditherCreate(&desc_, matched.data(), int32_t(matched.size()), paletteBits,
-                      sixteen ? cache_.data() : nullptr);
+  return ditherCreate(&desc_, matched.data(), int32_t(matched.size()), paletteBits, sixteen ? cache_.data() : nullptr);
 }
 
 int32_t RowDitherer::row(const uint8_t* in, uint8_t* out) {

@@ -17,10 +17,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "pntg/bitmap_desc.h"
-#include "pntg/palette.h"
 #include "imaging/atkinson.h"
 #include "imaging/tone.h"
+#include "pntg/bitmap_desc.h"
+#include "pntg/palette.h"
 
 namespace pntg::tool {
 
@@ -36,8 +36,8 @@ class RowDitherer {
   // be mapped with `method` (DITHER_* or kDitherAtkinson) to `palette`,
   // indexes of `paletteBits` bits, after `tone`. A state made before is
   // released first. SUCCESS or the failing status.
-  int32_t start(const BitmapDesc& source, int32_t width, int32_t method,
-                const std::vector<ColorEntry>& palette, int32_t paletteBits, const Tone& tone = {});
+  int32_t start(const BitmapDesc& source, int32_t width, int32_t method, const std::vector<ColorEntry>& palette,
+                int32_t paletteBits, const Tone& tone = {});
   // Maps the next row: (width * paletteBits + 7) / 8 bytes into `out`.
   int32_t row(const uint8_t* in, uint8_t* out);
   int32_t width() const { return desc_.width; }
@@ -58,7 +58,7 @@ class RowDitherer {
   std::vector<ColorEntry> sourceColors_;
   const ColorEntry* sourceTable_ = nullptr;
   std::vector<uint8_t> scratch_;
-  OsHandle grayRamp_ = 0;  // the palette of the grey rows, owned here
+  OsHandle grayRamp_ = 0;       // the palette of the grey rows, owned here
   std::vector<int32_t> cache_;  // a colour cache of our own, when one is passed
 };
 

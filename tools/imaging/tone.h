@@ -13,10 +13,10 @@
 namespace pntg::tool {
 
 struct Tone {
-  double gamma = 1.0;      // out = in^(1/gamma): above 1 lightens mid-tones
-  double contrast = 0.0;   // percent, -100..100: slope 1 + contrast/100 about mid-grey
-  double brightness = 0.0; // percent, -100..100: added as that share of white
-  bool linear = false;     // dither in linear light
+  double gamma = 1.0;       // out = in^(1/gamma): above 1 lightens mid-tones
+  double contrast = 0.0;    // percent, -100..100: slope 1 + contrast/100 about mid-grey
+  double brightness = 0.0;  // percent, -100..100: added as that share of white
+  bool linear = false;      // dither in linear light
 
   bool adjusts() const { return gamma != 1.0 || contrast != 0.0 || brightness != 0.0; }
   bool active() const { return adjusts() || linear; }

@@ -8,18 +8,12 @@ namespace pntg::tool {
 namespace {
 
 constexpr FileKind kKinds[] = {
-    {"png", "PNG", "PNG image", "png", true},
-    {"jpeg", "JPEG", "JPEG image", "jpg jpeg jpe jfif", true},
-    {"gif", "GIF", "GIF image", "gif", true},
-    {"tiff", "TIFF", "TIFF image", "tif tiff", true},
-    {"webp", "WebP", "WebP image", "webp", true},
-    {"bmp", "BMP", "BMP image", "bmp dib", true},
-    {"pbm", "PBM", "PBM image", "pbm", true},
-    {"pgm", "PGM", "PGM image", "pgm", true},
-    {"ppm", "PPM", "PPM image", "ppm", true},
-    {"pnm", "PNM", "netpbm image", "pnm", true},
-    {"pam", "PAM", "PAM image", "pam", true},
-    {"macpaint", "MacPaint", "MacPaint file", "mac pntg pnt macp", false},
+    {"png", "PNG", "PNG image", "png", true},     {"jpeg", "JPEG", "JPEG image", "jpg jpeg jpe jfif", true},
+    {"gif", "GIF", "GIF image", "gif", true},     {"tiff", "TIFF", "TIFF image", "tif tiff", true},
+    {"webp", "WebP", "WebP image", "webp", true}, {"bmp", "BMP", "BMP image", "bmp dib", true},
+    {"pbm", "PBM", "PBM image", "pbm", true},     {"pgm", "PGM", "PGM image", "pgm", true},
+    {"ppm", "PPM", "PPM image", "ppm", true},     {"pnm", "PNM", "netpbm image", "pnm", true},
+    {"pam", "PAM", "PAM image", "pam", true},     {"macpaint", "MacPaint", "MacPaint file", "mac pntg pnt macp", false},
 };
 
 // The space-separated names of a kind's extension list. Split by hand: a

@@ -48,9 +48,9 @@ class InputBytes {
 
   std::FILE* file_;
   std::optional<uint64_t> length_;
-  uint64_t consumed_ = 0;  // bytes handed out
+  uint64_t consumed_ = 0;                                         // bytes handed out
   std::vector<uint8_t, UninitializedAllocator<uint8_t>> buffer_;  // grown without zeros: only bytes read are looked at
-  size_t begin_ = 0, end_ = 0;  // the buffered bytes not handed out yet
+  size_t begin_ = 0, end_ = 0;                                    // the buffered bytes not handed out yet
   bool atEnd_ = false, failed_ = false;
 };
 

@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <mutex>
 
-
 namespace pntg::tool {
 
 namespace fs = std::filesystem;

@@ -11,8 +11,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "pntg/macpaint.h"
@@ -27,7 +27,8 @@ constexpr uint32_t kSignature = 102, kWriterVersion = 122, kCrc = 124, kCrcCover
 constexpr uint8_t kMacBinaryII = 129, kMacBinaryIII = 130;
 
 uint32_t bigEndian32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 | p[3];
+  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 |
+         p[3];
 }
 
 // Printable ASCII as it is, every other byte as \xNN.
@@ -58,7 +59,8 @@ uint16_t crc16(const uint8_t* p, uint32_t n) {
 MacBinaryDetails readMacBinary(const uint8_t* h) {
   MacBinaryDetails d;
   uint16_t storedCrc = static_cast<uint16_t>(h[kCrc] << 8 | h[kCrc + 1]);
-  bool signedIII = h[kSignature] == 'm' && h[kSignature + 1] == 'B' && h[kSignature + 2] == 'I' && h[kSignature + 3] == 'N';
+  bool signedIII =
+      h[kSignature] == 'm' && h[kSignature + 1] == 'B' && h[kSignature + 2] == 'I' && h[kSignature + 3] == 'N';
   if (signedIII || h[kWriterVersion] >= kMacBinaryIII) {
     d.version = 3;
   } else if (h[kWriterVersion] >= kMacBinaryII || storedCrc != 0) {
@@ -129,7 +131,8 @@ std::string formText(const FileDetails& f) {
   if (f.macBinary) {
     static const char* const kNames[] = {"", "MacBinary I", "MacBinary II", "MacBinary III"};
     form = kNames[f.macBinaryHeader.version];
-    if (f.macBinaryHeader.crc != MacBinaryCrc::None) form += std::string(" (CRC ") + crcText(f.macBinaryHeader.crc) + ")";
+    if (f.macBinaryHeader.crc != MacBinaryCrc::None)
+      form += std::string(" (CRC ") + crcText(f.macBinaryHeader.crc) + ")";
     form += ", ";
   } else {
     form = "bare, ";

@@ -13,7 +13,7 @@ enum class MacBinaryCrc { None, Right, Wrong };
 struct MacBinaryDetails {
   int version = 0;  // 1, 2 or 3
   MacBinaryCrc crc = MacBinaryCrc::None;
-  std::string name, type, creator;  // bytes outside printable ASCII as \xNN
+  std::string name, type, creator;     // bytes outside printable ASCII as \xNN
   uint32_t created = 0, modified = 0;  // seconds since 1904 in the writer's local time; 0: unset
   uint32_t dataForkBytes = 0, resourceForkBytes = 0;
 };
@@ -29,13 +29,13 @@ struct FileDetails {
   bool macBinary = false;
   MacBinaryDetails macBinaryHeader;
   uint32_t fileBytes = 0;
-  uint32_t version = 0;  // of the MacPaint header
+  uint32_t version = 0;   // of the MacPaint header
   bool patterns = false;  // the pattern area holds any non-zero byte
   Packing packing = Packing::Rows;
-  uint32_t crossings = 0;  // packets that run across row ends
-  int32_t rowsRecovered = 0;  // whole rows the data reaches when read as one stream
+  uint32_t crossings = 0;      // packets that run across row ends
+  int32_t rowsRecovered = 0;   // whole rows the data reaches when read as one stream
   uint32_t trailingBytes = 0;  // bytes after the packet that completes the last row
-  uint64_t blackPixels = 0;  // of what the data decodes to
+  uint64_t blackPixels = 0;    // of what the data decodes to
 };
 
 FileDetails readDetails(const uint8_t* file, uint32_t size);

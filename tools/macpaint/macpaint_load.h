@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "cli/report.h"
 #include "image/image.h"
 #include "macpaint/module.h"
-#include "cli/report.h"
 
 namespace pntg::tool {
 

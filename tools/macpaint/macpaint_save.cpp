@@ -7,13 +7,13 @@
 #include <new>
 #include <vector>
 
+#include "io/output_file.h"
+#include "macpaint/host_io.h"
+#include "macpaint/mono_row.h"
 #include "pntg/filter_api.h"
 #include "pntg/macpaint.h"
 #include "pntg/row_access.h"
 #include "pntg/status.h"
-#include "macpaint/host_io.h"
-#include "macpaint/mono_row.h"
-#include "io/output_file.h"
 
 namespace pntg::tool {
 namespace {
@@ -60,8 +60,8 @@ const uint8_t* linearPixels(const BitmapDesc* bitmap) {
 // the width it has now. Rows in one block of memory are copied from where
 // they are: reaching each through the row functions took two thirds as many
 // instructions as the module's packing of it.
-int32_t PNTG_CDECL fetchRow(BitmapDesc* bitmap, void* state, uint8_t* rowBuffer, int32_t row, int32_t, void*,
-                            int32_t, int32_t, void*) {
+int32_t PNTG_CDECL fetchRow(BitmapDesc* bitmap, void* state, uint8_t* rowBuffer, int32_t row, int32_t, void*, int32_t,
+                            int32_t, void*) {
   auto* s = static_cast<SaveState*>(state);
   // A 576-pixel row of the file's form is the row the module packs.
   const bool asItIs = s->converter.isCopy() && bitmap->bytesPerLine == kMonoRowBytes;
@@ -167,8 +167,8 @@ int32_t saveMacPaint(const Module& module, BitmapDesc* bitmap, bool asIs, const 
 
   // The MacBinary header names the target, not the temporary file.
   MonoStyle slotStyle = style;  // the slot is a mutable pointer
-  SaveParams params = saveParamsFor(target.c_str(), bitmap, asIs ? 1 : 0, &slotStyle, prepareSave, fetchRow,
-                                    finishSave, &settings);
+  SaveParams params =
+      saveParamsFor(target.c_str(), bitmap, asIs ? 1 : 0, &slotStyle, prepareSave, fetchRow, finishSave, &settings);
   int32_t r = module.save(&params);
   if (r != SUCCESS) {
     *error = saveFailure(r);

@@ -6,10 +6,10 @@
 
 #include <string>
 
-#include "pntg/bitmap_desc.h"
 #include "macpaint/macpaint_container.h"
 #include "macpaint/module.h"
 #include "macpaint/mono_row.h"
+#include "pntg/bitmap_desc.h"
 
 namespace pntg::tool {
 

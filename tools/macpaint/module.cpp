@@ -8,10 +8,10 @@
 #include <climits>
 #include <cstdio>
 
+#include "cli/report.h"
+#include "macpaint/host_io.h"
 #include "pntg/bitmap_desc.h"
 #include "pntg/status.h"
-#include "macpaint/host_io.h"
-#include "cli/report.h"
 
 namespace pntg::tool {
 namespace {

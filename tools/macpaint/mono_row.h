@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "pntg/bitmap_desc.h"
 #include "imaging/row_dither.h"
 #include "imaging/tone.h"
+#include "pntg/bitmap_desc.h"
 
 namespace pntg::tool {
 

@@ -2,9 +2,9 @@
 // decoder, the same PackBits decoder the module unpacks rows with.
 #include "macpaint/salvage.h"
 
+#include "macpaint/host_io.h"
 #include "pntg/packbits.h"
 #include "pntg/status.h"
-#include "macpaint/host_io.h"
 
 namespace pntg::tool {
 
@@ -17,8 +17,8 @@ bool readMacPaintBytes(const std::string& path, std::vector<uint8_t>* bytes, std
   bytes->resize(MACPAINT_MAX_FILE_BYTES);
   uint32_t total = 0;
   int32_t got = 0;
-  while (total < bytes->size() &&
-         (got = io.readFn(file, bytes->data() + total, static_cast<uint32_t>(bytes->size()) - total, io.ioUserData)) > 0) {
+  while (total < bytes->size() && (got = io.readFn(file, bytes->data() + total,
+                                                   static_cast<uint32_t>(bytes->size()) - total, io.ioUserData)) > 0) {
     total += static_cast<uint32_t>(got);
   }
   hostClose(file);
@@ -49,7 +49,9 @@ Salvage salvageBytes(const std::vector<uint8_t>& file) {
 
 namespace {
 
-std::string rowsOf720(int32_t rows) { return std::to_string(rows) + " of " + std::to_string(MACPAINT_HEIGHT) + " rows"; }
+std::string rowsOf720(int32_t rows) {
+  return std::to_string(rows) + " of " + std::to_string(MACPAINT_HEIGHT) + " rows";
+}
 
 }  // namespace
 
@@ -65,7 +67,8 @@ std::string loadRefusal(int32_t status, int32_t rowsDelivered, const Salvage* sa
     }
     case ERR_FILE_READ:
       if (known && salvage->dataBytes == 0) return "truncated: the file ends before its image data";
-      if (known) return "truncated: the image data ends in row " + std::to_string(salvage->rows.rowsRecovered) + recovers;
+      if (known)
+        return "truncated: the image data ends in row " + std::to_string(salvage->rows.rowsRecovered) + recovers;
       return "truncated or unreadable MacPaint file";
     case ERR_FILE_FORMAT: return "not a MacPaint file";
     case ERR_FILE_OPEN: return "cannot open";
@@ -77,8 +80,8 @@ std::string loadRefusal(int32_t status, int32_t rowsDelivered, const Salvage* sa
 std::string salvageWarning(const Salvage& salvage) {
   std::string warning = "salvaged " + rowsOf720(salvage.rows.rowsRecovered);
   if (salvage.rows.crossings > 0) {
-    warning += ", read as one stream across row ends (" + std::to_string(salvage.rows.crossings) +
-               " packets cross a row end)";
+    warning +=
+        ", read as one stream across row ends (" + std::to_string(salvage.rows.crossings) + " packets cross a row end)";
   }
   if (salvage.rows.rowsRecovered < MACPAINT_HEIGHT) {
     warning += "; the data ends in row " + std::to_string(salvage.rows.rowsRecovered) + ", the rows below are white";

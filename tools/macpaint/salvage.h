@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "pntg/macpaint.h"
 #include "image/image.h"
+#include "pntg/macpaint.h"
 
 namespace pntg::tool {
 

@@ -69,13 +69,15 @@ Outcome writeGalleryIndex(const std::string& folder, const std::vector<GalleryEn
                           int thumbHeight) {
   std::string html =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>MacPaint gallery</title>\n"
-      "<style>" + std::string(kStyle) + "li{width:" + std::to_string(thumbWidth + 2) + "px}</style>\n</head>\n<body>\n<h1>" + std::to_string(entries.size()) +
-      " MacPaint " + (entries.size() == 1 ? "picture" : "pictures") + "</h1>\n<ul>\n";
+      "<style>" +
+      std::string(kStyle) + "li{width:" + std::to_string(thumbWidth + 2) + "px}</style>\n</head>\n<body>\n<h1>" +
+      std::to_string(entries.size()) + " MacPaint " + (entries.size() == 1 ? "picture" : "pictures") + "</h1>\n<ul>\n";
   for (const GalleryEntry& e : entries) {
     html += "<li><a href=\"" + htmlEscaped(e.page) + "\"><img src=\"" + htmlEscaped(e.thumbnail) + "\" width=\"" +
             std::to_string(thumbWidth) + "\" height=\"" + std::to_string(thumbHeight) + "\" alt=\"" +
-            htmlEscaped(e.name) + "\"></a>\n<div class=\"name\">" + htmlEscaped(e.name) + "</div>\n<div class=\"meta\">" +
-            htmlEscaped(e.form) + "<br>576 x 720, " + sizeText(e.fileBytes) + "</div>\n";
+            htmlEscaped(e.name) + "\"></a>\n<div class=\"name\">" + htmlEscaped(e.name) +
+            "</div>\n<div class=\"meta\">" + htmlEscaped(e.form) + "<br>576 x 720, " + sizeText(e.fileBytes) +
+            "</div>\n";
     if (!e.note.empty()) html += "<div class=\"note\">" + htmlEscaped(e.note) + "</div>\n";
     html += "</li>\n";
   }

@@ -17,7 +17,7 @@ struct GalleryEntry {
   std::string thumbnail;  // the thumbnail's PNG, relative to the folder
   std::string form;       // "MacBinary I, MacPaint version 2"
   uint64_t fileBytes = 0;
-  std::string note;       // "" or what was wrong with the file ("salvaged 415 of 720 rows")
+  std::string note;  // "" or what was wrong with the file ("salvaged 415 of 720 rows")
 };
 
 // A name for each file's pictures in the gallery: its base name made safe

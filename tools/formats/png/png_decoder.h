@@ -12,8 +12,8 @@
 #include <optional>
 #include <string>
 
-#include "image/image.h"
 #include "formats/image_read.h"
+#include "image/image.h"
 #include "io/input_bytes.h"
 
 namespace pntg::tool {
