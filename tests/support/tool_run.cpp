@@ -35,4 +35,14 @@ ToolRun runCommand(const ScratchDir& dir, const std::string& commandLine) {
   return run;
 }
 
+std::string runUnderTerminal(const ScratchDir& dir, const std::string& command) {
+  const std::string typescript = dir.file(".typescript");
+  const std::string line = "cd " + shellQuote(dir.path().string()) + " && script -qfec " + shellQuote(command) + " " +
+                           shellQuote(typescript) + " >/dev/null 2>&1";
+  if (std::system(line.c_str()) != 0) return "";
+  std::string shown = readFileText(typescript);
+  std::filesystem::remove(typescript);
+  return shown;
+}
+
 }  // namespace pntg::test

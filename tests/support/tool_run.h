@@ -27,6 +27,11 @@ ToolRun runPntg(const ScratchDir& dir, const std::string& arguments);
 // Runs any shell command line in the scratch folder (a peer tool, a check).
 ToolRun runCommand(const ScratchDir& dir, const std::string& command);
 
+// Runs a shell command line in the scratch folder under a pseudo-terminal
+// (util-linux script): what the terminal showed, standard error included,
+// with "\r\n" line ends; "" when it could not run.
+std::string runUnderTerminal(const ScratchDir& dir, const std::string& command);
+
 // A file name quoted for the shell.
 std::string shellQuote(const std::string& s);
 

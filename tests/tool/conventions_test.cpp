@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 
 #include <filesystem>
+#include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -185,28 +187,73 @@ TEST_F(Conventions, StandardInputAndOutput) {
   EXPECT_NE(empty.err.find("pntg: -: "), std::string::npos) << empty.err;
 }
 
-// Runs a shell command line under a pseudo-terminal (util-linux script):
-// what the terminal showed, standard error included.
-std::string underTerminal(const pntg::test::ScratchDir& dir, const std::string& command) {
-  const std::string typescript = dir.file(".typescript");
-  const std::string line = "cd " + shellQuote(dir.path().string()) + " && script -qfec " + shellQuote(command) + " " +
-                           shellQuote(typescript) + " >/dev/null 2>&1";
-  if (std::system(line.c_str()) != 0) return "";
-  std::string shown = readFileText(typescript);
-  fs::remove(typescript);
-  return shown;
+// Every option a message suggests is one the command it names accepts: the
+// running command's, or the one written out ("'pntg decode --salvage'").
+TEST_F(Conventions, EveryOptionAMessageSuggestsIsAccepted) {
+  std::vector<uint8_t> black(pntg::test::kMacPaintImageBytes, 0xFF);
+  std::vector<uint8_t> cut = pntg::test::macpaintFile(black);
+  cut.resize(1000);
+  pntg::test::writeFile(dir.file("cut.mac"), cut);
+  // The whole image packed as one stream: its runs of 128 cross row ends.
+  std::vector<uint8_t> stream = pntg::test::macpaintHeader(pntg::test::MacPaintForm::MacBinary);
+  pntg::test::PackedRow packed = pntg::test::packRow(black.data(), black.size());
+  stream.insert(stream.end(), packed.begin(), packed.end());
+  pntg::test::writeFile(dir.file("stream.mac"), stream);
+  const char* const cases[] = {
+      "info cut.mac stream.mac",
+      "info -v cut.mac stream.mac",
+      "info --json cut.mac stream.mac",
+      "decode cut.mac cut.png",
+      "decode stream.mac stream.png",
+      "decode --salvage cut.mac cut.png",
+      "show --height 4 cut.mac stream.mac",
+      "sheet cut.mac stream.mac -o sheet.png",
+      "sheet art.mac",
+      "sheet art.mac -o s.png --size 8",
+      "sheet art.mac --html=",
+      "decode art.mac noext",
+      "decode --png-level 12 art.mac x.png",
+      "decode -o out --jobs 0 art.mac",
+      "dither a.pbm noext",
+      "resize a.pbm c.pbm",
+      "resize --width 3 a.pbm -",
+      "resize --scale 0 a.pbm c.pbm",
+      "show --width 0 a.pbm",
+      "show --height x a.pbm",
+      "decode a.pbm b.pbm c.pbm",
+  };
+  std::map<std::string, std::string> helps;
+  auto accepts = [&](const std::string& command, const std::string& option) {
+    if (!helps.count(command)) helps[command] = pntg(command + " --help").out;
+    return helps[command].find("--" + option) != std::string::npos;
+  };
+  const std::regex suggestion("(pntg ([a-z]+) )?--([a-z][a-z-]*)");
+  int suggestions = 0;
+  for (const char* arguments : cases) {
+    SCOPED_TRACE(arguments);
+    ToolRun run = pntg(arguments);
+    const std::string command = std::string(arguments).substr(0, std::string(arguments).find(' '));
+    const std::string messages = run.out + run.err;
+    for (std::sregex_iterator it(messages.begin(), messages.end(), suggestion), end; it != end; ++it) {
+      const std::string named = (*it)[2].matched ? (*it)[2].str() : command;
+      EXPECT_TRUE(accepts(named, (*it)[3].str())) << "'pntg " << named << "' has no --" << (*it)[3] << ":\n"
+                                                  << messages;
+      ++suggestions;
+    }
+  }
+  EXPECT_GT(suggestions, 10) << "the cases should suggest options";
 }
 
 TEST_F(Conventions, ProgressOnlyOnATerminal) {
   if (!pntg::test::commandExists("script")) GTEST_SKIP() << "script (util-linux) is missing";
   const std::string tool = shellQuote(PNTG_TOOL_PATH);
   // A batch on a terminal: one line redrawn in place, with the count.
-  const std::string shown = underTerminal(dir, tool + " encode -j 1 -o out a.pbm b.pbm");
+  const std::string shown = pntg::test::runUnderTerminal(dir, tool + " encode -j 1 -o out a.pbm b.pbm");
   EXPECT_NE(shown.find("2/2"), std::string::npos) << shown;
   EXPECT_NE(shown.find('\r'), std::string::npos) << shown;
   EXPECT_NE(shown.find('#'), std::string::npos) << shown;
   // --quiet: nothing.
-  EXPECT_EQ(underTerminal(dir, tool + " encode --quiet -o out a.pbm b.pbm").find("2/2"), std::string::npos);
+  EXPECT_EQ(pntg::test::runUnderTerminal(dir, tool + " encode --quiet -o out a.pbm b.pbm").find("2/2"), std::string::npos);
   // Into a file: nothing by default; whole lines with --progress, never "\r".
   ToolRun plain = pntg("encode -o out a.pbm b.pbm");
   EXPECT_EQ(plain.err, "");

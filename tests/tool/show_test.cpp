@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/macpaint_builder.h"
 #include "support/samples.h"
 #include "support/tool_run.h"
 
@@ -286,6 +287,89 @@ TEST(Show, SeveralFilesAreNamedAndOneThatFailsStopsNoOther) {
   EXPECT_EQ(runPntg(dir, "show b.pbm").out, "⠑\n");
 }
 
+// The lines of a drawing and the widest of them, in characters.
+struct Extent {
+  int lines = 0, columns = 0;
+};
+Extent extentOf(const std::string& text) {
+  Extent e;
+  int column = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\n') {
+      ++e.lines;
+      column = 0;
+    } else if (c != '\r' && (uint8_t(c) & 0xC0) != 0x80) {
+      e.columns = std::max(e.columns, ++column);
+    }
+  }
+  return e;
+}
+
+TEST(Show, FitsTheTerminalOrTheSizeGiven) {
+  ScratchDir dir;
+  pntg::test::writeFile(dir.file("page.mac"), pntg::test::macpaintFile(pntg::test::lineArtImage()));
+  // A 576 x 720 page: braille cells of 2 x 4 pixels, half blocks of 1 x 2.
+  const struct {
+    const char* options;
+    Extent want;
+  } cases[] = {
+      {"", {50, 80}},                     // off a terminal: 80 columns, any height
+      {"--height 10", {10, 16}},          // 40 pixels down, 32 across
+      {"--width 40 --height 100", {25, 40}},
+      {"--blocks --height 10", {10, 16}},
+      {"--width 10 --blocks", {7, 10}},   // 10 x 12.5 pixels: 13 rows of pixels
+  };
+  for (const auto& c : cases) {
+    pntg::test::ToolRun run = runPntg(dir, std::string("show ") + c.options + " page.mac");
+    ASSERT_EQ(run.exit, 0) << c.options << run.err;
+    Extent have = extentOf(run.out);
+    EXPECT_EQ(have.lines, c.want.lines) << c.options;
+    EXPECT_EQ(have.columns, c.want.columns) << c.options;
+  }
+  // On an 80 x 24 terminal the command line, the picture and the prompt
+  // after it are all in sight: 22 rows of picture, a row less for a name.
+  if (!pntg::test::commandExists("script")) GTEST_SKIP() << "script (util-linux) is missing";
+  const std::string tool = pntg::test::shellQuote(PNTG_TOOL_PATH);
+  for (const auto& [files, rows] : {std::pair{"page.mac", 22}, {"page.mac page.mac", 2 * 21}}) {
+    std::string shown = pntg::test::runUnderTerminal(dir, "stty rows 24 cols 80; " + tool + " show " + files);
+    std::string picture;  // the lines of braille, without the typescript's own
+    for (size_t start = 0, end; (end = shown.find('\n', start)) != std::string::npos; start = end + 1)
+      if (shown.compare(start, 2, "\xE2\xA0") >= 0 && shown.compare(start, 2, "\xE2\xA4") < 0)
+        picture += shown.substr(start, end + 1 - start);
+    Extent have = extentOf(picture);
+    EXPECT_EQ(have.lines, rows) << files << "\n" << shown;
+    EXPECT_LE(have.columns, 80) << files;
+  }
+}
+
+TEST(Show, DamagedFilesAreSalvagedWithAWarning) {
+  ScratchDir dir;
+  std::vector<uint8_t> cut = pntg::test::macpaintFile(std::vector<uint8_t>(pntg::test::kMacPaintImageBytes, 0xFF));
+  cut.resize(1000);  // a black page whose data ends in row 180 (two bytes a row)
+  pntg::test::writeFile(dir.file("cut.mac"), cut);
+  writePbm(dir.file("a.pbm"), draw({"##", "##", "##", "##"}));
+  const struct {
+    const char* arguments;
+    int exit;
+  } cases[] = {
+      {"show --height 10 cut.mac", 3},
+      {"show --salvage --height 10 cut.mac", 3},
+      {"show --height 10 a.pbm cut.mac", 3},
+      {"show --height 10 missing.pbm cut.mac", 1},
+  };
+  for (const auto& c : cases) {
+    pntg::test::ToolRun run = runPntg(dir, c.arguments);
+    EXPECT_EQ(run.exit, c.exit) << c.arguments << run.err;
+    EXPECT_NE(run.err.find("pntg: cut.mac: salvaged 180 of 720 rows"), std::string::npos) << c.arguments << run.err;
+    // The top quarter of the page black, the rest white: the first row of
+    // cells inked, the last blank.
+    const size_t picture = run.out.rfind(":\n") == std::string::npos ? 0 : run.out.rfind(":\n") + 2;
+    EXPECT_EQ(run.out.substr(picture, 3), "⣿") << c.arguments;
+    EXPECT_EQ(run.out.substr(run.out.size() - 4), "⠀\n") << c.arguments;
+  }
+}
+
 TEST(Show, Usage) {
   ScratchDir dir;
   const struct {
@@ -295,6 +379,7 @@ TEST(Show, Usage) {
       {"show", 2},
       {"show --width 0 a.pbm", 2},
       {"show --width x a.pbm", 2},
+      {"show --height 0 a.pbm", 2},
       {"show --blocks --sixel a.pbm", 2},
       {"show --bogus a.pbm", 2},
       {"show --help", 0},

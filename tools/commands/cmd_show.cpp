@@ -39,45 +39,88 @@ enum class Drawing { Braille, Blocks, Sixel };
 struct Options {
   Drawing drawing = Drawing::Braille;
   bool invert = false;
-  int32_t width = 0;  // columns, or pixels for sixels; 0: by default
+  int32_t width = 0;   // columns, or pixels for sixels; 0: the terminal's
+  int32_t height = 0;  // rows, or pixels for sixels; 0: the terminal's
   MonoStyle style{DITHER_FLOYD, {}};
   ResizeMethod resize = ResizeMethod::Auto;
   std::vector<std::string> files;
 };
 
-// Pixels across one character cell.
+// Pixels across and down one character cell.
 int32_t pixelsPerColumn(Drawing d) { return d == Drawing::Braille ? 2 : 1; }
+int32_t pixelsPerRow(Drawing d) { return d == Drawing::Braille ? 4 : 2; }
 
 constexpr int32_t kDefaultColumns = 80;
-constexpr int32_t kMaxWidth = 65535;
+constexpr int32_t kMaxSide = 65535;
 
-// The terminal's width when standard output is one, else 80 columns.
-int32_t terminalColumns() {
+// The terminal standard output is, in cells and in pixels (a pixel size of
+// 0 where the terminal does not tell it); all 0 when it is not a terminal.
+winsize terminalSize() {
   winsize size{};
-  if (isatty(STDOUT_FILENO) && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
-  return kDefaultColumns;
+  if (!isatty(STDOUT_FILENO) || ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return winsize{};
+  return size;
 }
 
-// The width in pixels a picture of `width` pixels is shown at. Character
-// drawings reduce it to fit the columns and never enlarge it; sixels keep it
-// unless a width is given, which they then take exactly.
-int32_t shownWidth(const Options& o, int32_t width) {
-  if (o.drawing == Drawing::Sixel) return o.width > 0 ? o.width : width;
-  int32_t columns = o.width > 0 ? o.width : terminalColumns();
-  return std::min(width, columns * pixelsPerColumn(o.drawing));
+// The box, in pixels, that a picture is fitted into (0: no limit that way),
+// and whether it may be enlarged to fill it.
+struct Box {
+  int64_t width = 0, height = 0;
+  bool enlarge = false;
+};
+
+// Character drawings fit the columns and rows given, or else the
+// terminal's: all its columns, and its rows but `keptRows` (those of the
+// command line and of the prompt after it, the name's above the picture, a
+// warning's), so that the whole picture stays in sight. Off a terminal they fit 80
+// columns. Sixels keep their own size within the terminal's pixels, or take
+// the width and height given exactly.
+Box boxFor(const Options& o, int keptRows) {
+  const winsize terminal = terminalSize();
+  Box box;
+  if (o.drawing == Drawing::Sixel) {
+    box.enlarge = o.width > 0 || o.height > 0;
+    box.width = box.enlarge ? o.width : terminal.ws_xpixel;
+    box.height = o.height;
+    if (!box.enlarge && terminal.ws_row > 1) {
+      const int rows = std::max(1, terminal.ws_row - keptRows);
+      box.height = int64_t{terminal.ws_ypixel} * rows / terminal.ws_row;
+    }
+    return box;
+  }
+  int64_t columns = o.width > 0 ? o.width : terminal.ws_col > 0 ? terminal.ws_col : kDefaultColumns;
+  int64_t rows = o.height;
+  if (rows == 0 && terminal.ws_row > 0) rows = std::max(1, terminal.ws_row - keptRows);
+  box.width = columns * pixelsPerColumn(o.drawing);
+  box.height = rows * pixelsPerRow(o.drawing);
+  return box;
+}
+
+// The width in pixels that a picture of width x height is shown at: the
+// largest that fits the box with the proportions kept, never more than the
+// picture's own unless the box may enlarge it.
+int32_t shownWidth(const Box& box, int32_t width, int32_t height) {
+  int64_t shown = box.enlarge || box.width == 0 ? box.width : std::min<int64_t>(width, box.width);
+  if (box.height > 0) {
+    const int64_t fitsHeight = std::max<int64_t>(1, box.height * width / height);
+    shown = shown == 0 ? fitsHeight : std::min(shown, fitsHeight);
+    if (!box.enlarge) shown = std::min<int64_t>(shown, width);
+  }
+  return shown == 0 ? width : int32_t(std::clamp<int64_t>(shown, 1, kMaxSide));
 }
 
 // Reads an image the tool reads by its signature, or else a MacPaint file,
 // which has none: a small file of no other kind looks to the loader like a
 // truncated MacPaint file. A file whose header is another image's fails as
-// that image; any other as MacPaint, unless it is plainly not MacPaint.
+// that image; any other as MacPaint, unless it is plainly not MacPaint. A
+// MacPaint file the module refuses for its packed rows is salvaged, as the
+// contact sheet does: shown with a warning.
 Outcome readPicture(const Module& module, const std::string& path, Image* image) {
   std::string problem = inputProblem(path);
   if (!problem.empty()) return Outcome::failed(problem);
   std::string error;
   if (readImage(path, image, &error)) return Outcome();
   if (imageBytes(path) > 0) return Outcome::failed(error);
-  Outcome macPaint = decodeMacPaint(module, path, image);
+  Outcome macPaint = decodeMacPaint(module, path, image, true);
   if (macPaint.ok || macPaint.status != ERR_FILE_FORMAT) return macPaint;
   return Outcome::failed(error);
 }
@@ -156,7 +199,16 @@ std::string drawn(const Image& picture, const Options& o) {
   return {};
 }
 
-Outcome showFile(const Module& module, const Options& o, const std::string& path, std::string* text) {
+// The rows of a terminal `columns` wide that a message takes.
+int rowsOf(const std::string& message, int columns) {
+  int characters = 0;
+  for (char c : message) characters += (uint8_t(c) & 0xC0) != 0x80;  // UTF-8 lead bytes
+  return columns > 0 ? (characters + columns - 1) / columns : 1;
+}
+
+// Reads and draws one file. A salvaged file's warning is reported before
+// its picture, which is made that much smaller.
+Outcome showFile(const Module& module, const Options& o, const std::string& path, bool named, std::string* text) {
   Image image;
   StandardInputCopy copy;
   std::string source = path;
@@ -167,11 +219,18 @@ Outcome showFile(const Module& module, const Options& o, const std::string& path
   }
   Outcome read = readPicture(module, source, &image);
   if (!read.ok) return read;
+  int keptRows = 2 + (named ? 1 : 0);
+  if (read.salvaged) {
+    std::fflush(stdout);
+    read.report(path);
+    keptRows += rowsOf("pntg: " + path + ": " + read.message, terminalSize().ws_col);
+  }
   Image picture;
-  const int32_t width = shownWidth(o, image.width);
+  const int32_t width = shownWidth(boxFor(o, keptRows), image.width, image.height);
   Outcome fitted = blackAndWhiteAt(std::move(image), width, o.resize, o.style, &picture);
-  if (fitted.ok) *text = drawn(picture, o);
-  return fitted;
+  if (!fitted.ok) return fitted;
+  *text = drawn(picture, o);
+  return read;
 }
 
 CommandLine commandLine(Options* o) {
@@ -186,8 +245,8 @@ CommandLine commandLine(Options* o) {
                      return "Draws each FILE in the terminal. FILE is a MacPaint file or any image the tool reads: " +
                             readableFormats() +
                             "; '-' is standard input.\n\nPictures are drawn in Unicode braille, a character for 2 x 4 "
-                            "pixels, reduced to "
-                            "fit the terminal's width (80 columns when standard output is not a terminal). "
+                            "pixels, reduced to fit the terminal: its width, and its height but the rows of the "
+                            "command line and the prompt after it (80 columns and any height when standard output is not a terminal). "
                             "Black-and-white line art is reduced so that lines one pixel thin stay visible; "
                             "dithered pictures, grey and colour ones are smoothed and dithered to black and white. The "
                             "name of each file is written "
@@ -205,15 +264,17 @@ CommandLine commandLine(Options* o) {
          o->invert = true;
          return std::string();
        }},
-      {"width", 'w', "N", "the width to fit: N columns; with --sixel, exactly N pixels (scaled up or down)",
-       [o](const std::string& v) {
-         char* end = nullptr;
-         long n = std::strtol(v.c_str(), &end, 10);
-         if (v.empty() || *end || n < 1 || n > kMaxWidth)
-           return "--width takes a number from 1 to " + std::to_string(kMaxWidth) + ", not '" + v + "'";
-         o->width = int32_t(n);
-         return std::string();
-       }},
+      {"width", 'w', "N",
+       "the width to fit: N columns, the terminal's by default; with --sixel, exactly N pixels (scaled up or "
+       "down)",
+       [o](const std::string& v) { return parseIntegerOption("width", v, 1, kMaxSide, &o->width); }},
+      {"height", 0, "N",
+       "the height to fit: N rows, the terminal's but two (the command's and the prompt's) by default; with --sixel, exactly N pixels",
+       [o](const std::string& v) { return parseIntegerOption("height", v, 1, kMaxSide, &o->height); }},
+      {"salvage", 0, nullptr,
+       "show files the module refuses for their packed rows as far as their data goes, with a warning (as "
+       "'pntg decode --salvage' decodes them); show always does",
+       [](const std::string&) { return std::string(); }},
       resizeOption("resize", &o->resize,
                    "how pictures are scaled to the width; auto by default, which keeps one-pixel lines of "
                    "black-and-white pictures but darkens their grey fill patterns (nearest samples one "
@@ -223,7 +284,8 @@ CommandLine commandLine(Options* o) {
   addToneOptions(&line.options, &o->style.tone);
   line.notes =
       "A file that cannot be read is reported on standard error; the other files are still shown.\n"
-      "Exit status: 0 when every file was shown, 1 when any could not be, 2 on bad usage.";
+      "Exit status: 0 when every file was shown, 1 when any could not be, 2 on bad usage, 3 when nothing "
+      "failed but a file was salvaged.";
   return line;
 }
 
@@ -235,15 +297,16 @@ int cmdShow(const Args& args) {
   if (options.files.empty()) return reportUsage("show", "no files given");
   const Module* module = loadModule();
   if (!module) return 1;
-  bool allShown = true;
+  int worst = 0;
   const bool named = options.files.size() > 1;
   for (const std::string& path : options.files) {
     std::string text;
-    Outcome outcome = showFile(*module, options, path, &text);
+    Outcome outcome = showFile(*module, options, path, named, &text);
+    if (outcome.salvaged && worst == 0) worst = kExitSalvaged;
     if (!outcome.ok) {
       std::fflush(stdout);  // pictures and messages in the order of the files
       outcome.report(path);
-      allShown = false;
+      worst = 1;
       continue;
     }
     if (named) text.insert(0, path + ":\n");
@@ -253,7 +316,7 @@ int cmdShow(const Args& args) {
     reportError("standard output", "write failed");
     return 1;
   }
-  return allShown ? 0 : 1;
+  return worst;
 }
 
 }  // namespace pntg::tool

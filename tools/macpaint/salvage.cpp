@@ -55,15 +55,18 @@ std::string rowsOf720(int32_t rows) {
 
 }  // namespace
 
-std::string loadRefusal(int32_t status, int32_t rowsDelivered, const Salvage* salvage) {
+std::string loadRefusal(int32_t status, int32_t rowsDelivered, const Salvage* salvage, const std::string& salvageHint) {
   bool known = salvage && salvage->macPaint;
-  std::string recovers = known ? "; --salvage recovers " + rowsOf720(salvage->rows.rowsRecovered) : "";
+  bool offered = known && !salvageHint.empty() && salvage->rows.rowsRecovered > 0;
+  std::string recovers = offered ? "; " + salvageHint + " recovers " + rowsOf720(salvage->rows.rowsRecovered) : "";
   switch (status) {
     case 0: {
       std::string message = "corrupt image data: row " + std::to_string(rowsDelivered) + " packs to more than 72 bytes";
       if (!known) return message;
-      return message + " (" + std::to_string(salvage->rows.crossings) + " packets run across row ends)" +
-             "; --salvage reads the rows as one stream and recovers " + rowsOf720(salvage->rows.rowsRecovered);
+      message += " (" + std::to_string(salvage->rows.crossings) + " packets run across row ends)";
+      if (!offered) return message;
+      return message + "; " + salvageHint + " reads the rows as one stream and recovers " +
+             rowsOf720(salvage->rows.rowsRecovered);
     }
     case ERR_FILE_READ:
       if (known && salvage->dataBytes == 0) return "truncated: the file ends before its image data";

@@ -29,7 +29,11 @@ Salvage salvageBytes(const std::vector<uint8_t>& file);
 
 // Why the module refused a file with `status` after delivering `rowsDelivered`
 // rows, told from the salvage of its bytes (null when they could not be read).
-std::string loadRefusal(int32_t status, int32_t rowsDelivered, const Salvage* salvage);
+// Where the salvage would recover rows, the message says so through
+// `salvageHint`, the way the running command offers it ("--salvage" for
+// decode, "'pntg decode --salvage'" for a command without the option); an
+// empty hint offers nothing.
+std::string loadRefusal(int32_t status, int32_t rowsDelivered, const Salvage* salvage, const std::string& salvageHint);
 
 // What a salvage recovered, as the warning decode --salvage gives.
 std::string salvageWarning(const Salvage& salvage);
