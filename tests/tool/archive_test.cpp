@@ -87,8 +87,8 @@ TEST(AppleSingle, GivesTheDataForkNameTypeAndDates) {
   Bytes info = text("PNTGMPNT");
   info.resize(32);
   Bytes dates;
-  put32(&dates, 0);          // created: the start of 2000
-  put32(&dates, 86400);      // modified: a day later
+  put32(&dates, 0);           // created: the start of 2000
+  put32(&dates, 86400);       // modified: a day later
   put32(&dates, 0x80000000);  // backed up: never
   put32(&dates, 0);
   const Bytes file = appleSingle(0x00051600, {{3, text("Picture")}, {9, info}, {8, dates}, {1, text("DATA")}});

@@ -61,12 +61,12 @@ constexpr uint32_t fourCharCode(const char (&code)[5]) {
 
 // One file of a container, valid while the visitor runs.
 struct ContainerEntry {
-  std::vector<std::string> folders;  // the folders it lies in, outermost first, as stored
-  std::string name;                  // its name, as stored; empty when the container
-                                     // does not name it (the container's own name stands for it)
-  bool macRoman = true;              // names are Mac Roman bytes (false: UTF-8)
-  std::span<const uint8_t> data;     // the data fork (empty for a skipped entry)
-  uint32_t type = 0, creator = 0;    // Finder type and creator, 0 when unknown
+  std::vector<std::string> folders;    // the folders it lies in, outermost first, as stored
+  std::string name;                    // its name, as stored; empty when the container
+                                       // does not name it (the container's own name stands for it)
+  bool macRoman = true;                // names are Mac Roman bytes (false: UTF-8)
+  std::span<const uint8_t> data;       // the data fork (empty for a skipped entry)
+  uint32_t type = 0, creator = 0;      // Finder type and creator, 0 when unknown
   uint32_t created = 0, modified = 0;  // seconds since 1904, 0 when unknown
 };
 
