@@ -253,7 +253,8 @@ TEST_F(Conventions, ProgressOnlyOnATerminal) {
   EXPECT_NE(shown.find('\r'), std::string::npos) << shown;
   EXPECT_NE(shown.find('#'), std::string::npos) << shown;
   // --quiet: nothing.
-  EXPECT_EQ(pntg::test::runUnderTerminal(dir, tool + " encode --quiet -o out a.pbm b.pbm").find("2/2"), std::string::npos);
+  EXPECT_EQ(pntg::test::runUnderTerminal(dir, tool + " encode --quiet -o out a.pbm b.pbm").find("2/2"),
+            std::string::npos);
   // Into a file: nothing by default; whole lines with --progress, never "\r".
   ToolRun plain = pntg("encode -o out a.pbm b.pbm");
   EXPECT_EQ(plain.err, "");

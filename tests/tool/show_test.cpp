@@ -314,11 +314,11 @@ TEST(Show, FitsTheTerminalOrTheSizeGiven) {
     const char* options;
     Extent want;
   } cases[] = {
-      {"", {50, 80}},                     // off a terminal: 80 columns, any height
-      {"--height 10", {10, 16}},          // 40 pixels down, 32 across
+      {"", {50, 80}},             // off a terminal: 80 columns, any height
+      {"--height 10", {10, 16}},  // 40 pixels down, 32 across
       {"--width 40 --height 100", {25, 40}},
       {"--blocks --height 10", {10, 16}},
-      {"--width 10 --blocks", {7, 10}},   // 10 x 12.5 pixels: 13 rows of pixels
+      {"--width 10 --blocks", {7, 10}},  // 10 x 12.5 pixels: 13 rows of pixels
   };
   for (const auto& c : cases) {
     pntg::test::ToolRun run = runPntg(dir, std::string("show ") + c.options + " page.mac");

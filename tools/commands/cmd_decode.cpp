@@ -70,7 +70,8 @@ Outcome refused(int32_t status, int32_t rowsDelivered, const std::string& path, 
     *image = std::move(recovered.image);
     return Outcome::recovered(salvageWarning(recovered));
   }
-  std::string message = loadRefusal(status, rowsDelivered, damagedData ? &recovered : nullptr, salvage ? "" : "--salvage");
+  std::string message =
+      loadRefusal(status, rowsDelivered, damagedData ? &recovered : nullptr, salvage ? "" : "--salvage");
   // The loader's 0 (a row past 72 bytes) has no name: the message names it.
   return statusName(status) ? Outcome::failed(message, status) : Outcome::failed(message);
 }

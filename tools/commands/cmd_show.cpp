@@ -246,7 +246,8 @@ CommandLine commandLine(Options* o) {
                             readableFormats() +
                             "; '-' is standard input.\n\nPictures are drawn in Unicode braille, a character for 2 x 4 "
                             "pixels, reduced to fit the terminal: its width, and its height but the rows of the "
-                            "command line and the prompt after it (80 columns and any height when standard output is not a terminal). "
+                            "command line and the prompt after it (80 columns and any height when standard output is "
+                            "not a terminal). "
                             "Black-and-white line art is reduced so that lines one pixel thin stay visible; "
                             "dithered pictures, grey and colour ones are smoothed and dithered to black and white. The "
                             "name of each file is written "
@@ -269,7 +270,8 @@ CommandLine commandLine(Options* o) {
        "down)",
        [o](const std::string& v) { return parseIntegerOption("width", v, 1, kMaxSide, &o->width); }},
       {"height", 0, "N",
-       "the height to fit: N rows, the terminal's but two (the command's and the prompt's) by default; with --sixel, exactly N pixels",
+       "the height to fit: N rows, the terminal's but two (the command's and the prompt's) by default; with --sixel, "
+       "exactly N pixels",
        [o](const std::string& v) { return parseIntegerOption("height", v, 1, kMaxSide, &o->height); }},
       {"salvage", 0, nullptr,
        "show files the module refuses for their packed rows as far as their data goes, with a warning (as "
