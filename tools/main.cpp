@@ -7,6 +7,7 @@
 
 #include "cli/commands.h"
 #include "cli/report.h"
+#include "cli/terminal_text.h"
 #include "macpaint/module.h"
 
 namespace {
@@ -93,6 +94,6 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  std::fprintf(stderr, "pntg: unknown command '%s' (see pntg --help)\n", args[0].c_str());
+  std::fprintf(stderr, "pntg: unknown command '%s' (see pntg --help)\n", pntg::tool::terminalSafe(args[0]).c_str());
   return 2;
 }

@@ -17,6 +17,7 @@
 #include <filesystem>
 
 #include "cli/commands.h"
+#include "cli/terminal_text.h"
 #include "formats/image_read.h"
 #include "imaging/dither_method.h"
 #include "imaging/image_bitmap.h"
@@ -246,7 +247,7 @@ int cmdShow(const Args& args) {
       allShown = false;
       continue;
     }
-    if (named) text.insert(0, path + ":\n");
+    if (named) text.insert(0, terminalSafe(path) + ":\n");
     std::fwrite(text.data(), 1, text.size(), stdout);
   }
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
