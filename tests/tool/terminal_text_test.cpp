@@ -23,7 +23,10 @@ TEST(TerminalText, EscapesControlsAndStrayBytesKeepsUtf8) {
       {"UTF-8 kept", "Caf\xC3\xA9 cr\xC3\xA8me", "Caf\xC3\xA9 cr\xC3\xA8me", "\"Caf\xC3\xA9 cr\xC3\xA8me\""},
       {"OSC 52 clipboard write", "x\x1b]52;c;eA==\a", "x\\x1B]52;c;eA==\\x07", "\"x\\u001B]52;c;eA==\\u0007\""},
       {"newline, tab, DEL", "a\nb\tc\x7f", "a\\x0Ab\\x09c\\x7F", "\"a\\nb\\tc\\u007F\""},
-      {"C1 control (CSI)", "a\xC2\x9B" "2J", "a\\xC2\\x9B2J", "\"a\\u009B2J\""},
+      {"C1 control (CSI)",
+       "a\xC2\x9B"
+       "2J",
+       "a\\xC2\\x9B2J", "\"a\\u009B2J\""},
       {"Mac Roman bytes", "Caf\x8E", "Caf\\x8E", "\"Caf\\\\x8E\""},
       {"overlong slash", "\xC0\xAF", "\\xC0\\xAF", "\"\\\\xC0\\\\xAF\""},
       {"surrogate", "\xED\xA0\x80", "\\xED\\xA0\\x80", "\"\\\\xED\\\\xA0\\\\x80\""},
@@ -60,8 +63,9 @@ TEST(TerminalText, InfoNamesReachTheTerminalEscaped) {
   pntg::test::ToolRun json = pntg::test::runPntg(dir, "info --json " + args + " > out.json");
   EXPECT_EQ(json.exit, 1);
   pntg::test::ToolRun parsed = pntg::test::runCommand(
-      dir, "python3 -c 'import json,sys; d=json.load(open(\"out.json\",encoding=\"utf-8\",errors=\"strict\")); "
-           "print(d[0][\"file\"])'");
+      dir,
+      "python3 -c 'import json,sys; d=json.load(open(\"out.json\",encoding=\"utf-8\",errors=\"strict\")); "
+      "print(d[0][\"file\"])'");
   EXPECT_EQ(parsed.exit, 0) << parsed.err;
   EXPECT_EQ(parsed.out, "x\x1b]52;c;eA==\a\\x8E.mac\n");
 }
