@@ -83,7 +83,8 @@ TEST(StandardStreams, PipedInputGivesWhatTheFileGives) {
     EXPECT_EQ(piped.err, named.err) << c.command;
     if (c.toFile) {
       const std::string extension = c.command.substr(c.command.find("OUT") + 3, 4);
-      const std::string a = readFileText(dir.file("named" + extension)), b = readFileText(dir.file("piped" + extension));
+      const std::string a = readFileText(dir.file("named" + extension)),
+                        b = readFileText(dir.file("piped" + extension));
       EXPECT_FALSE(a.empty()) << c.command;
       EXPECT_TRUE(a == b) << c.command << ": the outputs differ";
     } else {
@@ -103,8 +104,8 @@ TEST(StandardStreams, UnwritableStandardOutputFails) {
   pntg::test::ScratchDir dir;
   pntg::test::writeFile(dir.file("page.mac"), pntg::test::macpaintFile(pntg::test::lineArtImage()));
   const char* commands[] = {
-      "--help",         "--version",      "info --help",         "info page.mac", "info --json page.mac",
-      "show page.mac",  "decode page.mac -", "sheet page.mac -o -",
+      "--help",        "--version",         "info --help",         "info page.mac", "info --json page.mac",
+      "show page.mac", "decode page.mac -", "sheet page.mac -o -",
   };
   for (const char* command : commands) {
     for (const char* redirect : {" > /dev/full", " >&-"}) {
