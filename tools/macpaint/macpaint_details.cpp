@@ -15,6 +15,7 @@
 #include <cstring>
 #include <vector>
 
+#include "cli/mac_roman.h"
 #include "pntg/macpaint.h"
 #include "pntg/packbits.h"
 
@@ -29,21 +30,6 @@ constexpr uint8_t kMacBinaryII = 129, kMacBinaryIII = 130;
 uint32_t bigEndian32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 |
          p[3];
-}
-
-// Printable ASCII as it is, every other byte as \xNN.
-std::string text(const uint8_t* p, uint32_t n) {
-  std::string out;
-  for (uint32_t i = 0; i < n; ++i) {
-    if (p[i] >= 0x20 && p[i] < 0x7f && p[i] != '\\') {
-      out += static_cast<char>(p[i]);
-    } else {
-      char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", p[i]);
-      out += escaped;
-    }
-  }
-  return out;
 }
 
 // CRC-16/XMODEM: polynomial 0x1021, initial value 0, no reflection.
@@ -70,9 +56,9 @@ MacBinaryDetails readMacBinary(const uint8_t* h) {
   }
   if (d.version > 1) d.crc = crc16(h, kCrcCovers) == storedCrc ? MacBinaryCrc::Right : MacBinaryCrc::Wrong;
   uint32_t nameLength = h[kNameLength] < kNameMax ? h[kNameLength] : kNameMax;
-  d.name = text(h + kName, nameLength);
-  d.type = text(h + kType, 4);
-  d.creator = text(h + kCreator, 4);
+  d.name = macRomanToUtf8(h + kName, nameLength);
+  d.type = macRomanToUtf8(h + kType, 4);
+  d.creator = macRomanToUtf8(h + kCreator, 4);
   d.created = bigEndian32(h + kCreated);
   d.modified = bigEndian32(h + kModified);
   d.dataForkBytes = bigEndian32(h + kDataFork);

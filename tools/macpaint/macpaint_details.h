@@ -13,7 +13,7 @@ enum class MacBinaryCrc { None, Right, Wrong };
 struct MacBinaryDetails {
   int version = 0;  // 1, 2 or 3
   MacBinaryCrc crc = MacBinaryCrc::None;
-  std::string name, type, creator;     // bytes outside printable ASCII as \xNN
+  std::string name, type, creator;     // UTF-8, from the header's Mac OS Roman
   uint32_t created = 0, modified = 0;  // seconds since 1904 in the writer's local time; 0: unset
   uint32_t dataForkBytes = 0, resourceForkBytes = 0;
 };
