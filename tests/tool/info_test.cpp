@@ -141,8 +141,9 @@ TEST(Info, MacBinaryNamesAsTheMacWroteThem) {
   EXPECT_NE(json.out.find("\"name\": \"Café crème ™\""), std::string::npos) << json.out;
   if (!pntg::test::commandExists("python3")) GTEST_SKIP() << "python3 is missing";
   pntg::test::writeFile(dir.file("info.json"), std::vector<uint8_t>(json.out.begin(), json.out.end()));
-  ToolRun parsed = pntg::test::runCommand(
-      dir, "python3 -c 'import json; print(json.load(open(\"info.json\", encoding=\"utf-8\"))[0][\"macbinary\"][\"name\"])'");
+  ToolRun parsed = pntg::test::runCommand(dir,
+                                          "python3 -c 'import json; print(json.load(open(\"info.json\", "
+                                          "encoding=\"utf-8\"))[0][\"macbinary\"][\"name\"])'");
   EXPECT_EQ(parsed.out, "Café crème ™\n") << parsed.err;
 }
 

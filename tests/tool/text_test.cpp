@@ -39,10 +39,10 @@ TEST(Utf8, CodePointsOfGoodAndBrokenBytes) {
   } cases[] = {
       {"Caf\xC3\xA9", {'C', 'a', 'f', 0xE9}},
       {"\xE2\x84\xA2\xF0\x9F\x98\x80", {0x2122, 0x1F600}},
-      {"a\x80z", {'a', 0xFFFD, 'z'}},                    // a stray continuation byte
-      {"\xC3", {0xFFFD}},                                // cut short
-      {"\xC0\xAF", {0xFFFD, 0xFFFD}},                    // an overlong '/'
-      {"\xED\xA0\x80", {0xFFFD, 0xFFFD, 0xFFFD}},        // a surrogate
+      {"a\x80z", {'a', 0xFFFD, 'z'}},                          // a stray continuation byte
+      {"\xC3", {0xFFFD}},                                      // cut short
+      {"\xC0\xAF", {0xFFFD, 0xFFFD}},                          // an overlong '/'
+      {"\xED\xA0\x80", {0xFFFD, 0xFFFD, 0xFFFD}},              // a surrogate
       {"\xF4\x90\x80\x80", {0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD}},  // past U+10FFFF
   };
   for (const auto& c : cases) EXPECT_EQ(pntg::tool::codePoints(c.bytes), c.want) << c.bytes;
