@@ -1,7 +1,10 @@
 // pntg decode, run as a user runs it.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <map>
 
 #include "support/macpaint_builder.h"
 #include "support/samples.h"
@@ -72,6 +75,68 @@ TEST_F(Decode, DefaultIsPngBesideTheInput) {
       EXPECT_TRUE(run.out == pbmOf(image)) << level << "the PNG holds other pixels";
     }
   }
+}
+
+// The resolution and text chunks of a PNG, read chunk by chunk: pHYs as
+// "X Y UNIT", tEXt and iTXt as their keyword and text.
+std::map<std::string, std::string> pngFacts(const std::string& png) {
+  std::map<std::string, std::string> facts;
+  auto be32 = [&](size_t at) {
+    return uint32_t(uint8_t(png[at])) << 24 | uint32_t(uint8_t(png[at + 1])) << 16 |
+           uint32_t(uint8_t(png[at + 2])) << 8 | uint8_t(png[at + 3]);
+  };
+  for (size_t at = 8; at + 12 <= png.size();) {
+    const uint32_t length = be32(at);
+    const std::string type = png.substr(at + 4, 4), data = png.substr(at + 8, length);
+    if (type == "pHYs") {
+      facts["pHYs"] =
+          std::to_string(be32(at + 8)) + " " + std::to_string(be32(at + 12)) + " " + std::to_string(data[8]);
+    } else if (type == "tEXt") {
+      const size_t nul = data.find('\0');
+      facts[data.substr(0, nul)] = data.substr(nul + 1);
+    } else if (type == "iTXt") {
+      // keyword, NUL, compression flag and method, language, NUL,
+      // translated keyword, NUL, text
+      const size_t nul = data.find('\0');
+      const size_t text = data.find('\0', data.find('\0', nul + 3) + 1) + 1;
+      facts["iTXt " + data.substr(0, nul)] = data.substr(text);
+    }
+    at += 12 + length;
+  }
+  return facts;
+}
+
+TEST_F(Decode, PngsKeepTheMacFile) {
+  // A MacBinary header with a Mac OS Roman name and both dates.
+  std::vector<uint8_t> file = pntg::test::macpaintFile(image);
+  const std::string name = "Caf\x8E";
+  file[1] = uint8_t(name.size());
+  std::copy(name.begin(), name.end(), file.begin() + 2);
+  for (const auto& [at, seconds] :
+       {std::pair{91, 2580842752u}, {95, 2592896400u}})  // 1985-10-12 20:45:52, 1986-03-01 09:00:00
+    for (int k = 0; k < 4; ++k) file[size_t(at + k)] = uint8_t(seconds >> (24 - 8 * k));
+  pntg::test::writeFile(dir.file("named.mac"), file);
+  ToolRun run = pntg::test::runCommand(dir, "TZ=UTC " + pntg::test::shellQuote(PNTG_TOOL_PATH) +
+                                                " decode named.mac named.png && " +
+                                                pntg::test::shellQuote(PNTG_TOOL_PATH) + " decode bare.pntg bare.png");
+  ASSERT_EQ(run.exit, 0) << run.err;
+  const std::map<std::string, std::string> want = {
+      {"pHYs", "2835 2835 1"},  // 72 dots per inch, in dots per metre
+      {"iTXt Title", "Café"},
+      {"Macintosh Type", "PNTG"},
+      {"Macintosh Creator", "MPNT"},
+      {"Creation Time", "1985-10-12 20:45:52"},
+      {"Modification Time", "1986-03-01 09:00:00"},
+  };
+  EXPECT_EQ(pngFacts(readFileText(dir.file("named.png"))), want);
+  struct stat st {};
+  ASSERT_EQ(::stat(dir.file("named.png").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtime, 510051600) << "the Macintosh's modification date, in the zone of TZ";
+  // A bare file has no name or dates: the resolution only, the time of writing.
+  EXPECT_EQ(pngFacts(readFileText(dir.file("bare.png"))),
+            (std::map<std::string, std::string>{{"pHYs", "2835 2835 1"}}));
+  ASSERT_EQ(::stat(dir.file("bare.png").c_str(), &st), 0);
+  EXPECT_GT(st.st_mtime, 510051600);
 }
 
 TEST_F(Decode, FolderOfFilesKeepsGoingPastFailures) {

@@ -124,4 +124,27 @@ TEST(Info, MacBinaryIICrcAndCutFiles) {
   }
 }
 
+TEST(Info, MacBinaryNamesAsTheMacWroteThem) {
+  // "Caf\x8E cr\x8Fme \xAA" in Mac OS Roman, and a creator with a byte
+  // above ASCII.
+  pntg::test::ScratchDir dir;
+  std::vector<uint8_t> file = pntg::test::macpaintFile(pntg::test::lineArtImage());
+  const std::string name = "Caf\x8E cr\x8Fme \xAA";
+  file[1] = uint8_t(name.size());
+  std::copy(name.begin(), name.end(), file.begin() + 2);
+  file[72] = 0xA5;  // the creator's last byte
+  pntg::test::writeFile(dir.file("in.mac"), file);
+  ToolRun verbose = pntg::test::runPntg(dir, "info -v in.mac");
+  EXPECT_NE(verbose.out.find("  name:            Café crème ™\n"), std::string::npos) << verbose.out;
+  EXPECT_NE(verbose.out.find("  type, creator:   PNTG, MPN•\n"), std::string::npos) << verbose.out;
+  ToolRun json = pntg::test::runPntg(dir, "info --json in.mac");
+  EXPECT_NE(json.out.find("\"name\": \"Café crème ™\""), std::string::npos) << json.out;
+  if (!pntg::test::commandExists("python3")) GTEST_SKIP() << "python3 is missing";
+  pntg::test::writeFile(dir.file("info.json"), std::vector<uint8_t>(json.out.begin(), json.out.end()));
+  ToolRun parsed = pntg::test::runCommand(dir,
+                                          "python3 -c 'import json; print(json.load(open(\"info.json\", "
+                                          "encoding=\"utf-8\"))[0][\"macbinary\"][\"name\"])'");
+  EXPECT_EQ(parsed.out, "Café crème ™\n") << parsed.err;
+}
+
 }  // namespace

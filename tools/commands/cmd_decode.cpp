@@ -15,6 +15,7 @@
 #include "formats/image_file.h"
 #include "formats/image_write.h"
 #include "io/file_kinds.h"
+#include "macpaint/mac_file_facts.h"
 #include "macpaint/macpaint_load.h"
 #include "macpaint/module.h"
 #include "macpaint/salvage.h"
@@ -146,7 +147,9 @@ Outcome convertFile(const Module& module, const Options& options, const std::str
   Image image;
   Outcome decoded = decodeFile(module, input, options.salvage, &image);
   if (!decoded.ok) return decoded;
-  Outcome written = writeImageFile(image, target, format, options.write);
+  WriteOptions write = options.write;
+  keepMacFileFacts(input, &write);
+  Outcome written = writeImageFile(image, target, format, write);
   return written.ok ? decoded : written;
 }
 

@@ -9,7 +9,9 @@ namespace pntg::tool {
 Outcome writeImageFile(const Image& image, const std::string& target, ImageFormat format, const WriteOptions& write) {
   std::string error;
   OutputFile out;
-  if (!out.open(target, &error) || !writeImage(out.stream(), image, format, &error, write) || !out.commit(&error)) {
+  if (!out.open(target, &error)) return Outcome::failed(error);
+  if (write.modified) out.setModified(*write.modified);
+  if (!writeImage(out.stream(), image, format, &error, write) || !out.commit(&error)) {
     return Outcome::failed(error);
   }
   return Outcome();

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <csetjmp>
 #include <cstring>
 
@@ -223,9 +224,10 @@ int pngIndexBits(const Image& image) {
 // The rows of a PNG: libpng may jump out of here, so everything the jump
 // could leave behind lives in the caller (`packed`, `palette`). False with
 // the message in `errors`, or in *error for a row that could not be had.
+// The resolution and text chunks of the options come before the rows.
 bool writePngRows(png_structp png, png_infop info, std::FILE* out, const Image& image, ImageRows& rows, bool gray48,
                   const WriteOptions& options, std::vector<uint8_t>& packed, std::vector<png_color>& palette,
-                  PngErrors& errors, std::string* error) {
+                  std::vector<png_text>& text, PngErrors& errors, std::string* error) {
   if (setjmp(errors.jump)) return false;
   const bool indexed = image.layout == PixelLayout::Indexed8;
   const bool bilevel = image.layout == PixelLayout::Bilevel;
@@ -245,6 +247,22 @@ bool writePngRows(png_structp png, png_infop info, std::FILE* out, const Image& 
   png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), bits,
                colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (indexed) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
+  if (options.dotsPerInch > 0) {
+    const auto perMetre = static_cast<png_uint_32>(std::lround(options.dotsPerInch / 0.0254));
+    png_set_pHYs(png, info, perMetre, perMetre, PNG_RESOLUTION_METER);
+  }
+  for (const auto& [keyword, value] : options.text) {
+    // tEXt is Latin-1: only ASCII text is the same there and in UTF-8.
+    const bool ascii = std::all_of(value.begin(), value.end(), [](char c) { return uint8_t(c) < 0x80; });
+    png_text chunk{};
+    chunk.compression = ascii ? PNG_TEXT_COMPRESSION_NONE : PNG_ITXT_COMPRESSION_NONE;
+    chunk.key = const_cast<char*>(keyword.c_str());
+    chunk.text = const_cast<char*>(value.c_str());
+    chunk.text_length = ascii ? value.size() : 0;
+    chunk.itxt_length = ascii ? 0 : value.size();
+    text.push_back(chunk);
+  }
+  if (!text.empty()) png_set_text(png, info, text.data(), static_cast<int>(text.size()));
   // Low bit depths and palettes gain nothing from filters; continuous tone
   // packs far better after the cheapest one, each sample less its left
   // neighbour.
@@ -311,7 +329,9 @@ bool writePng(std::FILE* out, const Image& image, ImageRows& rows, const WriteOp
   }
   std::vector<uint8_t> packed;
   std::vector<png_color> palette;
-  const bool written = writePngRows(w.png, w.info, out, image, rows, gray48, options, packed, palette, errors, error);
+  std::vector<png_text> text;
+  const bool written =
+      writePngRows(w.png, w.info, out, image, rows, gray48, options, packed, palette, text, errors, error);
   if (!written && errors.message.empty()) return false;  // a row that could not be had: *error says why
   if (!written || std::ferror(out)) {
     *error = std::ferror(out) ? writeFailure() : "PNG: " + errors.message;

@@ -9,7 +9,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/options.h"
@@ -60,6 +62,14 @@ struct WriteOptions {
   ImageRows* rows = nullptr;
   // zlib level of PNG, 0 to 9, or kPngFast.
   int pngLevel = kPngFast;
+  // What a PNG says of the picture beside its pixels: its resolution
+  // (a pHYs chunk; 0 for none) and text chunks, each a keyword and UTF-8
+  // text (tEXt where the text is ASCII, else iTXt).
+  int dotsPerInch = 0;
+  std::vector<std::pair<std::string, std::string>> text;
+  // The written file's modification time, in seconds since 1970; none:
+  // the time it is written. Only a regular file the tool writes takes it.
+  std::optional<int64_t> modified;
 };
 
 // Writes the image to an open stream; false with a message in *error when

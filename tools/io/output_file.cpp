@@ -307,6 +307,12 @@ bool OutputFile::commit(std::string* error) {
   }
   bool written = std::fflush(stream_) == 0 && !std::ferror(stream_);
   int savedErrno = errno;
+  if (written && modified_ && (unnamed_ || !temporary_.empty())) {
+    // A time the file system cannot keep leaves the time of writing: the
+    // file itself is whole.
+    const timespec times[2] = {{0, UTIME_OMIT}, {time_t(*modified_), 0}};
+    (void)::futimens(fileno(stream_), times);
+  }
   // An unnamed file takes its name while it is still open.
   std::string nameError;
   const bool named = written && unnamed_ && nameUnnamed(&nameError);

@@ -18,6 +18,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace pntg::tool {
@@ -45,6 +46,10 @@ class OutputFile {
   // unnamed files the target is opened as open does.
   bool openNew(const std::string& target, std::string* error);
   std::FILE* stream() const { return stream_; }
+  // The modification time, in seconds since 1970, that the file takes on
+  // commit: only a regular file the tool writes (not standard output, a
+  // device or a FIFO).
+  void setModified(int64_t seconds) { modified_ = seconds; }
   // Closes the file and, for a temporary one, renames it to the target;
   // false with a message in *error (the temporary file is then removed).
   bool commit(std::string* error);
@@ -63,6 +68,7 @@ class OutputFile {
   int cleanupSlot_ = -1;   // the temporary's place in the signal handlers' list
   std::FILE* stream_ = nullptr;
   std::unique_ptr<char[]> buffer_;  // the stream's buffer (never zeroed), kept until it is closed
+  std::optional<int64_t> modified_;
 };
 
 }  // namespace pntg::tool

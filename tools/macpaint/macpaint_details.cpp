@@ -13,8 +13,10 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
+#include "cli/mac_roman.h"
 #include "pntg/macpaint.h"
 #include "pntg/packbits.h"
 
@@ -29,21 +31,6 @@ constexpr uint8_t kMacBinaryII = 129, kMacBinaryIII = 130;
 uint32_t bigEndian32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 |
          p[3];
-}
-
-// Printable ASCII as it is, every other byte as \xNN.
-std::string text(const uint8_t* p, uint32_t n) {
-  std::string out;
-  for (uint32_t i = 0; i < n; ++i) {
-    if (p[i] >= 0x20 && p[i] < 0x7f && p[i] != '\\') {
-      out += static_cast<char>(p[i]);
-    } else {
-      char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", p[i]);
-      out += escaped;
-    }
-  }
-  return out;
 }
 
 // CRC-16/XMODEM: polynomial 0x1021, initial value 0, no reflection.
@@ -70,9 +57,9 @@ MacBinaryDetails readMacBinary(const uint8_t* h) {
   }
   if (d.version > 1) d.crc = crc16(h, kCrcCovers) == storedCrc ? MacBinaryCrc::Right : MacBinaryCrc::Wrong;
   uint32_t nameLength = h[kNameLength] < kNameMax ? h[kNameLength] : kNameMax;
-  d.name = text(h + kName, nameLength);
-  d.type = text(h + kType, 4);
-  d.creator = text(h + kCreator, 4);
+  d.name = macRomanToUtf8(h + kName, nameLength);
+  d.type = macRomanToUtf8(h + kType, 4);
+  d.creator = macRomanToUtf8(h + kCreator, 4);
   d.created = bigEndian32(h + kCreated);
   d.modified = bigEndian32(h + kModified);
   d.dataForkBytes = bigEndian32(h + kDataFork);
@@ -90,13 +77,7 @@ FileDetails readDetails(const uint8_t* file, uint32_t size) {
   d.fileBytes = size;
   d.macBinary = offset == MACPAINT_MACBINARY_DATA_OFFSET;
   uint32_t header = d.macBinary ? MACBINARY_HEADER_BYTES : 0;
-  if (d.macBinary) {
-    // The type at offset 65 is enough to call a file MacBinary, so a short
-    // file may end inside the header: read it as if zero-filled.
-    uint8_t padded[MACBINARY_HEADER_BYTES] = {};
-    std::memcpy(padded, file, std::min<uint32_t>(size, MACBINARY_HEADER_BYTES));
-    d.macBinaryHeader = readMacBinary(padded);
-  }
+  if (d.macBinary) d.macBinaryHeader = *macBinaryHeader(file, size);
   if (size >= header + 4) d.version = bigEndian32(file + header);
   uint32_t patternsEnd = header + MACPAINT_PATTERN_OFFSET + MACPAINT_PATTERN_COUNT * MACPAINT_PATTERN_BYTES;
   for (uint32_t i = header + MACPAINT_PATTERN_OFFSET; i < patternsEnd && i < size; ++i) d.patterns |= file[i] != 0;
@@ -116,6 +97,15 @@ FileDetails readDetails(const uint8_t* file, uint32_t size) {
   }
   for (uint32_t i = 0; i < MACPAINT_IMAGE_BYTES; ++i) d.blackPixels += static_cast<uint64_t>(std::popcount(image[i]));
   return d;
+}
+
+std::optional<MacBinaryDetails> macBinaryHeader(const uint8_t* file, uint32_t size) {
+  if (macpaintImageOffset(file, size) != MACPAINT_MACBINARY_DATA_OFFSET) return std::nullopt;
+  // The type at offset 65 is enough to call a file MacBinary, so a short
+  // file may end inside the header: it is read as if zero-filled.
+  uint8_t padded[MACBINARY_HEADER_BYTES] = {};
+  std::memcpy(padded, file, std::min<uint32_t>(size, MACBINARY_HEADER_BYTES));
+  return readMacBinary(padded);
 }
 
 const char* crcText(MacBinaryCrc crc) {
@@ -140,7 +130,14 @@ std::string formText(const FileDetails& f) {
   return form + "MacPaint version " + std::to_string(f.version);
 }
 
-std::string macDateText(uint32_t seconds) {
+namespace {
+
+struct CivilTime {
+  int year, month, day;  // month 1 to 12
+  uint32_t hour, minute, second;
+};
+
+CivilTime civilTime(uint32_t seconds) {
   // Days to a civil date in the proleptic Gregorian calendar, counted from
   // 0000-03-01 so that leap days fall at the end of a year: 1970-01-01 is
   // day 719468 of that count, and 1904-01-01 lies 24107 days before it.
@@ -155,10 +152,30 @@ std::string macDateText(uint32_t seconds) {
   int64_t day = dayOfYear - (153 * monthIndex + 2) / 5 + 1;
   int64_t month = monthIndex < 10 ? monthIndex + 3 : monthIndex - 9;
   int64_t year = yearOfEra + era * 400 + (month <= 2);
+  return {
+      static_cast<int>(year), static_cast<int>(month), static_cast<int>(day), time / 3600, time / 60 % 60, time % 60};
+}
+
+}  // namespace
+
+std::string macDateText(uint32_t seconds) {
+  const CivilTime t = civilTime(seconds);
   char out[32];
-  std::snprintf(out, sizeof out, "%04d-%02d-%02d %02u:%02u:%02u", static_cast<int>(year), static_cast<int>(month),
-                static_cast<int>(day), time / 3600, time / 60 % 60, time % 60);
+  std::snprintf(out, sizeof out, "%04d-%02d-%02d %02u:%02u:%02u", t.year, t.month, t.day, t.hour, t.minute, t.second);
   return out;
+}
+
+int64_t macDateToUnix(uint32_t seconds) {
+  const CivilTime t = civilTime(seconds);
+  std::tm local{};
+  local.tm_year = t.year - 1900;
+  local.tm_mon = t.month - 1;
+  local.tm_mday = t.day;
+  local.tm_hour = int(t.hour);
+  local.tm_min = int(t.minute);
+  local.tm_sec = int(t.second);
+  local.tm_isdst = -1;  // whether summer time applied then, as the zone's rules say
+  return int64_t(std::mktime(&local));
 }
 
 }  // namespace pntg::tool

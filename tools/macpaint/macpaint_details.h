@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace pntg::tool {
@@ -13,7 +14,7 @@ enum class MacBinaryCrc { None, Right, Wrong };
 struct MacBinaryDetails {
   int version = 0;  // 1, 2 or 3
   MacBinaryCrc crc = MacBinaryCrc::None;
-  std::string name, type, creator;     // bytes outside printable ASCII as \xNN
+  std::string name, type, creator;     // UTF-8, from the header's Mac OS Roman
   uint32_t created = 0, modified = 0;  // seconds since 1904 in the writer's local time; 0: unset
   uint32_t dataForkBytes = 0, resourceForkBytes = 0;
 };
@@ -40,6 +41,10 @@ struct FileDetails {
 
 FileDetails readDetails(const uint8_t* file, uint32_t size);
 
+// The MacBinary header of a MacPaint file's first `size` bytes (128 are
+// enough); nothing for a bare MacPaint file or another file.
+std::optional<MacBinaryDetails> macBinaryHeader(const uint8_t* file, uint32_t size);
+
 // "right", "wrong" or "none".
 const char* crcText(MacBinaryCrc crc);
 // The form in words: "bare, MacPaint version 2", "MacBinary II (CRC right),
@@ -48,5 +53,10 @@ std::string formText(const FileDetails& details);
 
 // A Macintosh date (seconds since 1904-01-01) as "YYYY-MM-DD HH:MM:SS".
 std::string macDateText(uint32_t seconds);
+
+// A Macintosh date as seconds since 1970 (UTC). The Macintosh counted in
+// its local time, whose zone the file does not say: the date is taken as a
+// time of this system's zone.
+int64_t macDateToUnix(uint32_t seconds);
 
 }  // namespace pntg::tool

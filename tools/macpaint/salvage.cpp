@@ -8,13 +8,13 @@
 
 namespace pntg::tool {
 
-bool readMacPaintBytes(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
+bool readMacPaintBytes(const std::string& path, std::vector<uint8_t>* bytes, std::string* error, uint32_t limit) {
   // Through the tool's own file functions, which also serve "-" (standard
   // input, kept once read) to every reader of a run.
   int32_t file = hostOpenForReading(path, error);
   if (file < 0) return false;
   HostSettings io = hostSettings();
-  bytes->resize(MACPAINT_MAX_FILE_BYTES);
+  bytes->resize(limit);
   uint32_t total = 0;
   int32_t got = 0;
   while (total < bytes->size() && (got = io.readFn(file, bytes->data() + total,

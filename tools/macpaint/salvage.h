@@ -20,9 +20,10 @@ struct Salvage {
   Image image;  // bilevel 576 x 720; rows the data does not reach are white
 };
 
-// The file's bytes, as many as a decoder can need (MACPAINT_MAX_FILE_BYTES);
-// false with *error when it cannot be read.
-bool readMacPaintBytes(const std::string& path, std::vector<uint8_t>* bytes, std::string* error);
+// The file's bytes, as many as a decoder can need (MACPAINT_MAX_FILE_BYTES)
+// or `limit`; false with *error when it cannot be read.
+bool readMacPaintBytes(const std::string& path, std::vector<uint8_t>* bytes, std::string* error,
+                       uint32_t limit = MACPAINT_MAX_FILE_BYTES);
 
 // Recovers the image of a file's bytes.
 Salvage salvageBytes(const std::vector<uint8_t>& file);

@@ -3,6 +3,8 @@
 
 #include <array>
 
+#include "cli/utf8.h"
+
 namespace pntg::tool {
 namespace {
 
@@ -15,14 +17,6 @@ bool black(const Image& p, int32_t x, int32_t y) {
 bool inked(const Image& p, int32_t x, int32_t y, bool invert) {
   if (x >= p.width || y >= p.height) return false;
   return black(p, x, y) != invert;
-}
-
-// The UTF-8 bytes of a code point of the Basic Multilingual Plane from
-// U+0800 on (three bytes).
-void appendUtf8(std::string* out, uint32_t code) {
-  *out += char(0xE0 | (code >> 12));
-  *out += char(0x80 | ((code >> 6) & 0x3F));
-  *out += char(0x80 | (code & 0x3F));
 }
 
 // Braille dots by position in the 2 x 4 cell: the pattern's bit for column

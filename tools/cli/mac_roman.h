@@ -1,0 +1,16 @@
+// Text as the Macintosh wrote it: Mac OS Roman, the character set of file
+// names, types and creators in MacBinary headers, turned into UTF-8.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace pntg::tool {
+
+// The UTF-8 text of `n` bytes of Mac OS Roman. Bytes below 0x80 are ASCII
+// and stay as they are (control bytes too: making them safe is the business
+// of whoever prints the text); each byte above is its own character, so
+// any bytes give valid UTF-8.
+std::string macRomanToUtf8(const uint8_t* bytes, size_t n);
+
+}  // namespace pntg::tool

@@ -1,0 +1,36 @@
+// The facts of a MacPaint file that its decoded picture keeps.
+#include "macpaint/mac_file_facts.h"
+
+#include <vector>
+
+#include "macpaint/macpaint_details.h"
+#include "macpaint/salvage.h"
+#include "pntg/macpaint.h"
+
+namespace pntg::tool {
+namespace {
+
+// MacPaint drew at the screen's 72 dots per inch, the ImageWriter's too.
+constexpr int kMacPaintDotsPerInch = 72;
+
+}  // namespace
+
+void keepMacFileFacts(const std::string& path, WriteOptions* write) {
+  write->dotsPerInch = kMacPaintDotsPerInch;
+  std::vector<uint8_t> header;
+  std::string error;
+  if (!readMacPaintBytes(path, &header, &error, MACBINARY_HEADER_BYTES)) return;
+  std::optional<MacBinaryDetails> m = macBinaryHeader(header.data(), uint32_t(header.size()));
+  if (!m) return;
+  if (!m->name.empty()) write->text.emplace_back(kTitleKeyword, m->name);
+  write->text.emplace_back(kTypeKeyword, m->type);
+  write->text.emplace_back(kCreatorKeyword, m->creator);
+  if (m->created) write->text.emplace_back(kCreatedKeyword, macDateText(m->created));
+  if (m->modified) {
+    write->text.emplace_back(kModifiedKeyword, macDateText(m->modified));
+    const int64_t modified = macDateToUnix(m->modified);
+    if (modified != -1) write->modified = modified;
+  }
+}
+
+}  // namespace pntg::tool
