@@ -119,7 +119,7 @@ void printVerbose(const Description& d) {
   if (f.macBinary) {
     const MacBinaryDetails& m = f.macBinaryHeader;
     std::printf("  name:            %s\n", terminalSafe(m.name).c_str());
-    std::printf("  type, creator:   %s, %s\n", m.type.c_str(), m.creator.c_str());
+    std::printf("  type, creator:   %s, %s\n", terminalSafe(m.type).c_str(), terminalSafe(m.creator).c_str());
     std::printf("  created:         %s\n", dateText(m.created).c_str());
     std::printf("  modified:        %s\n", dateText(m.modified).c_str());
     uint32_t held = f.fileBytes - MACBINARY_HEADER_BYTES;
