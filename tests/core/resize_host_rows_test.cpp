@@ -50,8 +50,10 @@ struct StorageKind {
 };
 
 const StorageKind kEveryStorage[] = {
-    {"single mapping", Storage::Mapping},         {"tiles", Storage::Tiles},
-    {"run-length rows", Storage::RunLengthRows},  {"host global memory", Storage::GlobalMemory},
+    {"single mapping", Storage::Mapping},
+    {"tiles", Storage::Tiles},
+    {"run-length rows", Storage::RunLengthRows},
+    {"host global memory", Storage::GlobalMemory},
     {"host temporary file", Storage::TemporaryFile},
 };
 
@@ -147,8 +149,8 @@ const uint32_t kEveryMethod[] = {0, RESIZE_FAVOR_BLACK, RESIZE_RESAMPLE, RESIZE_
 TEST(ResizeHostRows, EightBitGrayLevelsComeBackAsGrayLevels) {
   for (uint32_t flags : kEveryMethod) {
     for (auto [width, height] : {std::pair{13, 9}, std::pair{5, 2}, std::pair{30, 3}}) {
-      const std::string what = "flags " + std::to_string(flags) + ", to " + std::to_string(width) + " x " +
-                               std::to_string(height);
+      const std::string what =
+          "flags " + std::to_string(flags) + ", to " + std::to_string(width) + " x " + std::to_string(height);
       BitmapDesc uniform = grayLevels(10, [](int32_t) { return uint8_t(0x5A); });
       ASSERT_EQ(bmpResize(&uniform, width, height, flags), SUCCESS) << what;
       EXPECT_EQ(uniform.pixelOrder, ORDER_GRAY) << what;
