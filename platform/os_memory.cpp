@@ -115,8 +115,7 @@ extern "C" int32_t osGlobalUnlock(uint32_t handle) {
 
 extern "C" uint32_t osGlobalHandle(const void* address) {
   if (!address) return 0;
-  return globalBlocks().findIf(
-      [address](uint32_t, const GlobalBlock& block) { return block.bytes.get() == address; });
+  return globalBlocks().findIf([address](uint32_t, const GlobalBlock& block) { return block.bytes.get() == address; });
 }
 
 extern "C" uint32_t osGlobalFree(uint32_t handle) { return globalBlocks().remove(handle) ? 0 : handle; }

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "json_text.h"
+#include "macpaint_details.h"
 #include "pntg/bitmap_desc.h"
 #include "pntg/context.h"
 #include "pntg/filter_api.h"
@@ -20,8 +22,6 @@
 #include "pntg/os_palette.h"
 #include "pntg/palette.h"
 #include "pntg/status.h"
-#include "json_text.h"
-#include "macpaint_details.h"
 #include "salvage.h"
 
 extern "C" int32_t PNTG_STDCALL fltInfo(InfoParams* params);
@@ -86,7 +86,8 @@ int32_t loadInput(RowSink* sink) {
   if (bitmap.hPalette) {
     ColorEntry entries[2];
     auto gray = [](const ColorEntry& e) { return e.red + e.green + e.blue; };
-    if (status == SUCCESS && palGetEntries(bitmap.hPalette, 0, 2, entries) == 2 && gray(entries[0]) < gray(entries[1])) {
+    if (status == SUCCESS && palGetEntries(bitmap.hPalette, 0, 2, entries) == 2 &&
+        gray(entries[0]) < gray(entries[1])) {
       for (uint8_t& b : sink->rows) b = static_cast<uint8_t>(~b);
     }
     osDeleteObject(bitmap.hPalette);
@@ -191,8 +192,8 @@ int32_t decode(const InputFile& input, bool salvage) {
     return 1;
   }
   if (status == SUCCESS) {
-    result.text = "the module delivered " + std::to_string(sink.rowsStored) + " of " +
-                  std::to_string(MACPAINT_HEIGHT) + " rows";
+    result.text =
+        "the module delivered " + std::to_string(sink.rowsStored) + " of " + std::to_string(MACPAINT_HEIGHT) + " rows";
     return 0;
   }
   bool damagedData = status == 0 || status == ERR_FILE_READ;

@@ -18,7 +18,8 @@ uint64_t availablePhysical(const struct sysinfo& info, uint64_t unit) {
     char line[128];
     unsigned long long kilobytes = 0;
     bool found = false;
-    while (!found && std::fgets(line, sizeof line, f)) found = std::sscanf(line, "MemAvailable: %llu kB", &kilobytes) == 1;
+    while (!found && std::fgets(line, sizeof line, f))
+      found = std::sscanf(line, "MemAvailable: %llu kB", &kilobytes) == 1;
     std::fclose(f);
     if (found) return static_cast<uint64_t>(kilobytes) * 1024;
   }
