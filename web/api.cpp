@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "json_text.h"
-#include "macpaint_details.h"
+#include "macpaint/macpaint_details.h"
+#include "macpaint/salvage.h"
 #include "pntg/bitmap_desc.h"
 #include "pntg/context.h"
 #include "pntg/filter_api.h"
@@ -22,7 +23,6 @@
 #include "pntg/os_palette.h"
 #include "pntg/palette.h"
 #include "pntg/status.h"
-#include "salvage.h"
 
 extern "C" int32_t PNTG_STDCALL fltInfo(InfoParams* params);
 extern "C" int32_t PNTG_STDCALL fltLoad(LoadParams* params);
