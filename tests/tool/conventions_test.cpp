@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -227,17 +227,28 @@ TEST_F(Conventions, EveryOptionAMessageSuggestsIsAccepted) {
     if (!helps.count(command)) helps[command] = pntg(command + " --help").out;
     return helps[command].find("--" + option) != std::string::npos;
   };
-  const std::regex suggestion("(pntg ([a-z]+) )?--([a-z][a-z-]*)");
+  auto isWordChar = [](char c) { return (c >= 'a' && c <= 'z') || c == '-'; };
   int suggestions = 0;
   for (const char* arguments : cases) {
     SCOPED_TRACE(arguments);
     ToolRun run = pntg(arguments);
     const std::string command = std::string(arguments).substr(0, std::string(arguments).find(' '));
     const std::string messages = run.out + run.err;
-    for (std::sregex_iterator it(messages.begin(), messages.end(), suggestion), end; it != end; ++it) {
-      const std::string named = (*it)[2].matched ? (*it)[2].str() : command;
-      EXPECT_TRUE(accepts(named, (*it)[3].str())) << "'pntg " << named << "' has no --" << (*it)[3] << ":\n"
-                                                  << messages;
+    // Each "--option", of the command written before it ("pntg decode
+    // --salvage") or else of the one that ran.
+    for (size_t at = messages.find("--"); at != std::string::npos; at = messages.find("--", at + 2)) {
+      size_t end = at + 2;
+      while (end < messages.size() && isWordChar(messages[end])) ++end;
+      if (end == at + 2 || (at > 0 && isWordChar(messages[at - 1]))) continue;
+      std::string named = command;
+      const size_t space = at >= 2 ? messages.rfind(' ', at - 2) : std::string::npos;
+      const std::string word = space == std::string::npos ? "" : messages.substr(space + 1, at - 2 - space);
+      if (space != std::string::npos && messages[at - 1] == ' ' && space >= 4 &&
+          messages.compare(space - 4, 5, "pntg ") == 0 && !word.empty() &&
+          std::all_of(word.begin(), word.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
+        named = word;
+      const std::string option = messages.substr(at + 2, end - at - 2);
+      EXPECT_TRUE(accepts(named, option)) << "'pntg " << named << "' has no --" << option << ":\n" << messages;
       ++suggestions;
     }
   }
