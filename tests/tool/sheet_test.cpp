@@ -104,25 +104,120 @@ TEST(Sheet, NamedFilesThatFailAndNothingFound) {
   }
 }
 
+std::string textOf(const std::string& path) { return pntg::test::readFileText(path); }
+
 TEST(Gallery, PagesThumbnailsAndAnIndexOfRelativeLinks) {
   pntg::test::ScratchDir dir;
-  fs::create_directories(dir.file("art"));
+  fs::create_directories(dir.file("art/sub"));
   pntg::test::writeFile(dir.file("art/<odd> & name.mac"), page(10));
-  pntg::test::writeFile(dir.file("art/plain.mac"),
-                        pntg::test::macpaintFile(pntg::test::lineArtImage(), pntg::test::MacPaintForm::Version2));
+  // A MacBinary name in Mac OS Roman, dates and fill patterns.
+  std::vector<uint8_t> named = pntg::test::macpaintFile(pntg::test::lineArtImage(), pntg::test::MacPaintForm::MacBinary,
+                                                        pntg::test::packRow, 0x55);
+  const std::string macName = "Caf\x8E";
+  named[1] = uint8_t(macName.size());
+  std::copy(macName.begin(), macName.end(), named.begin() + 2);
+  for (int k = 0; k < 4; ++k) named[size_t(91 + k)] = uint8_t(2580842752u >> (24 - 8 * k));  // 1985-10-12 20:45:52
+  pntg::test::writeFile(dir.file("art/sub/plain.mac"), named);
+  std::vector<uint8_t> cut = page(720);
+  cut.resize(1000);  // the data ends in row 180
+  pntg::test::writeFile(dir.file("art/sub/cut.mac"), cut);
   ToolRun run = pntg::test::runPntg(dir, "sheet art --html gallery");
-  ASSERT_EQ(run.exit, 0) << run.err;
-  for (const char* file : {"gallery/index.html", "gallery/pages/_odd____name.png", "gallery/thumbs/plain.png",
-                           "gallery/pages/plain.png", "gallery/thumbs/_odd____name.png"}) {
+  ASSERT_EQ(run.exit, 3) << run.err;
+  for (const char* file :
+       {"gallery/index.html", "gallery/.pntg-gallery", "gallery/pictures/_odd____name.png",
+        "gallery/pictures/_odd____name.html", "gallery/thumbs/_odd____name.png", "gallery/thumbs/_odd____name@2x.png",
+        "gallery/pictures/plain.png", "gallery/pictures/plain-patterns.png", "gallery/thumbs/plain@2x.png"}) {
     EXPECT_TRUE(fs::exists(dir.file(file))) << file;
   }
-  std::vector<uint8_t> bytes = pntg::test::readFile(dir.file("gallery/index.html"));
-  std::string html(bytes.begin(), bytes.end());
-  for (const char* text : {"&lt;odd&gt; &amp; name.mac", "MacBinary I, MacPaint version 2", "bare, MacPaint version 2",
-                           "href=\"pages/plain.png\"", "src=\"thumbs/plain.png\""}) {
+  EXPECT_FALSE(fs::exists(dir.file("gallery/pictures/_odd____name-patterns.png"))) << "a file without patterns";
+  const std::string html = textOf(dir.file("gallery/index.html"));
+  for (const char* text : {"&lt;odd&gt; &amp; name.mac", "MacBinary I, MacPaint version 2",
+                           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">", "<h2>art</h2>",
+                           "<h2>art/sub</h2>", "href=\"pictures/plain.html\"",
+                           "src=\"thumbs/plain.png\" srcset=\"thumbs/plain.png 1x, thumbs/plain@2x.png 2x\"", "Café",
+                           "recovered from a damaged file: 180 of 720 rows, the rest left white"}) {
     EXPECT_NE(html.find(text), std::string::npos) << text << "\n" << html;
   }
-  EXPECT_EQ(html.find("<odd>"), std::string::npos) << "a name not escaped";
+  for (const char* text : {"<odd>", "576 x 720", "packets"}) EXPECT_EQ(html.find(text), std::string::npos) << text;
+  const std::string picture = textOf(dir.file("gallery/pictures/plain.html"));
+  for (const char* text :
+       {"<dd>Café</dd>", "<dd>PNTG, MPNT</dd>", "<dd>1985-10-12 20:45:52</dd>", "<dd>unset</dd>",
+        "src=\"plain.png\" width=\"576\" height=\"720\"", "src=\"plain.png\" width=\"1152\" height=\"1440\"",
+        "image-rendering:pixelated", "src=\"plain-patterns.png\"", "href=\"../index.html\""}) {
+    EXPECT_NE(picture.find(text), std::string::npos) << text << "\n" << picture;
+  }
+  // The 2x thumbnail has twice the pixels of the 1x one.
+  run = pntg::test::runCommand(dir, "pngtopnm gallery/thumbs/plain@2x.png | head -c 20");
+  if (pntg::test::commandExists("pngtopnm")) {
+    EXPECT_EQ(run.out.substr(0, 11), "P5\n288 360\n") << run.out;
+  }
+}
+
+TEST(Gallery, BuiltWholeAndSwappedInWritingOnlyItsOwnFiles) {
+  pntg::test::ScratchDir dir;
+  fs::create_directories(dir.file("art"));
+  for (const char* name : {"a.mac", "b.mac"}) pntg::test::writeFile(dir.file(std::string("art/") + name), page(100));
+  ASSERT_EQ(pntg::test::runPntg(dir, "sheet art --html gallery").exit, 0);
+  // Links planted in the gallery, to a file of the user's, where the next
+  // run writes its pages: they are removed, never followed.
+  pntg::test::writeFile(dir.file("victim.txt"), {'m', 'i', 'n', 'e'});
+  fs::create_directories(dir.file("gallery/pages"));
+  for (const char* link :
+       {"gallery/pages/a.png", "gallery/pictures/b.png", "gallery/thumbs/b.png", "gallery/extra.html"}) {
+    fs::remove(dir.file(link));
+    fs::create_symlink(fs::absolute(dir.file("victim.txt")), dir.file(link));
+  }
+  // The second run has only a.mac: b's pages go.
+  fs::remove(dir.file("art/b.mac"));
+  ToolRun run = pntg::test::runPntg(dir, "sheet art --html gallery");
+  ASSERT_EQ(run.exit, 0) << run.err;
+  EXPECT_EQ(textOf(dir.file("victim.txt")), "mine");
+  EXPECT_TRUE(fs::exists(dir.file("gallery/pictures/a.html")));
+  for (const char* gone : {"gallery/pictures/b.html", "gallery/pictures/b.png", "gallery/thumbs/b.png", "gallery/pages",
+                           "gallery/extra.html"})
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir.file(gone)))) << gone;
+  EXPECT_EQ(textOf(dir.file("gallery/index.html")).find("b.mac"), std::string::npos);
+  // A folder of the user's is refused and left as it was; so is a link.
+  fs::create_directories(dir.file("mine"));
+  pntg::test::writeFile(dir.file("mine/notes.txt"), {'x'});
+  fs::create_directory_symlink("gallery", dir.file("link"));
+  for (const char* folder : {"mine", "link"}) {
+    run = pntg::test::runPntg(dir, std::string("sheet art --html ") + folder);
+    EXPECT_EQ(run.exit, 1) << folder;
+    EXPECT_NE(run.err.find(std::string("pntg: ") + folder + ": "), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(textOf(dir.file("mine/notes.txt")), "x");
+  EXPECT_FALSE(fs::exists(dir.file("mine/index.html")));
+  // Nothing of the tool's is left beside the gallery.
+  for (const auto& entry : fs::directory_iterator(dir.path()))
+    EXPECT_EQ(entry.path().filename().string().find(".gallery.pntg-"), std::string::npos) << entry.path();
+}
+
+TEST(Gallery, AnInterruptedRunLeavesThePreviousGallery) {
+  pntg::test::ScratchDir dir;
+  fs::create_directories(dir.file("art"));
+  pntg::test::writeFile(dir.file("art/first.mac"), page(100));
+  ASSERT_EQ(pntg::test::runPntg(dir, "sheet art --html gallery").exit, 0);
+  const std::string before = textOf(dir.file("gallery/index.html"));
+  // Enough files that the run is still at work when Ctrl-C (SIGINT)
+  // stops it.
+  for (int i = 0; i < 1000; ++i) pntg::test::writeFile(dir.file("art/p" + std::to_string(i) + ".mac"), page(i % 720));
+  std::string command = "timeout --preserve-status -s INT 0.3 " + pntg::test::shellQuote(PNTG_TOOL_PATH);
+  command += " sheet art --html gallery -j 1; echo $?";
+  ToolRun run = pntg::test::runCommand(dir, command);
+  if (run.out == "0\n") GTEST_SKIP() << "the run was done before the interrupt";
+  EXPECT_EQ(run.out, "130\n") << "stopped by SIGINT" << run.err;
+  EXPECT_EQ(textOf(dir.file("gallery/index.html")), before);
+  EXPECT_TRUE(fs::exists(dir.file("gallery/pictures/first.html")));
+  EXPECT_FALSE(fs::exists(dir.file("gallery/pictures/p0.html")));
+  // The next run finishes and clears what the stopped one left.
+  fs::remove_all(dir.file("art"));
+  fs::create_directories(dir.file("art"));
+  pntg::test::writeFile(dir.file("art/second.mac"), page(100));
+  ASSERT_EQ(pntg::test::runPntg(dir, "sheet art --html gallery").exit, 0);
+  EXPECT_TRUE(fs::exists(dir.file("gallery/pictures/second.html")));
+  for (const auto& entry : fs::directory_iterator(dir.path()))
+    EXPECT_EQ(entry.path().filename().string().find(".gallery.pntg-"), std::string::npos) << entry.path();
 }
 
 // The dark regions of exactly w x h pixels in a screenshot.
@@ -155,32 +250,53 @@ int darkBlocks(const Picture& shot, int w, int h) {
   return blocks;
 }
 
-TEST(Gallery, EveryThumbnailShowsInChromium) {
+// A screenshot of a page in headless Chromium at `width` x `height` CSS
+// pixels, one device pixel each: a fresh profile, no network, nothing from
+// the GPU; the sandbox cannot start as root, so only there is it left out.
+// False when Chromium cannot start here.
+bool screenshot(const pntg::test::ScratchDir& dir, const std::string& page, int width, int height, Picture* shot) {
+  const std::string png = dir.file("shot.png");
+  fs::remove_all(dir.file("profile"));
+  fs::remove(png);
+  std::string command =
+      "chromium-headless-shell --headless --disable-gpu --disable-quic --no-first-run "
+      "--disable-background-networking --disable-component-update --disable-sync "
+      "--hide-scrollbars --force-device-scale-factor=1 --window-size=" +
+      std::to_string(width) + "," + std::to_string(height) +
+      " --user-data-dir=" + pntg::test::shellQuote(dir.file("profile")) + (geteuid() == 0 ? " --no-sandbox" : "") +
+      " --screenshot=" + pntg::test::shellQuote(png) + " " +
+      pntg::test::shellQuote("file://" + fs::absolute(dir.file(page)).string());
+  pntg::test::runCommand(dir, "timeout 60 " + command);
+  if (!fs::exists(png)) return false;
+  ToolRun run = pntg::test::runCommand(dir, "pngtopnm shot.png > shot.ppm");
+  if (run.exit != 0) return false;
+  *shot = pntg::test::readPnm(pntg::test::readFile(dir.file("shot.ppm")));
+  return true;
+}
+
+TEST(Gallery, ThumbnailsAndPagesShowInChromiumOnWideAndNarrowScreens) {
   if (!commandExists("chromium-headless-shell") || !commandExists("pngtopnm"))
     GTEST_SKIP() << "chromium-headless-shell or netpbm missing";
   pntg::test::ScratchDir dir;
   fs::create_directories(dir.file("art"));
-  for (const char* name : {"one.mac", "two.mac", "three.mac", "four.mac"})
+  for (const char* name : {"one.mac", "two.mac", "three.mac", "a_rather_long_file_name.mac"})
     pntg::test::writeFile(dir.file(std::string("art/") + name), page(720));
   ToolRun run = pntg::test::runPntg(dir, "sheet art --html gallery -s 100");
   ASSERT_EQ(run.exit, 0) << run.err;
-  // A fresh profile, no network, nothing from the GPU; the sandbox cannot
-  // start as root, so only there is it left out.
-  std::string command =
-      "chromium-headless-shell --headless --disable-gpu --no-first-run "
-      "--disable-background-networking --disable-component-update --disable-sync "
-      "--hide-scrollbars --force-device-scale-factor=1 --window-size=1000,700 "
-      "--user-data-dir=" +
-      pntg::test::shellQuote(dir.file("profile")) + (geteuid() == 0 ? " --no-sandbox" : "") +
-      " --screenshot=" + pntg::test::shellQuote(dir.file("shot.png")) + " " +
-      pntg::test::shellQuote("file://" + fs::absolute(dir.file("gallery/index.html")).string());
-  run = pntg::test::runCommand(dir, "timeout 60 " + command);
-  if (!fs::exists(dir.file("shot.png"))) GTEST_SKIP() << "Chromium could not start here: " << run.err.substr(0, 400);
-  run = pntg::test::runCommand(dir, "pngtopnm shot.png > shot.ppm");
-  ASSERT_EQ(run.exit, 0) << run.err;
-  Picture shot = pntg::test::readPnm(pntg::test::readFile(dir.file("shot.ppm")));
-  ASSERT_EQ(shot.width, 1000);
-  EXPECT_EQ(darkBlocks(shot, 100, 125), 4) << "thumbnails shown as black pages of 100 x 125 pixels";
+  // Every thumbnail shows as a black page of 100 x 125 pixels, on a
+  // desktop and on a phone.
+  for (int width : {1280, 390}) {
+    SCOPED_TRACE(width);
+    Picture shot;
+    if (!screenshot(dir, "gallery/index.html", width, 1400, &shot)) GTEST_SKIP() << "Chromium could not start here";
+    ASSERT_EQ(shot.width, width);
+    EXPECT_EQ(darkBlocks(shot, 100, 125), 4);
+  }
+  // A picture's page: the picture pixel for pixel at 1:1 and at 2x.
+  Picture shot;
+  ASSERT_TRUE(screenshot(dir, "gallery/pictures/one.html", 1280, 2600, &shot));
+  EXPECT_EQ(darkBlocks(shot, 576, 720), 1) << "1:1";
+  EXPECT_EQ(darkBlocks(shot, 1152, 1440), 1) << "2x";
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "macpaint/salvage.h"
 #include "pictures/canvas.h"
 #include "pictures/gallery.h"
+#include "pictures/pattern_sheet.h"
 #include "pictures/thumbnail.h"
 
 namespace pntg::tool {
@@ -51,6 +52,7 @@ int32_t thumbHeight(int32_t width) { return width * kPageHeight / kPageWidth; }
 struct Candidate {
   std::string path;
   bool named = false;  // given on the command line, not found in a folder
+  std::string folder;  // where it was given or found ("art/sub"), "" for the current folder
 };
 
 // What became of one candidate.
@@ -74,9 +76,9 @@ std::vector<Candidate> candidatesOf(const std::vector<std::string>& inputs) {
         if (it->is_regular_file(ec)) files.push_back(it->path().string());
       }
       std::sort(files.begin(), files.end());
-      for (std::string& f : files) found.push_back({std::move(f), false});
+      for (std::string& f : files) found.push_back({f, false, fs::path(f).parent_path().lexically_normal().string()});
     } else {
-      found.push_back({input, true});
+      found.push_back({input, true, input == "-" ? "" : fs::path(input).parent_path().lexically_normal().string()});
     }
   }
   return found;
@@ -86,9 +88,29 @@ std::string displayName(const std::string& path) {
   return path == "-" ? "standard input" : fs::path(path).filename().string();
 }
 
+// What the gallery says of a MacPaint file beside its picture, from its bytes.
+void describeForGallery(const std::vector<uint8_t>& bytes, GalleryEntry* e, Image* patterns) {
+  FileDetails details = readDetails(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  e->form = formText(details);
+  e->fileBytes = bytes.size();
+  if (details.macBinary) {
+    const MacBinaryDetails& m = details.macBinaryHeader;
+    e->macName = m.name;
+    e->type = m.type;
+    e->creator = m.creator;
+    e->created = m.created;
+    e->modified = m.modified;
+  }
+  const size_t header = details.macBinary ? MACBINARY_HEADER_BYTES : 0;
+  if (details.patterns &&
+      bytes.size() >= header + MACPAINT_PATTERN_OFFSET + MACPAINT_PATTERN_COUNT * MACPAINT_PATTERN_BYTES)
+    *patterns = patternSheet(e->name + ": 38 fill patterns", bytes.data() + header + MACPAINT_PATTERN_OFFSET);
+}
+
 // Decodes one candidate and makes its thumbnail; for a gallery also writes
-// its page and thumbnail and learns its form.
-Tile makeTile(const Module& module, const Options& o, const Candidate& c, const std::string& stem) {
+// its files.
+Tile makeTile(const Module& module, const Options& o, const Candidate& c, const std::string& stem,
+              const GalleryBuilder* gallery) {
   Tile tile;
   FileInfo info{};
   tile.notMacPaint = probeMacPaint(module, c.path, &info);
@@ -98,28 +120,23 @@ Tile makeTile(const Module& module, const Options& o, const Candidate& c, const 
   tile.outcome = decodeMacPaint(module, c.path, &page, true);
   if (!tile.outcome.ok) return tile;
   tile.thumbnail = thumbnailOf(page, o.size, thumbHeight(o.size));
-  if (o.htmlDir.empty()) return tile;
+  if (!gallery) return tile;
 
   GalleryEntry& e = tile.entry;
   e.name = displayName(c.path);
-  e.page = "pages/" + stem + ".png";
-  e.thumbnail = "thumbs/" + stem + ".png";
-  if (tile.outcome.salvaged) e.note = tile.outcome.message;
+  e.group = c.folder;
+  e.stem = stem;
   std::vector<uint8_t> bytes;
   std::string error;
+  Image patterns;
   if (readMacPaintBytes(c.path, &bytes, &error)) {
-    FileDetails details = readDetails(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    e.form = formText(details);
-    e.fileBytes = bytes.size();
+    describeForGallery(bytes, &e, &patterns);
+    if (tile.outcome.salvaged) e.note = salvageNote(salvageBytes(bytes).rows.rowsRecovered);
   }
-  for (const auto& [image, target] :
-       {std::pair<const Image&, std::string>{page, e.page}, {tile.thumbnail, e.thumbnail}}) {
-    Outcome written = writeImageFile(image, (fs::path(o.htmlDir) / target).string(), ImageFormat::Png);
-    if (!written.ok) {
-      tile.outcome = written;
-      return tile;
-    }
-  }
+  // A 2x thumbnail where the page has the pixels for it.
+  Image thumbnail2x = 2 * o.size <= kPageWidth ? thumbnailOf(page, 2 * o.size, thumbHeight(2 * o.size)) : Image();
+  Outcome written = gallery->addPicture(e, page, tile.thumbnail, thumbnail2x, patterns);
+  if (!written.ok) tile.outcome = written;
   return tile;
 }
 
@@ -154,8 +171,10 @@ CommandLine commandLine(Options* o) {
        },
        kOutputGroup},
       {"html", 0, "DIR",
-       "write a gallery instead: DIR/index.html with a thumbnail of each page, linked to the page as PNG, and "
-       "its name, form and size; it opens from disk with no server",
+       "write a gallery instead: DIR/index.html with a thumbnail of each page in groups by folder, with its "
+       "names, form and size, linked to a page of its own with the picture at 1:1 and 2x, its MacBinary name, "
+       "type, creator and dates and its fill patterns; it opens from disk with no server. DIR is built anew "
+       "beside its place and swapped in whole; an existing DIR must be empty or a gallery made before",
        [o](const std::string& v) {
          o->htmlDir = v;
          return std::string(v.empty() ? "option '--html' needs a folder" : "");
@@ -191,11 +210,12 @@ int cmdSheet(const Args& args) {
     std::string problem;
     format = outputImageFormat(o.output, &problem);
     if (!format) return reportUsage("sheet", problem);
-  } else {
-    std::error_code ec;
-    for (const char* sub : {"pages", "thumbs"}) fs::create_directories(fs::path(o.htmlDir) / sub, ec);
-    if (ec) {
-      reportError(o.htmlDir, "cannot make the folder: " + ec.message());
+  }
+  GalleryBuilder gallery;
+  if (!o.htmlDir.empty()) {
+    std::string problem;
+    if (!gallery.start(o.htmlDir, &problem)) {
+      reportError(o.htmlDir, problem);
       return 1;
     }
   }
@@ -214,7 +234,10 @@ int cmdSheet(const Args& args) {
   std::vector<GalleryEntry> entries;
   runOrderedJobs(
       candidates.size(), o.jobs ? o.jobs : defaultJobCount(candidates.size()),
-      [&](size_t i) { tiles[i] = makeTile(*module, o, candidates[i], stems[i]); }, [](size_t) { return false; },
+      [&](size_t i) {
+        tiles[i] = makeTile(*module, o, candidates[i], stems[i], o.htmlDir.empty() ? nullptr : &gallery);
+      },
+      [](size_t) { return false; },
       [&](size_t i) {
         const Tile& t = tiles[i];
         Outcome outcome = t.macPaint ? t.outcome : Outcome::failed(t.notMacPaint);
@@ -235,7 +258,7 @@ int cmdSheet(const Args& args) {
     return 1;
   }
   Outcome written = o.htmlDir.empty() ? writeImageFile(drawSheet(shown, names, o), o.output, format->format)
-                                      : writeGalleryIndex(o.htmlDir, entries, o.size, thumbHeight(o.size));
+                                      : gallery.finish(entries, o.size, thumbHeight(o.size));
   if (!written.ok) {
     written.report(o.htmlDir.empty() ? o.output : o.htmlDir);
     return 1;
