@@ -88,11 +88,13 @@ std::string displayName(const std::string& path) {
   return path == "-" ? "standard input" : fs::path(path).filename().string();
 }
 
-// What the gallery says of a MacPaint file beside its picture, from its bytes.
-void describeForGallery(const std::vector<uint8_t>& bytes, GalleryEntry* e, Image* patterns) {
+// What the gallery says of a MacPaint file beside its picture, from its
+// bytes (`salvaged`: its picture was recovered from damaged data).
+void describeForGallery(const std::vector<uint8_t>& bytes, bool salvaged, GalleryEntry* e, Image* patterns) {
   FileDetails details = readDetails(bytes.data(), static_cast<uint32_t>(bytes.size()));
   e->form = formText(details);
   e->fileBytes = bytes.size();
+  if (salvaged) e->note = salvageNote(details.rowsRecovered);
   if (details.macBinary) {
     const MacBinaryDetails& m = details.macBinaryHeader;
     e->macName = m.name;
@@ -129,10 +131,7 @@ Tile makeTile(const Module& module, const Options& o, const Candidate& c, const 
   std::vector<uint8_t> bytes;
   std::string error;
   Image patterns;
-  if (readMacPaintBytes(c.path, &bytes, &error)) {
-    describeForGallery(bytes, &e, &patterns);
-    if (tile.outcome.salvaged) e.note = salvageNote(salvageBytes(bytes).rows.rowsRecovered);
-  }
+  if (readMacPaintBytes(c.path, &bytes, &error)) describeForGallery(bytes, tile.outcome.salvaged, &e, &patterns);
   // A 2x thumbnail where the page has the pixels for it.
   Image thumbnail2x = 2 * o.size <= kPageWidth ? thumbnailOf(page, 2 * o.size, thumbHeight(2 * o.size)) : Image();
   Outcome written = gallery->addPicture(e, page, tile.thumbnail, thumbnail2x, patterns);
