@@ -213,11 +213,12 @@ TEST(Gallery, BuiltWholeAndSwappedInWritingOnlyItsOwnFiles) {
                            "gallery/extra.html"})
     EXPECT_FALSE(fs::exists(fs::symlink_status(dir.file(gone)))) << gone;
   EXPECT_EQ(textOf(dir.file("gallery/index.html")).find("b.mac"), std::string::npos);
-  // A folder of the user's is refused and left as it was; so is a link.
+  // A folder of the user's is refused and left as it was; so are a link and
+  // the folder the tool runs in.
   fs::create_directories(dir.file("mine"));
   pntg::test::writeFile(dir.file("mine/notes.txt"), {'x'});
   fs::create_directory_symlink("gallery", dir.file("link"));
-  for (const char* folder : {"mine", "link"}) {
+  for (const char* folder : {"mine", "link", "."}) {
     run = pntg::test::runPntg(dir, std::string("sheet art --html ") + folder);
     EXPECT_EQ(run.exit, 1) << folder;
     EXPECT_NE(run.err.find(std::string("pntg: ") + folder + ": "), std::string::npos) << run.err;
