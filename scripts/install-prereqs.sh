@@ -2,7 +2,8 @@
 # Installs what building, testing and benchmarking pntg needs on Debian 12:
 # the i386 architecture with a multilib compiler and i386 GoogleTest, Google
 # Benchmark and the image libraries the tool reads with (libpng,
-# libjpeg-turbo, giflib, libtiff, libwebp); LLVM's linker, which lays the
+# libjpeg-turbo, giflib, libtiff, libwebp), FreeType and fontconfig with
+# the DejaVu fonts for the contact sheet's labels; LLVM's linker, which lays the
 # tool's start-up code out together; clang with its runtime for libFuzzer;
 # netpbm, ImageMagick, GraphicsMagick, Pillow, libjpeg-turbo's and libwebp's
 # tools and macutils as independent peers for the cross-checks and
@@ -16,6 +17,7 @@ packages=(
   build-essential cmake ninja-build pkg-config g++-multilib lld
   libgtest-dev:i386 libgmock-dev:i386 libbenchmark-dev:i386 libpng-dev:i386 zlib1g-dev:i386
   libjpeg62-turbo-dev:i386 libgif-dev:i386 libtiff-dev:i386 libwebp-dev:i386
+  libfreetype-dev:i386 libfontconfig-dev:i386 fonts-dejavu-core  # the contact sheet's labels
   clang libclang-rt-14-dev clang-format  # clang-format: the format check of test.sh
   netpbm imagemagick graphicsmagick python3-pil libjpeg-turbo-progs webp macutils bsdutils
   chromium-headless-shell  # opens the HTML gallery of pntg sheet in a test

@@ -5,6 +5,7 @@
 
 #include <deque>
 
+#include "pictures/label_font.h"
 #include "support/macpaint_builder.h"
 #include "support/pnm_image.h"
 #include "support/samples.h"
@@ -25,10 +26,10 @@ std::vector<uint8_t> page(int blackRows) {
 }
 
 // The sheet of -s 64 -c 2: thumbnails of 64 x 80 in one-pixel frames,
-// 16-pixel margins and gaps, an 8-pixel label 4 pixels below each frame.
-constexpr int kW = 64, kH = 80;
+// 16-pixel margins and gaps, a 12-pixel label line 4 pixels below each frame.
+constexpr int kW = 64, kH = 80, kLabel = 12;
 int tileX(int i) { return 16 + 1 + i % 2 * (kW + 2 + 16); }
-int tileY(int i) { return 16 + 1 + i / 2 * (kH + 2 + 4 + 8 + 16); }
+int tileY(int i) { return 16 + 1 + i / 2 * (kH + 2 + 4 + kLabel + 16); }
 
 int countIn(const Picture& p, int x0, int y0, int w, int h, bool (*match)(uint8_t)) {
   int n = 0;
@@ -39,6 +40,7 @@ int countIn(const Picture& p, int x0, int y0, int w, int h, bool (*match)(uint8_
 }
 bool isBlack(uint8_t v) { return v == 0; }
 bool isWhite(uint8_t v) { return v == 255; }
+bool isDark(uint8_t v) { return v < 128; }
 
 TEST(Sheet, TilesAndLabelsWhereTheyShouldBe) {
   pntg::test::ScratchDir dir;
@@ -53,7 +55,7 @@ TEST(Sheet, TilesAndLabelsWhereTheyShouldBe) {
   EXPECT_EQ(run.err, "");
   Picture sheet = pntg::test::readPnm(pntg::test::readFile(dir.file("sheet.pgm")));
   ASSERT_EQ(sheet.width, 16 * 2 + 2 * (kW + 2) + 16);
-  ASSERT_EQ(sheet.height, 16 * 2 + 2 * (kH + 2 + 4 + 8) + 16);
+  ASSERT_EQ(sheet.height, 16 * 2 + 2 * (kH + 2 + 4 + kLabel) + 16);
   const struct {
     const char* name;
     int blackRows;  // of the thumbnail
@@ -65,10 +67,44 @@ TEST(Sheet, TilesAndLabelsWhereTheyShouldBe) {
     EXPECT_EQ(countIn(sheet, x, y + black, kW, kH - black, isWhite), kW * (kH - black));
     EXPECT_EQ(countIn(sheet, x - 1, y - 1, kW + 2, 1, isBlack), kW + 2) << "frame";
     EXPECT_EQ(countIn(sheet, x - 1, y + kH, kW + 2, 1, isBlack), kW + 2) << "frame";
-    EXPECT_GT(countIn(sheet, x, y + kH + 5, kW, 8, isBlack), 40) << "label";
+    EXPECT_GT(countIn(sheet, x, y + kH + 5, kW, kLabel, isDark), 40) << "label";
   }
   // The fourth place of the grid is empty paper.
-  EXPECT_EQ(countIn(sheet, tileX(3) - 1, tileY(3) - 1, kW + 2, kH + 14, isWhite), (kW + 2) * (kH + 14));
+  EXPECT_EQ(countIn(sheet, tileX(3) - 1, tileY(3) - 1, kW + 2, kH + 6 + kLabel, isWhite), (kW + 2) * (kH + 6 + kLabel));
+}
+
+// The label's pixels of tile i of a sheet of -s 64 -c 2.
+std::vector<uint8_t> labelOf(const Picture& sheet, int i) {
+  std::vector<uint8_t> label;
+  for (int y = tileY(i) + kH + 5; y < tileY(i) + kH + 5 + kLabel; ++y)
+    for (int x = tileX(i); x < tileX(i) + kW; ++x) label.push_back(sheet.at(x, y).r);
+  return label;
+}
+
+TEST(Sheet, LabelsDrawUtf8NamesInARealFontOrTheBuiltInOne) {
+  pntg::test::ScratchDir dir;
+  fs::create_directories(dir.file("art"));
+  // Sorted: "?.mac", "e.mac", "\xC3\xA9.mac" (é).
+  for (const char* name : {"?.mac", "e.mac", "\xC3\xA9.mac"})
+    pntg::test::writeFile(dir.file(std::string("art/") + name), page(0));
+  // An empty configuration: fontconfig finds no font, and the built-in font
+  // draws é as one '?'.
+  pntg::test::writeFile(dir.file("empty.conf"), {'<', 'f', 'o', 'n', 't', 'c', 'o', 'n', 'f', 'i', 'g', '/', '>'});
+  ToolRun run =
+      pntg::test::runCommand(dir, "FONTCONFIG_FILE=\"$PWD/empty.conf\" " + pntg::test::shellQuote(PNTG_TOOL_PATH) +
+                                      " sheet art -o builtin.pgm -c 2 -s 64");
+  ASSERT_EQ(run.exit, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  Picture builtin = pntg::test::readPnm(pntg::test::readFile(dir.file("builtin.pgm")));
+  EXPECT_EQ(labelOf(builtin, 2), labelOf(builtin, 0)) << "é drawn as '?'";
+  EXPECT_NE(labelOf(builtin, 1), labelOf(builtin, 0));
+  if (!pntg::tool::labelFontIsReal()) GTEST_SKIP() << "fontconfig finds no font here";
+  run = pntg::test::runPntg(dir, "sheet art -o real.pgm -c 2 -s 64");
+  ASSERT_EQ(run.exit, 0) << run.err;
+  Picture real = pntg::test::readPnm(pntg::test::readFile(dir.file("real.pgm")));
+  EXPECT_NE(labelOf(real, 2), labelOf(real, 0)) << "é drawn as itself";
+  EXPECT_NE(labelOf(real, 2), labelOf(real, 1));
+  EXPECT_NE(labelOf(real, 1), labelOf(builtin, 1)) << "in another font than the built-in one";
 }
 
 TEST(Sheet, NamedFilesThatFailAndNothingFound) {
@@ -177,11 +213,12 @@ TEST(Gallery, BuiltWholeAndSwappedInWritingOnlyItsOwnFiles) {
                            "gallery/extra.html"})
     EXPECT_FALSE(fs::exists(fs::symlink_status(dir.file(gone)))) << gone;
   EXPECT_EQ(textOf(dir.file("gallery/index.html")).find("b.mac"), std::string::npos);
-  // A folder of the user's is refused and left as it was; so is a link.
+  // A folder of the user's is refused and left as it was; so are a link and
+  // the folder the tool runs in.
   fs::create_directories(dir.file("mine"));
   pntg::test::writeFile(dir.file("mine/notes.txt"), {'x'});
   fs::create_directory_symlink("gallery", dir.file("link"));
-  for (const char* folder : {"mine", "link"}) {
+  for (const char* folder : {"mine", "link", "."}) {
     run = pntg::test::runPntg(dir, std::string("sheet art --html ") + folder);
     EXPECT_EQ(run.exit, 1) << folder;
     EXPECT_NE(run.err.find(std::string("pntg: ") + folder + ": "), std::string::npos) << run.err;

@@ -4,7 +4,7 @@
 // that the module's probe takes for a MacPaint file (by its content, not its
 // name) is on the sheet, in the order of the paths. Each page is decoded by
 // the module (files it refuses for their packed rows are salvaged), reduced
-// to a grey thumbnail and labelled with its name in the tool's bitmap font.
+// to a grey thumbnail and labelled with its name (pictures/label_font.h).
 #include <algorithm>
 #include <filesystem>
 
@@ -20,6 +20,7 @@
 #include "macpaint/salvage.h"
 #include "pictures/canvas.h"
 #include "pictures/gallery.h"
+#include "pictures/label_font.h"
 #include "pictures/pattern_sheet.h"
 #include "pictures/thumbnail.h"
 
@@ -35,7 +36,6 @@ constexpr int32_t kMinSize = 16, kDefaultSize = 144, kDefaultColumns = 6, kMaxCo
 constexpr int32_t kMargin = 16;
 constexpr int32_t kGap = 16;      // between tiles, both ways
 constexpr int32_t kLabelGap = 4;  // from the frame to the label
-constexpr int32_t kLabelHeight = 8;
 
 struct Options {
   int32_t columns = kDefaultColumns;
@@ -88,11 +88,13 @@ std::string displayName(const std::string& path) {
   return path == "-" ? "standard input" : fs::path(path).filename().string();
 }
 
-// What the gallery says of a MacPaint file beside its picture, from its bytes.
-void describeForGallery(const std::vector<uint8_t>& bytes, GalleryEntry* e, Image* patterns) {
+// What the gallery says of a MacPaint file beside its picture, from its
+// bytes (`salvaged`: its picture was recovered from damaged data).
+void describeForGallery(const std::vector<uint8_t>& bytes, bool salvaged, GalleryEntry* e, Image* patterns) {
   FileDetails details = readDetails(bytes.data(), static_cast<uint32_t>(bytes.size()));
   e->form = formText(details);
   e->fileBytes = bytes.size();
+  if (salvaged) e->note = salvageNote(details.rowsRecovered);
   if (details.macBinary) {
     const MacBinaryDetails& m = details.macBinaryHeader;
     e->macName = m.name;
@@ -129,10 +131,7 @@ Tile makeTile(const Module& module, const Options& o, const Candidate& c, const 
   std::vector<uint8_t> bytes;
   std::string error;
   Image patterns;
-  if (readMacPaintBytes(c.path, &bytes, &error)) {
-    describeForGallery(bytes, &e, &patterns);
-    if (tile.outcome.salvaged) e.note = salvageNote(salvageBytes(bytes).rows.rowsRecovered);
-  }
+  if (readMacPaintBytes(c.path, &bytes, &error)) describeForGallery(bytes, tile.outcome.salvaged, &e, &patterns);
   // A 2x thumbnail where the page has the pixels for it.
   Image thumbnail2x = 2 * o.size <= kPageWidth ? thumbnailOf(page, 2 * o.size, thumbHeight(2 * o.size)) : Image();
   Outcome written = gallery->addPicture(e, page, tile.thumbnail, thumbnail2x, patterns);
@@ -144,13 +143,13 @@ Image drawSheet(const std::vector<const Tile*>& tiles, const std::vector<std::st
   const int32_t n = static_cast<int32_t>(tiles.size());
   const int32_t columns = std::min(o.columns, n), rows = (n + columns - 1) / columns;
   const int32_t w = o.size, h = thumbHeight(o.size);
-  const int32_t pitchX = w + 2 + kGap, pitchY = h + 2 + kLabelGap + kLabelHeight + kGap;
+  const int32_t pitchX = w + 2 + kGap, pitchY = h + 2 + kLabelGap + kLabelLineHeight + kGap;
   Image sheet = makeCanvas(2 * kMargin + columns * pitchX - kGap, 2 * kMargin + rows * pitchY - kGap);
   for (int32_t i = 0; i < n; ++i) {
     const int32_t x = kMargin + 1 + i % columns * pitchX, y = kMargin + 1 + i / columns * pitchY;
     paste(&sheet, tiles[size_t(i)]->thumbnail, x, y);
     frameRect(&sheet, x, y, w, h, kInk);
-    drawText(&sheet, x, y + h + 1 + kLabelGap, fitText(names[size_t(i)], w), kInk);
+    drawLabel(&sheet, x, y + h + 1 + kLabelGap, fitLabel(names[size_t(i)], w), kInk);
   }
   return sheet;
 }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -237,10 +238,19 @@ GalleryBuilder::~GalleryBuilder() {
 }
 
 bool GalleryBuilder::start(const std::string& folder, std::string* error) {
-  const fs::path path = fs::path(folder).lexically_normal();
+  // "gallery/", "./gallery" and "." name folders by their own names.
+  fs::path path = fs::absolute(folder).lexically_normal();
+  if (!path.has_filename()) path = path.parent_path();
+  // The gallery's folder is replaced whole: never the one the tool runs in
+  // or one around it.
+  const fs::path here = fs::current_path().lexically_normal();
+  if (std::mismatch(path.begin(), path.end(), here.begin(), here.end()).first == path.end()) {
+    *error = "is the current folder or holds it; give a folder of its own";
+    return false;
+  }
   *error = replaceProblem(path);
   if (!error->empty()) return false;
-  fs::path parent = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+  const fs::path parent = path.parent_path();
   const std::string prefix = "." + path.filename().string() + ".pntg-";
   removeStaleFolders(parent, prefix);
   std::string name = (parent / (prefix + "XXXXXX")).string();
