@@ -13,6 +13,7 @@
 #include "cli/commands.h"
 #include "cli/progress.h"
 #include "cli/report.h"
+#include "commands/shared_options.h"
 #include "formats/image_file.h"
 #include "macpaint/macpaint_details.h"
 #include "macpaint/macpaint_load.h"
@@ -114,7 +115,7 @@ Tile makeTile(const Module& module, const Options& o, const Candidate& c, const 
   }
   for (const auto& [image, target] :
        {std::pair<const Image&, std::string>{page, e.page}, {tile.thumbnail, e.thumbnail}}) {
-    Outcome written = writeImageFile(image, (fs::path(o.htmlDir) / target).string(), ImageFormat::Png);
+    Outcome written = writeImageFile(image, (fs::path(o.htmlDir) / target).string(), *formatByName("png"));
     if (!written.ok) {
       tile.outcome = written;
       return tile;
@@ -186,10 +187,10 @@ int cmdSheet(const Args& args) {
   if (auto exit = parseCommandLine(commandLine(&o), args, &o.inputs)) return *exit;
   if (o.inputs.empty()) return reportUsage("sheet", "no files or folders given");
   if (o.output.empty() && o.htmlDir.empty()) return reportUsage("sheet", "give -o SHEET.png or --html DIR");
-  const ImageFormatInfo* format = nullptr;
+  const FileFormat* format = nullptr;
   if (!o.output.empty()) {
     std::string problem;
-    format = outputImageFormat(o.output, &problem);
+    format = outputFormat(o.output, {nullptr, formatByName("png"), false}, &problem);
     if (!format) return reportUsage("sheet", problem);
   } else {
     std::error_code ec;
@@ -234,7 +235,7 @@ int cmdSheet(const Args& args) {
     reportError(o.inputs.size() == 1 ? o.inputs[0] : "sheet", "no MacPaint file to show");
     return 1;
   }
-  Outcome written = o.htmlDir.empty() ? writeImageFile(drawSheet(shown, names, o), o.output, format->format)
+  Outcome written = o.htmlDir.empty() ? writeImageFile(drawSheet(shown, names, o), o.output, *format)
                                       : writeGalleryIndex(o.htmlDir, entries, o.size, thumbHeight(o.size));
   if (!written.ok) {
     written.report(o.htmlDir.empty() ? o.output : o.htmlDir);
