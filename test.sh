@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# ./test.sh: installs what is missing, builds the release and asan presets and
+# ./test.sh: installs what is missing, checks that the sources follow
+# .clang-format, builds the release and asan presets and
 # runs every test on both; then builds the fuzz targets and runs each briefly
 # from its seed corpus.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-prereqs.sh
+./scripts/check-format.sh
 jobs=$(nproc)
 for preset in release asan; do
   echo "== $preset" >&2

@@ -33,9 +33,9 @@ std::vector<ColorEntry> randomPalette(uint32_t seed) {
 
 // Converts a fresh copy of `source` every iteration; `check` sees the last result.
 template <class Check>
-void convertLoop(benchmark::State& state, const Bytes& source, size_t rowBytes, int32_t srcBits,
-                 int32_t dstBits, int32_t srcOrder, int32_t dstOrder, const ColorEntry* srcColors,
-                 const ColorEntry* dstColors, Check check) {
+void convertLoop(benchmark::State& state, const Bytes& source, size_t rowBytes, int32_t srcBits, int32_t dstBits,
+                 int32_t srcOrder, int32_t dstOrder, const ColorEntry* srcColors, const ColorEntry* dstColors,
+                 Check check) {
   Bytes row(rowBytes);
   for (auto _ : state) {
     std::memcpy(row.data(), source.data(), source.size());

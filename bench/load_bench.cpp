@@ -24,8 +24,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-int32_t PNTG_CDECL storeRow(void* userData, BitmapDesc*, const uint8_t* row, uint32_t, int32_t index, int32_t,
-                            void*) {
+int32_t PNTG_CDECL storeRow(void* userData, BitmapDesc*, const uint8_t* row, uint32_t, int32_t index, int32_t, void*) {
   std::memcpy(static_cast<uint8_t*>(userData) + index * pntg::test::kMacPaintRowBytes, row,
               pntg::test::kMacPaintRowBytes);
   return SUCCESS;
@@ -120,8 +119,8 @@ void loadLoop(benchmark::State& state, const std::vector<uint8_t>& image) {
     }
     osDeleteObject(bitmap.hPalette);
   }
-  double perLoad = std::chrono::duration<double>(Clock::now() - start).count() /
-                   static_cast<double>(state.iterations());
+  double perLoad =
+      std::chrono::duration<double>(Clock::now() - start).count() / static_cast<double>(state.iterations());
   if (stored != image) state.SkipWithError("stored rows differ from the image");
   state.counters["file_bytes"] = static_cast<double>(files.get("bench.mac")->size());
   state.counters["x_memcpy"] = perLoad / yardstick;
@@ -136,7 +135,9 @@ void BM_LoadLiteralHeavy(benchmark::State& state) { loadLoop(state, pntg::test::
 BENCHMARK(BM_LoadLiteralHeavy);
 
 // All white, one packet a row: the cost of a load beside its packets.
-void BM_LoadWhite(benchmark::State& state) { loadLoop(state, std::vector<uint8_t>(pntg::test::kMacPaintImageBytes, 0)); }
+void BM_LoadWhite(benchmark::State& state) {
+  loadLoop(state, std::vector<uint8_t>(pntg::test::kMacPaintImageBytes, 0));
+}
 BENCHMARK(BM_LoadWhite);
 
 }  // namespace

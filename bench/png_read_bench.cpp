@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/image_read.h"
+#include "formats/image_read.h"
 
 namespace {
 

@@ -72,8 +72,8 @@ void BM_ResizeNearestKernel(benchmark::State& state) {
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
   if (!resizedCorrectly(&target)) state.SkipWithError("wrong pixels");
-  state.counters["x_memcpy"] = seconds / double(state.iterations()) /
-                               memcpySeconds(size_t(target.bytesPerLine) * size_t(height));
+  state.counters["x_memcpy"] =
+      seconds / double(state.iterations()) / memcpySeconds(size_t(target.bytesPerLine) * size_t(height));
   bmpRelease(&target, 0);
   bmpFree(&source);
 }
@@ -99,7 +99,8 @@ void BM_BmpResizeNearest(benchmark::State& state) {
     state.ResumeTiming();
   }
   int32_t bytesPerLine = (width * 8 + 31) / 32 * 4;
-  state.counters["x_memcpy"] = seconds / double(state.iterations()) / memcpySeconds(size_t(bytesPerLine) * size_t(height));
+  state.counters["x_memcpy"] =
+      seconds / double(state.iterations()) / memcpySeconds(size_t(bytesPerLine) * size_t(height));
   bmpFree(&source);
 }
 BENCHMARK(BM_BmpResizeNearest)->Args({1500, 1000})->Args({12000, 8000})->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -25,8 +25,8 @@ struct Host {
   uint8_t conversion[16] = {};
   std::vector<uint8_t> wide;
 };
-int32_t PNTG_CDECL prepare(BitmapDesc*, void** state, int32_t, void** saveSlot, uint8_t** rowBuffer, int32_t,
-                           int32_t, int32_t, void** conversion) {
+int32_t PNTG_CDECL prepare(BitmapDesc*, void** state, int32_t, void** saveSlot, uint8_t** rowBuffer, int32_t, int32_t,
+                           int32_t, void** conversion) {
   Host* host = static_cast<Host*>(*saveSlot);
   *state = host;
   *rowBuffer = host->row;

@@ -34,9 +34,9 @@ constexpr int32_t kPageRowBytes = pntg::macpaint::kRowBytes;
 struct Stroke {
   int32_t start, length;
 };
-constexpr Stroke kStrokes[] = {{12, 2},  {40, 1},  {41, 3},   {90, 6},   {130, 1}, {160, 2},  {200, 12},
-                               {260, 1}, {290, 4}, {330, 2},  {371, 1},  {400, 9}, {452, 2},  {470, 1},
-                               {500, 3}, {530, 1}, {555, 16}, {573, 2}};
+constexpr Stroke kStrokes[] = {{12, 2},   {40, 1},  {41, 3},  {90, 6},  {130, 1},  {160, 2},
+                               {200, 12}, {260, 1}, {290, 4}, {330, 2}, {371, 1},  {400, 9},
+                               {452, 2},  {470, 1}, {500, 3}, {530, 1}, {555, 16}, {573, 2}};
 
 void setPixels(uint8_t* row, int32_t start, int32_t length) {
   for (int32_t x = start; x < start + length; ++x) row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
@@ -71,8 +71,8 @@ std::vector<uint8_t> lineArtPage() {
 }
 
 enum Kind { kSingle, kTiles, kSmallTiles, kCompressed, kGlobal, kTempFile };
-const char* const kKindNames[] = {"single mapping", "tiles", "tiles of 8 rows", "run-length rows",
-                                  "host global memory", "host temporary file"};
+const char* const kKindNames[] = {
+    "single mapping", "tiles", "tiles of 8 rows", "run-length rows", "host global memory", "host temporary file"};
 
 // A page bitmap of the kind; null when it could not be made.
 struct PageBitmap {
@@ -90,8 +90,7 @@ struct PageBitmap {
       case kCompressed: ok = bmpAlloc(&desc, ALLOC_COMPRESSED) == SUCCESS; break;
       case kGlobal: ok = pntg::test::makeHostGlobal(&desc, 0) && bmpLock(&desc) == 0; break;
       case kTempFile:
-        ok = pntg::test::makeHostTempFile(
-            &desc, (std::filesystem::temp_directory_path() / "pntg-bench-rows").string());
+        ok = pntg::test::makeHostTempFile(&desc, (std::filesystem::temp_directory_path() / "pntg-bench-rows").string());
         break;
     }
   }

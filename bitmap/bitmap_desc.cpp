@@ -19,8 +19,8 @@ constexpr int32_t kMaxDepth = 64;
 // pixel.
 struct DepthLayout {
   bool supported = false;
-  uint32_t wholeBytes = 1;     // bytes per pixel
-  uint32_t fractionNum = 0;    // plus (fractionNum x n) / fractionDen
+  uint32_t wholeBytes = 1;   // bytes per pixel
+  uint32_t fractionNum = 0;  // plus (fractionNum x n) / fractionDen
   uint32_t fractionDen = 1;
 };
 

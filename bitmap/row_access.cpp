@@ -22,9 +22,7 @@ constexpr int32_t kNoRows = -1;
 enum class Direction { Read, Write };
 
 // Storage that holds rows: allocated, and not allocated without storage.
-bool hasRows(const BitmapDesc* desc) {
-  return (desc->flags & BMP_ALLOCATED) && !(desc->flags & BMP_NO_STORAGE);
-}
+bool hasRows(const BitmapDesc* desc) { return (desc->flags & BMP_ALLOCATED) && !(desc->flags & BMP_NO_STORAGE); }
 
 RunStore* runStore(const BitmapDesc* desc) { return static_cast<RunStore*>(desc->pStorage); }
 
@@ -111,7 +109,8 @@ int32_t tileCopy(BitmapDesc* desc, uint8_t* buffer, int32_t row, int32_t column,
 int32_t readPacked(BitmapDesc* desc, void* buffer, int32_t row, int32_t column, int32_t bytes) {
   if (!hasRows(desc)) return kNoRows;
   if (desc->flags & BMP_COMPRESSED) return runRead(desc, buffer, &runStore(desc)->rows[row], column, bytes);
-  if (desc->flags & BMP_TILED) return tileCopy<Direction::Read>(desc, static_cast<uint8_t*>(buffer), row, column, bytes);
+  if (desc->flags & BMP_TILED)
+    return tileCopy<Direction::Read>(desc, static_cast<uint8_t*>(buffer), row, column, bytes);
   uint32_t offset = rowOffset(desc, row) + bytesForPixels(desc->bitsPerPixel, static_cast<uint32_t>(column));
   return linearCopy<Direction::Read>(desc, static_cast<uint8_t*>(buffer), offset, bytes);
 }

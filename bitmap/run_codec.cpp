@@ -176,8 +176,8 @@ extern "C" int32_t runDecode(const uint16_t* runs, uint8_t* dst, uint32_t skip, 
   return 1;
 }
 
-extern "C" void runEncode(uint16_t** cursor, int32_t* nextValue, int32_t initial, int32_t value,
-                          const uint8_t* src, uint32_t pixels, uint32_t trail, int32_t trailValue) {
+extern "C" void runEncode(uint16_t** cursor, int32_t* nextValue, int32_t initial, int32_t value, const uint8_t* src,
+                          uint32_t pixels, uint32_t trail, int32_t trailValue) {
   RunBuilder builder(*cursor, initial, value);
   uint32_t whole = pixels / 8;
   for (uint32_t i = 0; i < whole;) {

@@ -80,9 +80,8 @@ int32_t poolGrow(RunPool** poolRef, uint32_t size) {
   RunPool* pool = *poolRef;
   uint32_t l = pool->lastBlock;
   const RunPoolBlock* last = at(pool, l);
-  const pntg::CheckedSize needed =
-      last->inUse ? pntg::CheckedSize(pool->poolSize).plus(size).plus(POOL_BLOCK_HEADER)
-                  : pntg::CheckedSize(pool->poolSize).plus(size - last->dataSize);
+  const pntg::CheckedSize needed = last->inUse ? pntg::CheckedSize(pool->poolSize).plus(size).plus(POOL_BLOCK_HEADER)
+                                               : pntg::CheckedSize(pool->poolSize).plus(size - last->dataSize);
   const pntg::CheckedSize newSize =
       needed.ok() ? pntg::CheckedSize(pntg::divideRoundingUp(needed.value(), POOL_STEP)).times(POOL_STEP) : needed;
   if (!newSize.within(kMaxPoolSize)) return 0;
@@ -168,8 +167,7 @@ extern "C" uint32_t poolRealloc(RunPool** poolRef, uint32_t x, uint32_t bytes) {
     return x;
   }
   uint32_t n = block->next;
-  if (n && !at(pool, n)->inUse &&
-      uint64_t{at(pool, n)->dataSize} + block->dataSize + POOL_BLOCK_HEADER >= size) {
+  if (n && !at(pool, n)->inUse && uint64_t{at(pool, n)->dataSize} + block->dataSize + POOL_BLOCK_HEADER >= size) {
     poolMergeNext(pool, x);
     poolSplit(pool, x, size);
     return x;

@@ -18,11 +18,13 @@ constexpr uint32_t kKindFlags = BMP_LOCKED | BMP_NO_STORAGE | BMP_GLOBAL | BMP_T
 
 bool isValidMode(uint32_t mode) {
   switch (mode) {
-    case ALLOC_AUTO: case ALLOC_NONE: case ALLOC_TILED: case ALLOC_SINGLE:
-    case ALLOC_AUTO_128: case ALLOC_AUTO_256:
-      return true;
-    default:
-      return false;
+    case ALLOC_AUTO:
+    case ALLOC_NONE:
+    case ALLOC_TILED:
+    case ALLOC_SINGLE:
+    case ALLOC_AUTO_128:
+    case ALLOC_AUTO_256: return true;
+    default: return false;
   }
 }
 

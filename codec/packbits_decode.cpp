@@ -13,7 +13,7 @@
 
 #include <cstring>
 
-#include "codec/packbits_fast.h"
+#include "pntg/packbits_fast.h"
 
 namespace pntg::packbits {
 

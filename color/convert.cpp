@@ -32,8 +32,7 @@ constexpr std::array<Kernel, 65> makeKernels() {
 constexpr std::array<Kernel, 65> kKernels = makeKernels();
 
 // A window flag whose window covers the whole depth is dropped.
-uint32_t dropWholeWindow(uint32_t flags, uint32_t bit, int32_t depth, int32_t lowBit,
-                         int32_t highBit) {
+uint32_t dropWholeWindow(uint32_t flags, uint32_t bit, int32_t depth, int32_t lowBit, int32_t highBit) {
   if ((flags & bit) && lowBit <= 0 && (highBit == depth - 1 || highBit < 0)) flags &= ~bit;
   return flags;
 }
@@ -43,9 +42,9 @@ uint32_t dropWholeWindow(uint32_t flags, uint32_t bit, int32_t depth, int32_t lo
 
 using namespace pntg::color;
 
-int32_t cvtRow(void* row, int32_t count, int32_t srcBits, int32_t dstBits, int32_t srcOrder,
-               int32_t dstOrder, const ColorEntry* srcColors, const ColorEntry* dstColors,
-               uint32_t flags, int32_t lowBit, int32_t highBit) {
+int32_t cvtRow(void* row, int32_t count, int32_t srcBits, int32_t dstBits, int32_t srcOrder, int32_t dstOrder,
+               const ColorEntry* srcColors, const ColorEntry* dstColors, uint32_t flags, int32_t lowBit,
+               int32_t highBit) {
   if (!row || count < 1) return ERR_INV_PARAM;
 
   flags &= ~uint32_t(CVT_SRC_GRAY | CVT_DST_GRAY);
@@ -63,7 +62,16 @@ int32_t cvtRow(void* row, int32_t count, int32_t srcBits, int32_t dstBits, int32
   flags = dropWholeWindow(flags, CVT_DST_WINDOW, dstBits, lowBit, highBit);
 
   if (srcBits < 0 || srcBits >= int32_t(kKernels.size()) || !kKernels[srcBits]) return ERR_INV_PARAM;
-  const CvtArgs args{static_cast<uint8_t*>(row), count, srcBits, dstBits, srcOrder, dstOrder,
-                     srcColors, dstColors, flags, lowBit, highBit};
+  const CvtArgs args{static_cast<uint8_t*>(row),
+                     count,
+                     srcBits,
+                     dstBits,
+                     srcOrder,
+                     dstOrder,
+                     srcColors,
+                     dstColors,
+                     flags,
+                     lowBit,
+                     highBit};
   return kKernels[srcBits](args);
 }

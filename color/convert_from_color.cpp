@@ -20,14 +20,15 @@ struct Channels {
 
 // Channel width in bits of a colour source of W bits.
 template <int W>
-constexpr int kChannelBits = W == 16 ? 5 : W <= 32 ? 8 : 16;
+constexpr int kChannelBits = W == 16   ? 5
+                             : W <= 32 ? 8
+                                       : 16;
 
 template <int W>
 inline Channels channelsOf(RawPixel<W> raw, bool bgr) {
   constexpr int unit = kChannelBits<W>;
   constexpr uint32_t m = (uint32_t(1) << unit) - 1;
-  const uint32_t first = uint32_t(raw) & m, green = uint32_t(raw >> unit) & m,
-                 last = uint32_t(raw >> (2 * unit)) & m;
+  const uint32_t first = uint32_t(raw) & m, green = uint32_t(raw >> unit) & m, last = uint32_t(raw >> (2 * unit)) & m;
   Channels c = bgr ? Channels{last, green, first} : Channels{first, green, last};
   if constexpr (W == 16) c = {rgb555Widen(c.red), rgb555Widen(c.green), rgb555Widen(c.blue)};
   return c;

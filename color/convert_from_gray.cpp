@@ -24,23 +24,22 @@ namespace {
 // Top bits kept of the source window for destination K without a table.
 constexpr int32_t keptBits(Dst k) {
   switch (k) {
-    case Dst::Gray16: case Dst::Rgb48: case Dst::Rgb64: return 16;
+    case Dst::Gray16:
+    case Dst::Rgb48:
+    case Dst::Rgb64: return 16;
     case Dst::Gray12: return 12;
     default: return 8;
   }
 }
 
-inline uint32_t scale(uint32_t v, uint32_t mask, uint32_t full) {
-  return mask >= full ? v : v * full / mask;
-}
+inline uint32_t scale(uint32_t v, uint32_t mask, uint32_t full) { return mask >= full ? v : v * full / mask; }
 
 // The whole source value of SrcBits bits brought to the destination window:
 // low bits dropped, or scaled up when the window is wider than the source.
 template <int SrcBits>
 inline uint32_t wholeToWindow(uint32_t pixel, const Target& t) {
   const int32_t n = t.gray.bits;
-  const uint32_t v = n <= SrcBits ? pixel >> (SrcBits - n)
-                                  : pixel * t.gray.mask / ((uint32_t(1) << SrcBits) - 1);
+  const uint32_t v = n <= SrcBits ? pixel >> (SrcBits - n) : pixel * t.gray.mask / ((uint32_t(1) << SrcBits) - 1);
   return v << t.gray.shift;
 }
 
@@ -53,8 +52,7 @@ int32_t convertGray(const CvtArgs& a) {
   const ColorEntry* lut = SrcW == 12 && grayTarget ? nullptr : a.srcColors;
 
   GrayWindow src;
-  if (!grayWindowOf(SrcW, lut ? SrcW : keptBits(t.kind), srcWindow ? a.lowBit : -1,
-                    srcWindow ? a.highBit : -1, src)) {
+  if (!grayWindowOf(SrcW, lut ? SrcW : keptBits(t.kind), srcWindow ? a.lowBit : -1, srcWindow ? a.highBit : -1, src)) {
     return ERR_INV_PARAM;
   }
   if (!lut && !srcWindow && !t.window && grayTarget && t.bits == SrcW) return SUCCESS;  // same grey

@@ -21,8 +21,7 @@ int32_t convertSmallDomain(const CvtArgs& a, const ColorEntry* colors, uint32_t 
   Target t;
   if (const int32_t status = resolveTarget(a, t); status != SUCCESS) return status;
   if (a.srcBits == GRAY8 && t.kind == Dst::Gray8) return SUCCESS;
-  if (t.kind == Dst::Index && a.srcBits == a.dstBits &&
-      std::memcmp(colors, t.palette, 4 * domain) == 0) {
+  if (t.kind == Dst::Index && a.srcBits == a.dstBits && std::memcmp(colors, t.palette, 4 * domain) == 0) {
     return SUCCESS;
   }
 

@@ -9,7 +9,14 @@ int32_t resolveTarget(const CvtArgs& a, Target& t) {
   const bool gray = (a.flags & CVT_DST_GRAY) != 0;
   switch (a.dstBits) {
     case GRAY8: t.kind = Dst::Gray8; break;
-    case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 8:
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
       t.kind = Dst::Index;
       t.paletteSize = uint32_t(1) << a.dstBits;
       t.palette = a.dstColors ? a.dstColors : defaultPalette(a.dstBits);

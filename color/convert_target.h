@@ -32,12 +32,12 @@ enum class Dst : uint8_t { Index, Gray8, Gray12, Gray16, Rgb555, Rgb24, Rgb32, R
 
 struct Target {
   Dst kind;
-  int32_t bits;                // depth code
-  bool bgr;                    // colour destinations: blue first in memory
-  bool window;                 // grey 12/16: CVT_DST_WINDOW in force
-  GrayWindow gray;             // grey 12/16: bits written and their place
-  const ColorEntry* palette;   // index destinations: the palette or its default
-  uint32_t paletteSize;        // 2^bits
+  int32_t bits;               // depth code
+  bool bgr;                   // colour destinations: blue first in memory
+  bool window;                // grey 12/16: CVT_DST_WINDOW in force
+  GrayWindow gray;            // grey 12/16: bits written and their place
+  const ColorEntry* palette;  // index destinations: the palette or its default
+  uint32_t paletteSize;       // 2^bits
 };
 
 // Resolves the destination of a call, its grey window and palette.
@@ -86,9 +86,7 @@ inline uint32_t grayFrom8(uint32_t level, const Target& t) {
 }
 
 // A 16-bit grey level brought to the window's top bits and put in its place.
-inline uint32_t grayFrom16(uint32_t level, const Target& t) {
-  return (level >> (16 - t.gray.bits)) << t.gray.shift;
-}
+inline uint32_t grayFrom16(uint32_t level, const Target& t) { return (level >> (16 - t.gray.bits)) << t.gray.shift; }
 
 // Three channels placed in the destination order: the first channel of the
 // order in the lowest unit, green in the middle. `unit` is the channel width.

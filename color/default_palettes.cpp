@@ -24,13 +24,11 @@ struct ChannelSplit {
   int blueLevels, greenLevels, redLevels;
 };
 constexpr ChannelSplit kSplit[9] = {
-    {0, 0, 0}, {0, 0, 0}, {0, 0, 0},
-    {2, 2, 2},  // 3 bits: one bit each
-    {0, 0, 0},
-    {2, 4, 4},  // 5 bits
-    {4, 4, 4},  // 6 bits
-    {4, 8, 4},  // 7 bits
-    {4, 8, 8},  // 8 bits
+    {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {2, 2, 2},  // 3 bits: one bit each
+    {0, 0, 0}, {2, 4, 4},                        // 5 bits
+    {4, 4, 4},                                   // 6 bits
+    {4, 8, 4},                                   // 7 bits
+    {4, 8, 8},                                   // 8 bits
 };
 
 struct Rgb {
@@ -39,15 +37,12 @@ struct Rgb {
 // The 16 colours of the 4-bit palette: black, the eight darks at 128 (red
 // bit 0, green bit 1, blue bit 2), silver, and the seven brights at 255.
 constexpr Rgb kSixteen[16] = {
-    {0, 0, 0},     {128, 0, 0},   {0, 128, 0},   {128, 128, 0},
-    {0, 0, 128},   {128, 0, 128}, {0, 128, 128}, {128, 128, 128},
-    {192, 192, 192}, {255, 0, 0}, {0, 255, 0},   {255, 255, 0},
-    {0, 0, 255},   {255, 0, 255}, {0, 255, 255}, {255, 255, 255},
+    {0, 0, 0},     {128, 0, 0},     {0, 128, 0},     {128, 128, 0},   {0, 0, 128}, {128, 0, 128},
+    {0, 128, 128}, {128, 128, 128}, {192, 192, 192}, {255, 0, 0},     {0, 255, 0}, {255, 255, 0},
+    {0, 0, 255},   {255, 0, 255},   {0, 255, 255},   {255, 255, 255},
 };
 
-constexpr ColorEntry entry(uint8_t red, uint8_t green, uint8_t blue) {
-  return ColorEntry{blue, green, red, 0};
-}
+constexpr ColorEntry entry(uint8_t red, uint8_t green, uint8_t blue) { return ColorEntry{blue, green, red, 0}; }
 
 constexpr Palette makeDefault(int bits) {
   Palette p{};
@@ -64,8 +59,7 @@ constexpr Palette makeDefault(int bits) {
       const int blue = i % s.blueLevels;
       const int green = (i / s.blueLevels) % s.greenLevels;
       const int red = i / (s.blueLevels * s.greenLevels);
-      p[i] = entry(levelsOf(s.redLevels)[red], levelsOf(s.greenLevels)[green],
-                   levelsOf(s.blueLevels)[blue]);
+      p[i] = entry(levelsOf(s.redLevels)[red], levelsOf(s.greenLevels)[green], levelsOf(s.blueLevels)[blue]);
     }
   }
   return p;
@@ -93,8 +87,6 @@ static_assert(kColorCube[215].red == 255 && kColorCube[43].green == 51);
 
 }  // namespace
 
-const ColorEntry* defaultPalette(int32_t bits) {
-  return bits >= 1 && bits <= 8 ? kDefaults[bits].data() : nullptr;
-}
+const ColorEntry* defaultPalette(int32_t bits) { return bits >= 1 && bits <= 8 ? kDefaults[bits].data() : nullptr; }
 
 const ColorEntry* colorCube(void) { return kColorCube.data(); }

@@ -30,18 +30,16 @@ void releaseState(DitherState* s) {
 // is empty or outside the depth, or a lookup table too short for it.
 bool grayWindowOfDesc(const BitmapDesc& desc, GrayWindow& w) {
   const bool lut = bmpHasGrayLut(&desc);
-  if (!grayWindowOf(desc.bitsPerPixel, lut ? desc.bitsPerPixel : 8, desc.grayLowBit,
-                    desc.grayHighBit, w)) {
+  if (!grayWindowOf(desc.bitsPerPixel, lut ? desc.bitsPerPixel : 8, desc.grayLowBit, desc.grayHighBit, w)) {
     return false;
   }
   return !lut || (desc.grayLutCount > 0 && uint32_t(desc.grayLutCount) > w.mask);
 }
 
-int32_t createState(BitmapDesc& desc, const ColorEntry* palette, int32_t colorCount,
-                    int32_t paletteBits, int32_t* cache, DitherState*& out) {
-  if (!bmpDepthSupported(desc.bitsPerPixel) || colorCount < 1 || colorCount > 256 ||
-      paletteBits < 1 || paletteBits > 8 || desc.width < 1 ||
-      uint32_t(desc.ditherMethod) >= DITHER_METHOD_COUNT) {
+int32_t createState(BitmapDesc& desc, const ColorEntry* palette, int32_t colorCount, int32_t paletteBits,
+                    int32_t* cache, DitherState*& out) {
+  if (!bmpDepthSupported(desc.bitsPerPixel) || colorCount < 1 || colorCount > 256 || paletteBits < 1 ||
+      paletteBits > 8 || desc.width < 1 || uint32_t(desc.ditherMethod) >= DITHER_METHOD_COUNT) {
     return ERR_INV_PARAM;
   }
   GrayWindow gray{};
@@ -109,8 +107,8 @@ int32_t createState(BitmapDesc& desc, const ColorEntry* palette, int32_t colorCo
 
 using namespace pntg::color;
 
-int32_t ditherCreate(BitmapDesc* desc, const ColorEntry* palette, int32_t colorCount,
-                     int32_t paletteBits, int32_t* cache) {
+int32_t ditherCreate(BitmapDesc* desc, const ColorEntry* palette, int32_t colorCount, int32_t paletteBits,
+                     int32_t* cache) {
   if (!desc) return ERR_INV_PARAM;
   DitherState* s = nullptr;
   const int32_t status = createState(*desc, palette, colorCount, paletteBits, cache, s);

@@ -17,10 +17,10 @@ namespace pntg::color {
 // (truncating toward zero).
 struct DiffusionKernel {
   int32_t divisor;
-  int32_t lines;          // rows below that receive error: error lines kept
-  int32_t pad;            // farthest column reached left or right: entries on each side of a line
-  int8_t sameRow[2];      // weights for x+1, x+2
-  int8_t below[3][7];     // rows y+1 .. y+3, columns x-3 .. x+3
+  int32_t lines;       // rows below that receive error: error lines kept
+  int32_t pad;         // farthest column reached left or right: entries on each side of a line
+  int8_t sameRow[2];   // weights for x+1, x+2
+  int8_t below[3][7];  // rows y+1 .. y+3, columns x-3 .. x+3
 };
 
 constexpr DiffusionKernel kDiffusion[DITHER_METHOD_COUNT] = {
@@ -34,8 +34,7 @@ constexpr DiffusionKernel kDiffusion[DITHER_METHOD_COUNT] = {
     // Sierra:           X 5 3 / 2 4 5 4 2 / 0 2 3 2 0
     {32, 2, 2, {5, 3}, {{0, 2, 4, 5, 4, 2, 0}, {0, 0, 2, 3, 2, 0, 0}}},
     // Stevenson-Arce: X . 32 / 12 . 26 . 30 . 16 / . 12 . 26 . 12 . / 5 . 12 . 12 . 5
-    {200, 3, 3, {0, 32},
-     {{12, 0, 26, 0, 30, 0, 16}, {0, 12, 0, 26, 0, 12, 0}, {5, 0, 12, 0, 12, 0, 5}}},
+    {200, 3, 3, {0, 32}, {{12, 0, 26, 0, 30, 0, 16}, {0, 12, 0, 26, 0, 12, 0}, {5, 0, 12, 0, 12, 0, 5}}},
     // Jarvis, Judice and Ninke: X 7 5 / 3 5 7 5 3 / 1 3 5 3 1
     {48, 2, 2, {7, 5}, {{0, 3, 5, 7, 5, 3, 0}, {0, 1, 3, 5, 3, 1, 0}}},
     {},  // DITHER_ORDERED
@@ -61,10 +60,10 @@ using ThresholdMatrix = uint8_t[8][8];
 
 // Ordered dithering: threshold t = matrix[row counter mod 8][x mod 8].
 constexpr ThresholdMatrix kOrderedMatrix = {
-    {0, 128, 32, 160, 8, 136, 40, 168},     {192, 64, 224, 96, 200, 72, 232, 104},
-    {48, 176, 16, 144, 56, 184, 24, 152},   {236, 112, 208, 80, 244, 120, 216, 88},
-    {12, 140, 44, 172, 4, 132, 36, 164},    {204, 76, 232, 108, 196, 68, 228, 100},
-    {60, 188, 28, 156, 52, 180, 20, 148},   {248, 124, 220, 92, 240, 116, 212, 84},
+    {0, 128, 32, 160, 8, 136, 40, 168},   {192, 64, 224, 96, 200, 72, 232, 104},
+    {48, 176, 16, 144, 56, 184, 24, 152}, {236, 112, 208, 80, 244, 120, 216, 88},
+    {12, 140, 44, 172, 4, 132, 36, 164},  {204, 76, 232, 108, 196, 68, 228, 100},
+    {60, 188, 28, 156, 52, 180, 20, 148}, {248, 124, 220, 92, 240, 116, 212, 84},
 };
 
 constexpr ThresholdMatrix kClusteredMatrix = {

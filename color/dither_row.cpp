@@ -150,7 +150,7 @@ constexpr int kKinds = PALETTE_COLOR_CUBE + 1;
 template <int Channels, int Method, int32_t... Kinds>
 constexpr std::array<ChunkMapper, kKinds> mappersOf(std::integer_sequence<int32_t, Kinds...>) {
   // Only error diffusion has channels to carry.
-  return {mapChunk<Method, Kinds, isDiffusion(Method) ? Channels : 3>...};
+  return {mapChunk < Method, Kinds, isDiffusion(Method) ? Channels : 3 > ...};
 }
 template <int Channels, int... Methods>
 constexpr std::array<std::array<ChunkMapper, kKinds>, DITHER_METHOD_COUNT> mappersFor(
@@ -193,9 +193,8 @@ void packIndexes(const uint8_t* indexes, uint8_t* row, uint32_t start, uint32_t 
 static_assert(kChunk % 8 == 0, "chunks start on byte boundaries at every depth");
 
 using Packer = void (*)(const uint8_t*, uint8_t*, uint32_t, uint32_t);
-constexpr Packer kPackers[9] = {nullptr,         packIndexes<1>, packIndexes<2>,
-                                packIndexes<3>,  packIndexes<4>, packIndexes<5>,
-                                packIndexes<6>,  packIndexes<7>, packIndexes<8>};
+constexpr Packer kPackers[9] = {nullptr,        packIndexes<1>, packIndexes<2>, packIndexes<3>, packIndexes<4>,
+                                packIndexes<5>, packIndexes<6>, packIndexes<7>, packIndexes<8>};
 
 // The pads of the error lines collect what fell past the row's ends; they
 // are emptied so it cannot build up from row to row.

@@ -50,8 +50,7 @@ void readColor(const DitherSource& f, const uint8_t* row, uint32_t start, uint32
     } else if constexpr (W <= 32) {
       first = raw & 0xFF, green = raw >> 8 & 0xFF, last = raw >> 16 & 0xFF;
     } else {
-      first = uint32_t(raw >> 8) & 0xFF, green = uint32_t(raw >> 24) & 0xFF,
-      last = uint32_t(raw >> 40) & 0xFF;
+      first = uint32_t(raw >> 8) & 0xFF, green = uint32_t(raw >> 24) & 0xFF, last = uint32_t(raw >> 40) & 0xFF;
     }
     if (f.bgr) put(out, last, green, first);
     else put(out, first, green, last);

@@ -28,8 +28,7 @@ DitherSource ditherSourceOf(const BitmapDesc& desc, const DitherState& s);
 //   16 bits, colour   RGB555, channels widened to 8 bits
 //   24, 32 bits       bytes 0..2 (blue first in order 1, red first otherwise)
 //   48, 64 bits       the high bytes of the first three channels
-void readRgb(const DitherSource& format, const uint8_t* row, uint32_t start, uint32_t n,
-             uint8_t* rgb);
+void readRgb(const DitherSource& format, const uint8_t* row, uint32_t start, uint32_t n, uint8_t* rgb);
 
 }  // namespace pntg::color
 

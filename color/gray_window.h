@@ -17,8 +17,7 @@ struct GrayWindow {
 // highBit as depth - 1), keeping at most its top maxBits bits. False, with
 // `window` untouched, when the window is empty or reaches past the depth:
 // such a window would give a mask of 0 or a shift beyond the pixel.
-bool grayWindowOf(int32_t depth, int32_t maxBits, int32_t lowBit, int32_t highBit,
-                  GrayWindow& window);
+bool grayWindowOf(int32_t depth, int32_t maxBits, int32_t lowBit, int32_t highBit, GrayWindow& window);
 
 }  // namespace pntg::color
 

@@ -37,8 +37,7 @@ constexpr RawPixel<W> kFieldMask = W >= 64 ? ~RawPixel<W>(0) : (RawPixel<W>(1) <
 template <int W>
 struct FieldAt {
   uint32_t byte, bit;
-  explicit FieldAt(uint32_t i)
-      : byte((i >> 3) * W + (((i & 7) * W) >> 3)), bit(((i & 7) * W) & 7) {}
+  explicit FieldAt(uint32_t i) : byte((i >> 3) * W + (((i & 7) * W) >> 3)), bit(((i & 7) * W) & 7) {}
 };
 
 template <int W>

@@ -16,9 +16,7 @@ namespace pntg::color {
 int32_t sizeClassBits(int32_t colorCount);
 
 // The built-in palette of the size class (the default palette of its bits).
-inline const ColorEntry* builtInPalette(int32_t colorCount) {
-  return defaultPalette(sizeClassBits(colorCount));
-}
+inline const ColorEntry* builtInPalette(int32_t colorCount) { return defaultPalette(sizeClassBits(colorCount)); }
 
 // The kind of a target palette (`palette` may be null for the built-in
 // palette of its size class). A built-in formula is used only when the

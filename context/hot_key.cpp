@@ -37,22 +37,20 @@ extern "C" int32_t hotKeySet(int32_t vk, uint32_t modifiers, HotKeyCallback call
   context->hotKeyModifiers = modifiers;
   context->hotKeyCallback = callback;
   context->hotKeyUserData = userData;
-  context->hotKeyWindow = osCreateWindow(OS_WS_EX_TOPMOST, HOTKEY_CLASS_NAME, nullptr,
-                                         static_cast<uint32_t>(OS_WS_POPUP), 0, 0, kWindowSize,
-                                         kWindowSize, 0, 0, osModuleHandle(), nullptr);
+  context->hotKeyWindow =
+      osCreateWindow(OS_WS_EX_TOPMOST, HOTKEY_CLASS_NAME, nullptr, static_cast<uint32_t>(OS_WS_POPUP), 0, 0,
+                     kWindowSize, kWindowSize, 0, 0, osModuleHandle(), nullptr);
   return context->hotKeyWindow ? SUCCESS : ERR_HOTKEY_WINDOW;
 }
 
 // Messages reach the procedure on the thread that owns the window, so the
 // calling thread's context is the window's.
-extern "C" int32_t PNTG_CDECL hotKeyWndProc(uint32_t window, uint32_t message, uint32_t wParam,
-                                            int32_t lParam) {
+extern "C" int32_t PNTG_CDECL hotKeyWndProc(uint32_t window, uint32_t message, uint32_t wParam, int32_t lParam) {
   switch (message) {
     case OS_WM_CREATE: {
       ThreadContext* context = ctxGet();
       if (context->hotKeyVk > 0 &&
-          !osRegisterHotKey(window, HOTKEY_ID, context->hotKeyModifiers,
-                            static_cast<uint32_t>(context->hotKeyVk))) {
+          !osRegisterHotKey(window, HOTKEY_ID, context->hotKeyModifiers, static_cast<uint32_t>(context->hotKeyVk))) {
         return -1;  // the creation fails
       }
       return 0;
@@ -61,13 +59,11 @@ extern "C" int32_t PNTG_CDECL hotKeyWndProc(uint32_t window, uint32_t message, u
       if (wParam != HOTKEY_ID) return 0;
       ThreadContext* context = ctxGet();
       if (context->hotKeyCallback &&
-          context->hotKeyCallback(context->hotKeyVk, context->hotKeyModifiers,
-                                  context->hotKeyUserData) != 1) {
+          context->hotKeyCallback(context->hotKeyVk, context->hotKeyModifiers, context->hotKeyUserData) != 1) {
         osDestroyWindow(window);  // the context keeps the old handle
       }
       return 0;
     }
-    default:
-      return osDefWindowProc(window, message, wParam, lParam);
+    default: return osDefWindowProc(window, message, wParam, lParam);
   }
 }

@@ -54,6 +54,7 @@ class SpinGuard {
   ~SpinGuard() { spinRelease(counter_); }
   SpinGuard(const SpinGuard&) = delete;
   SpinGuard& operator=(const SpinGuard&) = delete;
+
  private:
   volatile int32_t* counter_;
 };

@@ -41,8 +41,8 @@ uint32_t shareMode(uint32_t mode) {
 
 extern "C" int32_t PNTG_CDECL sysOpen(const char* fileName, uint32_t flags, uint32_t mode, void*) {
   const AccessRule& rule = kAccessByMode[flags & IO_ACCESS_MASK];
-  uint32_t handle = osCreateFile(fileName, rule.desiredAccess, shareMode(mode),
-                                 creationDisposition(flags), rule.attributes);
+  uint32_t handle =
+      osCreateFile(fileName, rule.desiredAccess, shareMode(mode), creationDisposition(flags), rule.attributes);
   return handle == OS_INVALID_HANDLE ? -1 : static_cast<int32_t>(handle);
 }
 

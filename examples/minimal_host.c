@@ -54,8 +54,8 @@ static int32_t PNTG_CDECL hostClose(int32_t handle, void* user) {
 }
 
 /* ---- Loading: the row callback stores each 72-byte row in the bitmap ---- */
-static int32_t PNTG_CDECL storeRow(void* user, BitmapDesc* bitmap, const uint8_t* row, uint32_t flags,
-                                   int32_t index, int32_t count, void* arg) {
+static int32_t PNTG_CDECL storeRow(void* user, BitmapDesc* bitmap, const uint8_t* row, uint32_t flags, int32_t index,
+                                   int32_t count, void* arg) {
   (void)user, (void)flags, (void)count, (void)arg;
   /* The first row: the module has given the bitmap its size; the host makes
    * its storage. */

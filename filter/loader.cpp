@@ -4,7 +4,6 @@
 // palette) and leaves storing the rows to the callback.
 #include <cstring>
 
-#include "codec/packbits_fast.h"
 #include "filter/entry_frame.h"
 #include "filter/macpaint_format.h"
 #include "pntg/context.h"
@@ -12,6 +11,7 @@
 #include "pntg/heap.h"
 #include "pntg/macpaint.h"
 #include "pntg/packbits.h"
+#include "pntg/packbits_fast.h"
 #include "pntg/palette.h"
 
 namespace {
@@ -45,8 +45,7 @@ bool isAcceptedDepth(int32_t bitsPerPixel) {
 void prepareBitmap(BitmapDesc* bitmap, int32_t pixelOrderOnEntry) {
   if (!(bitmap->flags & BMP_ALLOCATED)) bmpInit(bitmap, mp::kWidth, mp::kHeight, 1);
   bitmap->orientation = ORIENTATION_TOP_FIRST;
-  bitmap->pixelOrder =
-      pixelOrderOnEntry == ORDER_RGB || pixelOrderOnEntry == ORDER_BGR ? pixelOrderOnEntry : ORDER_BGR;
+  bitmap->pixelOrder = pixelOrderOnEntry == ORDER_RGB || pixelOrderOnEntry == ORDER_BGR ? pixelOrderOnEntry : ORDER_BGR;
   bitmap->colors = 2;
   // A palette the bitmap held is the host's: it is replaced, not deleted.
   bitmap->hPalette = palCreate(kWhiteBlackPalette, 2);
@@ -91,8 +90,8 @@ int32_t deliverRows(const LoadParams& params, const uint8_t* data, uint32_t avai
     if (decoded.status == PACKBITS_TRUNCATED) return ERR_FILE_READ;
     data += decoded.consumed;
     available -= decoded.consumed;
-    int32_t result = params.rowCallback(params.userData, params.bitmap, row, rowFlags(index), index, 1,
-                                        params.rowCallbackArg);
+    int32_t result =
+        params.rowCallback(params.userData, params.bitmap, row, rowFlags(index), index, 1, params.rowCallbackArg);
     if (result != SUCCESS) return result;
   }
   return SUCCESS;
@@ -122,8 +121,7 @@ int32_t load(const LoadParams& params) {
   // version 2 or 0; pattern bytes are not looked at.
   int32_t offset = macpaintImageOffset(data, static_cast<uint32_t>(fileBytes));
   if (offset == 0) return ERR_FILE_FORMAT;
-  return deliverRows(params, data + offset, static_cast<uint32_t>(fileBytes - offset),
-                     rowBuffer.get<uint8_t>());
+  return deliverRows(params, data + offset, static_cast<uint32_t>(fileBytes - offset), rowBuffer.get<uint8_t>());
 }
 
 }  // namespace

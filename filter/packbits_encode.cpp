@@ -59,8 +59,7 @@ struct RowTail {
 // complemented by `mask`, and returns its end. The bytes go 16 at a time;
 // with count 0 what is written is left for the next packet to overwrite,
 // so that the length of a literal costs no branch.
-uint8_t* literal(uint8_t* out, const uint8_t* row, const RowTail& tail, int32_t from, int32_t count,
-                 __m128i mask) {
+uint8_t* literal(uint8_t* out, const uint8_t* row, const RowTail& tail, int32_t from, int32_t count, __m128i mask) {
   out[0] = static_cast<uint8_t>(count - 1);
   int32_t i = 0;
   do {

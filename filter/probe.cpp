@@ -14,8 +14,8 @@
 namespace {
 
 constexpr uint32_t kProbeStep = 100;
-constexpr int kZeroPasses = 5;          // file bytes 0..499 must be zero
-constexpr uint32_t kTailBytes = 16;     // file bytes 500..515
+constexpr int kZeroPasses = 5;       // file bytes 0..499 must be zero
+constexpr uint32_t kTailBytes = 16;  // file bytes 500..515
 constexpr uint32_t kImageStartInTail = 12;
 
 bool readFull(int32_t file, uint8_t* buffer, uint32_t bytes) {

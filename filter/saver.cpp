@@ -25,11 +25,11 @@ namespace {
 
 constexpr uint32_t kSaveOpenFlags = IO_RDWR | IO_CREAT | IO_TRUNC | IO_BINARY;  // 0x8302
 constexpr uint32_t kSaveOpenMode = IO_MODE_WRITE;                               // no sharing
-constexpr int32_t kHeaderBytes = pntg::macpaint::kMacBinaryDataOffset;               // 640
+constexpr int32_t kHeaderBytes = pntg::macpaint::kMacBinaryDataOffset;          // 640
 // The largest file, 69760 bytes, and room for the last row's packing to
 // write past its end.
-constexpr uint32_t kOutputBytes = kHeaderBytes + (pntg::macpaint::kHeight - 1) * pntg::kPackedRowMaxBytes +
-                                  pntg::kPackedRowRoom;
+constexpr uint32_t kOutputBytes =
+    kHeaderBytes + (pntg::macpaint::kHeight - 1) * pntg::kPackedRowMaxBytes + pntg::kPackedRowRoom;
 
 // Everything the prepare callback hands back, and the finish callback that
 // must see it exactly once.
@@ -47,12 +47,12 @@ struct SaveSession {
   }
 
   int32_t prepare() {
-    return params->prepareCallback(record, &state, params->saveBitsPerPixel, saveSlot(),
-                                   &rowBuffer, 1, params->asIs, params->saveOption, &conversion);
+    return params->prepareCallback(record, &state, params->saveBitsPerPixel, saveSlot(), &rowBuffer, 1, params->asIs,
+                                   params->saveOption, &conversion);
   }
   int32_t fetch(int32_t row) {
-    return params->fetchCallback(record, state, rowBuffer, row, 1, params->saveSlot, params->asIs,
-                                 params->saveOption, conversion);
+    return params->fetchCallback(record, state, rowBuffer, row, 1, params->saveSlot, params->asIs, params->saveOption,
+                                 conversion);
   }
   void finish() { params->finishCallback(record, &state, saveSlot(), &rowBuffer, &conversion); }
 };
@@ -99,7 +99,8 @@ int32_t writeFile(SaveSession& session, int32_t file, bool invert) {
 int32_t saveRecord(SaveSession& session, bool copyMade) {
   int32_t r = session.prepare();
   if (r >= 1 && (!session.rowBuffer || !session.conversion)) r = ERR_INV_PARAM;
-  if (r >= 1 && !session.params->asIs) r = bmpResize(session.record, pntg::macpaint::kWidth, pntg::macpaint::kHeight, 0);
+  if (r >= 1 && !session.params->asIs)
+    r = bmpResize(session.record, pntg::macpaint::kWidth, pntg::macpaint::kHeight, 0);
   if (r < 1) {
     session.finish();
     return r;

@@ -11,12 +11,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "tools/commands.h"
-#include "tools/module.h"
+#include "cli/commands.h"
+#include "macpaint/module.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const char* const kLayouts[] = {"--fit", "--stretch", "--center"};
-  static const char* const kMethods[] = {"none",   "floyd", "stucki",  "burkes",    "sierra",
+  static const char* const kMethods[] = {"none",      "floyd",  "stucki",  "burkes",   "sierra",
                                          "stevenson", "jarvis", "ordered", "clustered"};
   if (size < 1) return 0;
   static bool moduleSet = (pntg::tool::setModulePath(PNTG_MODULE_PATH), true);
@@ -25,8 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (fd < 0) return 0;
   if (write(fd, data + 1, size - 1) == static_cast<ssize_t>(size - 1)) {
     const std::string input = "/proc/self/fd/" + std::to_string(fd);
-    const int status = pntg::tool::cmdEncode({kLayouts[data[0] % 3], "--dither", kMethods[data[0] / 3 % 9], input,
-                                            "/dev/null"});
+    const int status =
+        pntg::tool::cmdEncode({kLayouts[data[0] % 3], "--dither", kMethods[data[0] / 3 % 9], input, "/dev/null"});
     if (status != 0 && status != 1) std::abort();
   }
   close(fd);

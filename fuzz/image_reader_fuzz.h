@@ -5,8 +5,8 @@
 // watches) nor allocate beyond the image limit.
 #pragma once
 
+#include "formats/image_readers.h"
 #include "fuzz/tool_input.h"
-#include "tools/image_readers.h"
 
 namespace pntg::fuzz {
 

@@ -9,9 +9,9 @@
 #include <cstring>
 #include <vector>
 
+#include "macpaint/macpaint_details.h"
 #include "pntg/macpaint.h"
 #include "pntg/packbits.h"
-#include "tools/macpaint_details.h"
 
 namespace {
 

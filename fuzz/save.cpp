@@ -41,8 +41,8 @@ struct Host {
   uint8_t conversion[16] = {};
 };
 
-int32_t PNTG_CDECL prepare(BitmapDesc*, void** state, int32_t, void** saveSlot, uint8_t** rowBuffer, int32_t,
-                           int32_t, int32_t, void** conversion) {
+int32_t PNTG_CDECL prepare(BitmapDesc*, void** state, int32_t, void** saveSlot, uint8_t** rowBuffer, int32_t, int32_t,
+                           int32_t, void** conversion) {
   Host* host = static_cast<Host*>(*saveSlot);
   ++host->prepares;
   host->conversion[SAVE_CONVERSION_POLARITY] = host->invert ? 0 : 1;

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "tools/image_read.h"
+#include "formats/image_read.h"
 
 namespace pntg::fuzz {
 
@@ -31,11 +31,9 @@ inline std::FILE* knownLengthFile(const uint8_t* data, size_t size) {
 
 inline void checkImage(const pntg::tool::Image& image) {
   using pntg::tool::PixelLayout;
-  const uint32_t bytesPerPixel = image.layout == PixelLayout::Rgb48   ? 6
-                                 : image.layout == PixelLayout::Rgb24 ? 3
-                                                                      : 1;
-  const uint32_t stride = image.layout == PixelLayout::Bilevel ? (uint32_t(image.width) + 7) / 8
-                                                               : uint32_t(image.width) * bytesPerPixel;
+  const uint32_t bytesPerPixel = image.layout == PixelLayout::Rgb48 ? 6 : image.layout == PixelLayout::Rgb24 ? 3 : 1;
+  const uint32_t stride =
+      image.layout == PixelLayout::Bilevel ? (uint32_t(image.width) + 7) / 8 : uint32_t(image.width) * bytesPerPixel;
   if (image.width <= 0 || image.height <= 0 || image.stride != stride ||
       image.pixels.size() != size_t(stride) * size_t(image.height) ||
       (image.layout == PixelLayout::Indexed8 && image.palette.size() != 256)) {

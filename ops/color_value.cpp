@@ -18,9 +18,7 @@ constexpr uint32_t kTopByte = 0xFF000000u;
 // A nearest search over a grey lookup table covers at most this many entries.
 constexpr int32_t kMaxLutSearch = 65535;
 
-uint32_t rgbOf(const ColorEntry& e) {
-  return uint32_t{e.red} | uint32_t{e.green} << 8 | uint32_t{e.blue} << 16;
-}
+uint32_t rgbOf(const ColorEntry& e) { return uint32_t{e.red} | uint32_t{e.green} << 8 | uint32_t{e.blue} << 16; }
 
 uint32_t channel(uint32_t color, int shift) { return (color >> shift) & 0xFF; }
 
@@ -41,8 +39,8 @@ extern "C" uint32_t bmpMapColor(const BitmapDesc* target, const BitmapDesc* sour
     if (target->pixelOrder == ORDER_GRAY) {
       if (!bmpHasGrayLut(target)) return color;
       auto count = static_cast<uint32_t>(std::clamp(target->grayLutCount, 0, kMaxLutSearch));
-      int32_t nearest = palNearest(static_cast<const ColorEntry*>(target->grayLut), count,
-                                   channel(color, 0), channel(color, 8), channel(color, 16));
+      int32_t nearest = palNearest(static_cast<const ColorEntry*>(target->grayLut), count, channel(color, 0),
+                                   channel(color, 8), channel(color, 16));
       return indexValue(static_cast<uint32_t>(nearest));
     }
     uint32_t level = channel(color, 8);

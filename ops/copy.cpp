@@ -64,8 +64,8 @@ extern "C" void bmpCopyDesc(BitmapDesc* target, const BitmapDesc* source) {
   std::memcpy(target, source, sizeof *target);
 }
 
-extern "C" int32_t bmpCreateLike(BitmapDesc* target, const BitmapDesc* source, int32_t width,
-                                 int32_t height, int32_t bitsPerPixel, uint32_t options) {
+extern "C" int32_t bmpCreateLike(BitmapDesc* target, const BitmapDesc* source, int32_t width, int32_t height,
+                                 int32_t bitsPerPixel, uint32_t options) {
   if (!target || !isAllocated(source)) return ERR_INV_BITMAP;
   // A shape bmpInit refuses would only come back later as a storage failure
   // (no size); say what is wrong instead.
@@ -99,8 +99,7 @@ extern "C" int32_t bmpCreateLike(BitmapDesc* target, const BitmapDesc* source, i
       return r;
     }
   }
-  if (target->remapTable && source->remapTable)
-    std::memcpy(target->remapTable, source->remapTable, kRemapTableBytes);
+  if (target->remapTable && source->remapTable) std::memcpy(target->remapTable, source->remapTable, kRemapTableBytes);
   return SUCCESS;
 }
 

@@ -1,9 +1,9 @@
 // Palettes between the system's ColorEntry tables (blue, green, red,
 // reserved) and OS palette objects (red, green, blue, flags). The reserved
 // byte of an entry travels as the OS entry's flags, both ways, unchanged.
+#include "pntg/palette.h"
 #include "pntg/heap.h"
 #include "pntg/os_palette.h"
-#include "pntg/palette.h"
 
 namespace {
 
@@ -48,8 +48,7 @@ extern "C" OsHandle palDuplicate(OsHandle palette) {
   return palCreate(entries.get<ColorEntry>(), static_cast<uint32_t>(got));
 }
 
-extern "C" int32_t bmpGetPalette(const BitmapDesc* bitmap, uint32_t first, uint32_t count,
-                                 ColorEntry* destination) {
+extern "C" int32_t bmpGetPalette(const BitmapDesc* bitmap, uint32_t first, uint32_t count, ColorEntry* destination) {
   if (!bitmap) return ERR_INV_BITMAP;
   if (count == 0 || bitmap->bitsPerPixel > 8) return ERR_INV_PARAM;
   int32_t got = palGetEntries(bitmap->hPalette, first, count, destination);

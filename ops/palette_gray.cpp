@@ -30,8 +30,8 @@ extern "C" int32_t palGrayRamp(const ColorEntry* entries, uint32_t count) {
 
 // A negative low bit counts as 0, a negative high bit as the top bit of the
 // depth; the range is limited to maxBits bits.
-extern "C" void grayBitRange(int32_t bitsPerPixel, int32_t maxBits, int32_t lowBit, int32_t highBit,
-                             int32_t* bitCount, uint32_t* mask, int32_t* shift) {
+extern "C" void grayBitRange(int32_t bitsPerPixel, int32_t maxBits, int32_t lowBit, int32_t highBit, int32_t* bitCount,
+                             uint32_t* mask, int32_t* shift) {
   if (lowBit < 0) lowBit = 0;
   if (highBit < 0) highBit = bitsPerPixel - 1;
   int32_t n = std::min(highBit - lowBit + 1, maxBits);
@@ -48,8 +48,8 @@ extern "C" int32_t bmpIsGray(const BitmapDesc* bitmap) {
     int32_t n = 0;
     uint32_t mask = 0;
     int32_t shift = 0;
-    grayBitRange(bitmap->bitsPerPixel, bitmap->bitsPerPixel, bitmap->grayLowBit, bitmap->grayHighBit,
-                 &n, &mask, &shift);
+    grayBitRange(bitmap->bitsPerPixel, bitmap->bitsPerPixel, bitmap->grayLowBit, bitmap->grayHighBit, &n, &mask,
+                 &shift);
     // The first 2^n entries, never more than the table holds.
     int64_t levels = n <= 0 ? 1 : n >= 32 ? INT64_MAX : int64_t{1} << n;
     int64_t examined = std::clamp<int64_t>(std::min<int64_t>(levels, bitmap->grayLutCount), 0, INT32_MAX);

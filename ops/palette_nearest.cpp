@@ -16,7 +16,9 @@ constexpr std::array<uint32_t, 256> kSquares = [] {
 }();
 static_assert(kSquares[255] == 65025);
 
-uint32_t channelDistance(uint8_t a, uint32_t b) { return kSquares[static_cast<uint32_t>(std::abs(a - static_cast<int32_t>(b)))]; }
+uint32_t channelDistance(uint8_t a, uint32_t b) {
+  return kSquares[static_cast<uint32_t>(std::abs(a - static_cast<int32_t>(b)))];
+}
 
 // Channel-order class: 4 when red is below blue, plus 2 when green is below
 // both, plus 1 when green is above both. Among entries at the same
@@ -35,8 +37,7 @@ uint8_t indexByte(int32_t index) { return index < 0 ? 255 : static_cast<uint8_t>
 
 }  // namespace
 
-extern "C" int32_t palNearest(const ColorEntry* entries, uint32_t count, uint32_t red, uint32_t green,
-                              uint32_t blue) {
+extern "C" int32_t palNearest(const ColorEntry* entries, uint32_t count, uint32_t red, uint32_t green, uint32_t blue) {
   if (count == 0) return -1;
   // Channels outside 0..255 saturate, so that a difference always indexes
   // the table of squares.
@@ -58,10 +59,8 @@ extern "C" int32_t palNearest(const ColorEntry* entries, uint32_t count, uint32_
   int32_t best = -1;
   for (uint32_t i = 0; i < count && bestDistance != 0; ++i) {
     const ColorEntry& e = entries[i];
-    uint32_t distance = channelDistance(e.blue, blue) + channelDistance(e.green, green) +
-                        channelDistance(e.red, red);
-    if (distance < bestDistance ||
-        (distance == bestDistance && channelClass(e.red, e.green, e.blue) == targetClass)) {
+    uint32_t distance = channelDistance(e.blue, blue) + channelDistance(e.green, green) + channelDistance(e.red, red);
+    if (distance < bestDistance || (distance == bestDistance && channelClass(e.red, e.green, e.blue) == targetClass)) {
       best = static_cast<int32_t>(i);
       bestDistance = distance;
     }

@@ -13,6 +13,4 @@ HandleTable<GdiObject>& gdiObjects() {
 
 }  // namespace pntg::sys
 
-extern "C" int32_t osDeleteObject(uint32_t object) {
-  return pntg::sys::gdiObjects().remove(object) ? 1 : 0;
-}
+extern "C" int32_t osDeleteObject(uint32_t object) { return pntg::sys::gdiObjects().remove(object) ? 1 : 0; }

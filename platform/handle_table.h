@@ -27,7 +27,10 @@ class HandleTable {
     std::lock_guard<std::mutex> guard(mutex_);
     size_t slot = slots_.size();
     for (size_t i = 0; i < slots_.size(); ++i) {
-      if (!slots_[i].object) { slot = i; break; }
+      if (!slots_[i].object) {
+        slot = i;
+        break;
+      }
     }
     if (slot == slots_.size()) {
       if (slot >= kMaxSlots) return 0;

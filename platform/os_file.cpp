@@ -135,15 +135,13 @@ int32_t moveAll(uint32_t handle, const void* buffer, uint32_t count, uint32_t* d
 }  // namespace
 
 extern "C" int32_t osReadFile(uint32_t handle, void* buffer, uint32_t count, uint32_t* done) {
-  return moveAll(handle, buffer, count, done, true, [&](int fd, uint32_t at) {
-    return ::read(fd, static_cast<char*>(buffer) + at, count - at);
-  });
+  return moveAll(handle, buffer, count, done, true,
+                 [&](int fd, uint32_t at) { return ::read(fd, static_cast<char*>(buffer) + at, count - at); });
 }
 
 extern "C" int32_t osWriteFile(uint32_t handle, const void* buffer, uint32_t count, uint32_t* done) {
-  return moveAll(handle, buffer, count, done, false, [&](int fd, uint32_t at) {
-    return ::write(fd, static_cast<const char*>(buffer) + at, count - at);
-  });
+  return moveAll(handle, buffer, count, done, false,
+                 [&](int fd, uint32_t at) { return ::write(fd, static_cast<const char*>(buffer) + at, count - at); });
 }
 
 extern "C" int32_t osSetEndOfFile(uint32_t handle) {
@@ -164,12 +162,9 @@ extern "C" uint32_t osSetFilePointer(uint32_t handle, int32_t offset, uint32_t m
 
 extern "C" int32_t osCloseHandle(uint32_t handle) {
   switch (static_cast<HandleKind>(handle >> 28)) {
-    case HandleKind::File:
-      return files().remove(handle) != nullptr;
-    case HandleKind::Mapping:
-      return pntg::sys::closeMapping(handle);
-    default:
-      return 0;
+    case HandleKind::File: return files().remove(handle) != nullptr;
+    case HandleKind::Mapping: return pntg::sys::closeMapping(handle);
+    default: return 0;
   }
 }
 

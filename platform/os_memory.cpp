@@ -97,7 +97,8 @@ uint64_t availablePhysical(const struct sysinfo& info, uint64_t unit) {
     char line[128];
     unsigned long long kilobytes = 0;
     bool found = false;
-    while (!found && std::fgets(line, sizeof line, f)) found = std::sscanf(line, "MemAvailable: %llu kB", &kilobytes) == 1;
+    while (!found && std::fgets(line, sizeof line, f))
+      found = std::sscanf(line, "MemAvailable: %llu kB", &kilobytes) == 1;
     std::fclose(f);
     if (found) return static_cast<uint64_t>(kilobytes) * 1024;
   }
@@ -151,8 +152,7 @@ extern "C" int32_t osGlobalUnlock(uint32_t handle) {
 
 extern "C" uint32_t osGlobalHandle(const void* address) {
   if (!address) return 0;
-  return globalBlocks().findIf(
-      [address](uint32_t, const GlobalBlock& block) { return block.bytes.get() == address; });
+  return globalBlocks().findIf([address](uint32_t, const GlobalBlock& block) { return block.bytes.get() == address; });
 }
 
 extern "C" uint32_t osGlobalFree(uint32_t handle) { return globalBlocks().remove(handle) ? 0 : handle; }

@@ -17,9 +17,7 @@ struct Palette : pntg::sys::GdiObject {
   std::vector<OsPaletteEntry> entries;
 };
 
-std::shared_ptr<Palette> paletteOf(uint32_t handle) {
-  return pntg::sys::gdiObjectAs<Palette>(handle);
-}
+std::shared_ptr<Palette> paletteOf(uint32_t handle) { return pntg::sys::gdiObjectAs<Palette>(handle); }
 
 }  // namespace
 
@@ -40,8 +38,7 @@ extern "C" int32_t osGetObject(uint32_t object, int32_t bytes, void* buffer) {
   return sizeof count;
 }
 
-extern "C" uint32_t osGetPaletteEntries(uint32_t handle, uint32_t first, uint32_t count,
-                                        OsPaletteEntry* out) {
+extern "C" uint32_t osGetPaletteEntries(uint32_t handle, uint32_t first, uint32_t count, OsPaletteEntry* out) {
   std::shared_ptr<Palette> palette = paletteOf(handle);
   if (!palette || !out || first >= palette->entries.size()) return 0;
   uint32_t copied = std::min<uint32_t>(count, static_cast<uint32_t>(palette->entries.size()) - first);

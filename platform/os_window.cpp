@@ -83,8 +83,8 @@ extern "C" int32_t osUnregisterClass(const char* className, uint32_t instance) {
   return 1;
 }
 
-extern "C" uint32_t osCreateWindow(uint32_t, const char* className, const char*, uint32_t, int32_t,
-                                   int32_t, int32_t, int32_t, uint32_t, uint32_t, uint32_t, void*) {
+extern "C" uint32_t osCreateWindow(uint32_t, const char* className, const char*, uint32_t, int32_t, int32_t, int32_t,
+                                   int32_t, uint32_t, uint32_t, uint32_t, void*) {
   if (!className || osShouldFail(OS_FAIL_WINDOW)) return 0;
   OsWindowProc proc;
   {

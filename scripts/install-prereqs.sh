@@ -15,7 +15,7 @@ packages=(
   build-essential cmake ninja-build pkg-config g++-multilib lld
   libgtest-dev:i386 libgmock-dev:i386 libbenchmark-dev:i386 libpng-dev:i386 zlib1g-dev:i386
   libjpeg62-turbo-dev:i386 libgif-dev:i386 libtiff-dev:i386 libwebp-dev:i386
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format  # clang-format: the format check of test.sh
   netpbm imagemagick graphicsmagick python3-pil libjpeg-turbo-progs webp macutils bsdutils
   chromium-headless-shell  # opens the HTML gallery of pntg sheet in a test
   python3-numpy            # draws the README's pictures (docs/*/make.sh)

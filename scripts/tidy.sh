@@ -5,4 +5,4 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 preset=${1:-release}
 [ -f "build/$preset/compile_commands.json" ] || ./scripts/build.sh "$preset" >/dev/null
-run-clang-tidy -p "build/$preset" -quiet -j "$(nproc)" "$PWD/(platform|runtime|context|bitmap|ops|color|filter|tools|tests|bench|fuzz)/"
+run-clang-tidy -p "build/$preset" -quiet -j "$(nproc)" "$PWD/(platform|runtime|context|bitmap|ops|color|resize|codec|filter|tools|tests|bench|fuzz)/"

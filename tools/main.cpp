@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "commands.h"
-#include "module.h"
-#include "report.h"
+#include "cli/commands.h"
+#include "cli/report.h"
+#include "macpaint/module.h"
 
 namespace {
 

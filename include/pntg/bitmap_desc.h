@@ -18,45 +18,45 @@ PNTG_EXTERN_C_BEGIN
 typedef uint32_t OsHandle;
 
 typedef struct PNTG_PACKED BitmapDesc {
-  OsHandle hStorage;        /*   0 mapping, global-memory or file handle */
-  void* pStorage;           /*   4 pixels, TileTable, RunStore or file name */
-  int32_t width;            /*   8 */
-  int32_t height;           /*  12 */
-  int32_t bitsPerPixel;     /*  16 1..8, 12, 16, 24, 32, 48 or 64 */
-  int32_t bytesPerLine;     /*  20 multiple of 4 */
-  int32_t cachedRowOffset;  /*  24 byte offset of cachedRow in linear storage */
-  int32_t cachedRow;        /*  28 */
-  uint32_t flags;           /*  32 BMP_* bits */
-  int32_t colors;           /*  36 palette colours */
-  OsHandle hPalette;        /*  40 palette handle or none; deleted by bmpFree */
-  int32_t orientation;      /*  44 0 = row 0 on top, 2 = row 0 at the bottom */
-  int32_t pixelOrder;       /*  48 0 = RGB, 1 = BGR, 2 = grey levels */
-  uint32_t dataSize;        /*  52 bytes of pixel storage (pool size when compressed) */
-  void* ditherState;        /*  56 */
-  int32_t ditherMethod;     /*  60 */
-  void* displayState;       /*  64 host-made, released by bmpFree */
-  int32_t xResolution;      /*  68 */
-  int32_t yResolution;      /*  72 */
-  int32_t colorOption1;     /*  76 */
-  int32_t colorOption2;     /*  80 */
-  int32_t colorOption3;     /*  84 */
-  uint32_t colorValue1;     /*  88 colour value (RGB, COLOR_INDEX or COLOR_GRAY) */
-  uint32_t colorValue2;     /*  92 */
-  int32_t colorOption4;     /*  96 */
-  int32_t grayLowBit;       /* 100 */
-  int32_t grayHighBit;      /* 104 */
-  void* grayLut;            /* 108 ColorEntry table in locked global memory */
-  int32_t grayLutCount;     /* 112 */
-  int32_t alignOffset;      /* 116 0..31: storage block start to first pixel byte */
-  int32_t grayParam1;       /* 120 */
-  int32_t grayParam2;       /* 124 */
-  int32_t auxLowBit;        /* 128 */
-  int32_t auxHighBit;       /* 132 */
-  int32_t reserved1;        /* 136 100 after bmpInit */
-  int32_t reserved2;        /* 140 */
-  int32_t reserved3;        /* 144 */
-  void* remapTable;         /* 148 256-byte value map in locked global memory */
-  int32_t reserved4;        /* 152 */
+  OsHandle hStorage;       /*   0 mapping, global-memory or file handle */
+  void* pStorage;          /*   4 pixels, TileTable, RunStore or file name */
+  int32_t width;           /*   8 */
+  int32_t height;          /*  12 */
+  int32_t bitsPerPixel;    /*  16 1..8, 12, 16, 24, 32, 48 or 64 */
+  int32_t bytesPerLine;    /*  20 multiple of 4 */
+  int32_t cachedRowOffset; /*  24 byte offset of cachedRow in linear storage */
+  int32_t cachedRow;       /*  28 */
+  uint32_t flags;          /*  32 BMP_* bits */
+  int32_t colors;          /*  36 palette colours */
+  OsHandle hPalette;       /*  40 palette handle or none; deleted by bmpFree */
+  int32_t orientation;     /*  44 0 = row 0 on top, 2 = row 0 at the bottom */
+  int32_t pixelOrder;      /*  48 0 = RGB, 1 = BGR, 2 = grey levels */
+  uint32_t dataSize;       /*  52 bytes of pixel storage (pool size when compressed) */
+  void* ditherState;       /*  56 */
+  int32_t ditherMethod;    /*  60 */
+  void* displayState;      /*  64 host-made, released by bmpFree */
+  int32_t xResolution;     /*  68 */
+  int32_t yResolution;     /*  72 */
+  int32_t colorOption1;    /*  76 */
+  int32_t colorOption2;    /*  80 */
+  int32_t colorOption3;    /*  84 */
+  uint32_t colorValue1;    /*  88 colour value (RGB, COLOR_INDEX or COLOR_GRAY) */
+  uint32_t colorValue2;    /*  92 */
+  int32_t colorOption4;    /*  96 */
+  int32_t grayLowBit;      /* 100 */
+  int32_t grayHighBit;     /* 104 */
+  void* grayLut;           /* 108 ColorEntry table in locked global memory */
+  int32_t grayLutCount;    /* 112 */
+  int32_t alignOffset;     /* 116 0..31: storage block start to first pixel byte */
+  int32_t grayParam1;      /* 120 */
+  int32_t grayParam2;      /* 124 */
+  int32_t auxLowBit;       /* 128 */
+  int32_t auxHighBit;      /* 132 */
+  int32_t reserved1;       /* 136 100 after bmpInit */
+  int32_t reserved2;       /* 140 */
+  int32_t reserved3;       /* 144 */
+  void* remapTable;        /* 148 256-byte value map in locked global memory */
+  int32_t reserved4;       /* 152 */
 } BitmapDesc;
 
 PNTG_SIZE(BitmapDesc, 156);
@@ -102,19 +102,19 @@ PNTG_OFFSET(BitmapDesc, reserved4, 152);
 
 /* flags bits. Bits not listed are never set, cleared or tested here. */
 enum {
-  BMP_ALLOCATED = 0x1,     /* holds storage of one of the kinds below */
-  BMP_MEMORY = 0x2,        /* storage is addressable memory (all but disk) */
-  BMP_DISK = 0x4,          /* temporary file: hStorage handle, pStorage name */
-  BMP_LOCKED = 0x10,       /* global memory locked, pStorage valid */
-  BMP_HOST_20 = 0x20,      /* host-defined; carried by bmpCreateLike */
-  BMP_HOST_40 = 0x40,      /* host-defined; copied by bmpCopyColorSettings */
-  BMP_HOST_80 = 0x80,      /* host-defined; copied by bmpCopyColorSettings */
-  BMP_COMPRESSED = 0x100,  /* rows in the run-length row store */
-  BMP_HOST_200 = 0x200,    /* host-defined; carried by bmpCreateLike */
-  BMP_NO_STORAGE = 0x400,  /* allocated without pixel storage */
-  BMP_GRAY_LUT = 0x800,    /* grayLut is in force */
-  BMP_GLOBAL = 0x1000,     /* movable global-memory block */
-  BMP_TILED = 0x4000       /* anonymous mapping tiles; pStorage a TileTable */
+  BMP_ALLOCATED = 0x1,    /* holds storage of one of the kinds below */
+  BMP_MEMORY = 0x2,       /* storage is addressable memory (all but disk) */
+  BMP_DISK = 0x4,         /* temporary file: hStorage handle, pStorage name */
+  BMP_LOCKED = 0x10,      /* global memory locked, pStorage valid */
+  BMP_HOST_20 = 0x20,     /* host-defined; carried by bmpCreateLike */
+  BMP_HOST_40 = 0x40,     /* host-defined; copied by bmpCopyColorSettings */
+  BMP_HOST_80 = 0x80,     /* host-defined; copied by bmpCopyColorSettings */
+  BMP_COMPRESSED = 0x100, /* rows in the run-length row store */
+  BMP_HOST_200 = 0x200,   /* host-defined; carried by bmpCreateLike */
+  BMP_NO_STORAGE = 0x400, /* allocated without pixel storage */
+  BMP_GRAY_LUT = 0x800,   /* grayLut is in force */
+  BMP_GLOBAL = 0x1000,    /* movable global-memory block */
+  BMP_TILED = 0x4000      /* anonymous mapping tiles; pStorage a TileTable */
 };
 
 /* pixelOrder values: the channel order of colour pixels in memory, or grey

@@ -14,9 +14,9 @@ PNTG_EXTERN_C_BEGIN
 
 /* Progress: a percentage from 0 to 100; a result other than 1 stops the
  * operation, which returns that result. */
-typedef int32_t (PNTG_CDECL* StatusCallback)(int32_t percent, void* userData);
+typedef int32_t(PNTG_CDECL* StatusCallback)(int32_t percent, void* userData);
 /* Called when the hot key is pressed; a result other than 1 destroys the window. */
-typedef int32_t (PNTG_CDECL* HotKeyCallback)(int32_t vk, uint32_t modifiers, uint32_t userData);
+typedef int32_t(PNTG_CDECL* HotKeyCallback)(int32_t vk, uint32_t modifiers, uint32_t userData);
 
 typedef struct ThreadContext {
   IoOpenFn openFn;
@@ -25,9 +25,9 @@ typedef struct ThreadContext {
   IoSeekFn seekFn;
   IoCloseFn closeFn;
   void* ioUserData;
-  int32_t defaultDither;   /* 7 */
-  int32_t defaultXRes;     /* 150 */
-  int32_t defaultYRes;     /* 150 */
+  int32_t defaultDither; /* 7 */
+  int32_t defaultXRes;   /* 150 */
+  int32_t defaultYRes;   /* 150 */
   StatusCallback statusCallback;
   void* statusUserData;
   uint32_t hotKeyWindow;
@@ -38,7 +38,7 @@ typedef struct ThreadContext {
 } ThreadContext;
 
 /* ---- Registry ---- */
-typedef void (PNTG_CDECL* ReleaseCallback)(void* value);
+typedef void(PNTG_CDECL* ReleaseCallback)(void* value);
 typedef struct ClientSlot ClientSlot;
 
 ClientSlot* regAddSlot(ReleaseCallback releaseCallback);
@@ -128,6 +128,7 @@ class FileGuard {
     if (handle_ >= 0) ioClose(handle_);
     handle_ = -1;
   }
+
  private:
   int32_t handle_;
 };

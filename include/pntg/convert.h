@@ -48,9 +48,9 @@ enum {
  * lowBit/highBit name the window of the grey side whose window flag is set
  * (negative lowBit: 0, negative highBit: depth - 1). SUCCESS, or
  * ERR_INV_PARAM for every rejected call (the row is then untouched). */
-int32_t cvtRow(void* row, int32_t count, int32_t srcBits, int32_t dstBits, int32_t srcOrder,
-               int32_t dstOrder, const ColorEntry* srcColors, const ColorEntry* dstColors,
-               uint32_t flags, int32_t lowBit, int32_t highBit);
+int32_t cvtRow(void* row, int32_t count, int32_t srcBits, int32_t dstBits, int32_t srcOrder, int32_t dstOrder,
+               const ColorEntry* srcColors, const ColorEntry* dstColors, uint32_t flags, int32_t lowBit,
+               int32_t highBit);
 
 /* The built-in palette of 2^bits entries for bits 1..8, or null:
  *   1  black, white
@@ -69,9 +69,7 @@ const ColorEntry* defaultPalette(int32_t bits);
 enum { RGB555_LOW_SHIFT = 0, RGB555_MIDDLE_SHIFT = 5, RGB555_HIGH_SHIFT = 10, RGB555_CHANNEL = 0x1F };
 
 /* A 5-bit channel widened to 8 bits (31 -> 255, 16 -> 132). */
-static inline uint32_t rgb555Widen(uint32_t channel5) {
-  return (channel5 << 3) | (channel5 >> 2);
-}
+static inline uint32_t rgb555Widen(uint32_t channel5) { return (channel5 << 3) | (channel5 >> 2); }
 
 PNTG_EXTERN_C_END
 

@@ -16,9 +16,9 @@ PNTG_EXTERN_C_BEGIN
 
 /* bmpCreateLike options. */
 enum {
-  CREATE_ALLOC = 1,             /* give the new bitmap storage (and the grey table) */
-  CREATE_OWN_PALETTE = 2,       /* a duplicate of the source palette, not the same handle */
-  CREATE_NO_DISPLAY_STATE = 4   /* start without the source's display state */
+  CREATE_ALLOC = 1,           /* give the new bitmap storage (and the grey table) */
+  CREATE_OWN_PALETTE = 2,     /* a duplicate of the source palette, not the same handle */
+  CREATE_NO_DISPLAY_STATE = 4 /* start without the source's display state */
 };
 
 /* All 156 bytes copied unchanged: storage, palette and display state are then shared. */
@@ -27,8 +27,8 @@ void bmpCopyDesc(BitmapDesc* target, const BitmapDesc* source);
  * ERR_INV_BITMAP (no target, no source or an unallocated source), the
  * refusal of bmpInit (ERR_BAD_BPP, ERR_BAD_SIZE), or the status of the
  * allocation or grey-table copy that failed. */
-int32_t bmpCreateLike(BitmapDesc* target, const BitmapDesc* source, int32_t width, int32_t height,
-                      int32_t bitsPerPixel, uint32_t options);
+int32_t bmpCreateLike(BitmapDesc* target, const BitmapDesc* source, int32_t width, int32_t height, int32_t bitsPerPixel,
+                      uint32_t options);
 /* Undoes bmpCreateLike with the same options: borrowed palette and display
  * state detached, storage freed when it was made. SUCCESS. */
 int32_t bmpCreateLikeUndo(BitmapDesc* target, uint32_t options);

@@ -17,15 +17,15 @@ PNTG_EXTERN_C_BEGIN
 
 /* Dithering methods (BitmapDesc.ditherMethod). */
 enum {
-  DITHER_NONE = 0,       /* nearest colour */
-  DITHER_FLOYD = 1,      /* error diffusion: Floyd-Steinberg */
-  DITHER_STUCKI = 2,     /* Stucki */
-  DITHER_BURKES = 3,     /* Burkes */
-  DITHER_SIERRA = 4,     /* Sierra (three-row) */
-  DITHER_STEVENSON = 5,  /* Stevenson-Arce */
-  DITHER_JARVIS = 6,     /* Jarvis, Judice and Ninke */
-  DITHER_ORDERED = 7,    /* 8 x 8 dispersed-dot threshold matrix */
-  DITHER_CLUSTERED = 8,  /* 8 x 8 clustered-dot threshold matrix */
+  DITHER_NONE = 0,      /* nearest colour */
+  DITHER_FLOYD = 1,     /* error diffusion: Floyd-Steinberg */
+  DITHER_STUCKI = 2,    /* Stucki */
+  DITHER_BURKES = 3,    /* Burkes */
+  DITHER_SIERRA = 4,    /* Sierra (three-row) */
+  DITHER_STEVENSON = 5, /* Stevenson-Arce */
+  DITHER_JARVIS = 6,    /* Jarvis, Judice and Ninke */
+  DITHER_ORDERED = 7,   /* 8 x 8 dispersed-dot threshold matrix */
+  DITHER_CLUSTERED = 8, /* 8 x 8 clustered-dot threshold matrix */
   DITHER_METHOD_COUNT = 9
 };
 
@@ -40,8 +40,8 @@ enum {
   PALETTE_DEFAULT5 = 6,
   PALETTE_DEFAULT6 = 7,
   PALETTE_DEFAULT7 = 8,
-  PALETTE_DEFAULT8 = 9,     /* 256 entries, the 8-bit default */
-  PALETTE_COLOR_CUBE = 10   /* 256 entries, colorCube */
+  PALETTE_DEFAULT8 = 9,   /* 256 entries, the 8-bit default */
+  PALETTE_COLOR_CUBE = 10 /* 256 entries, colorCube */
 };
 
 /* Cells of a colour cache: one per 5-bit (red, green, blue) cell, indexed by
@@ -67,9 +67,9 @@ typedef struct DitherState {
   int32_t* redErrors[DITHER_MAX_ERROR_LINES];
   int32_t* greenErrors[DITHER_MAX_ERROR_LINES];
   int32_t* blueErrors[DITHER_MAX_ERROR_LINES];
-  ColorEntry candidates[256];    /* blue, green, red, palette index of every entry that may be chosen */
+  ColorEntry candidates[256]; /* blue, green, red, palette index of every entry that may be chosen */
   int32_t candidateCount;
-  int32_t grayBits;              /* significant-bit window of grey source pixels */
+  int32_t grayBits; /* significant-bit window of grey source pixels */
   uint32_t grayMask;
   int32_t grayShift;
 } DitherState;
@@ -80,8 +80,8 @@ typedef struct DitherState {
  * DITHER_CACHE_CELLS cells. SUCCESS (state in desc->ditherState),
  * ERR_INV_PARAM or ERR_NOMEM; on failure nothing stays allocated and desc is
  * unchanged. */
-int32_t ditherCreate(BitmapDesc* desc, const ColorEntry* palette, int32_t colorCount,
-                     int32_t paletteBits, int32_t* cache);
+int32_t ditherCreate(BitmapDesc* desc, const ColorEntry* palette, int32_t colorCount, int32_t paletteBits,
+                     int32_t* cache);
 
 /* Maps one row of desc->width pixels in desc's format to packed indexes in
  * `destination` (the other bits of a last partial byte are kept). Errors and

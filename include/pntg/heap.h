@@ -36,8 +36,7 @@ namespace pntg {
 class HeapBuffer {
  public:
   HeapBuffer() = default;
-  explicit HeapBuffer(uint32_t bytes, bool zero = false)
-      : p_(zero ? heapAllocZero(bytes) : heapAlloc(bytes)) {}
+  explicit HeapBuffer(uint32_t bytes, bool zero = false) : p_(zero ? heapAllocZero(bytes) : heapAlloc(bytes)) {}
   ~HeapBuffer() { heapFree(p_); }
   HeapBuffer(const HeapBuffer&) = delete;
   HeapBuffer& operator=(const HeapBuffer&) = delete;
@@ -50,9 +49,12 @@ class HeapBuffer {
     return *this;
   }
   template <typename T = void>
-  T* get() const { return static_cast<T*>(p_); }
+  T* get() const {
+    return static_cast<T*>(p_);
+  }
   explicit operator bool() const { return p_ != nullptr; }
   void* release() { return std::exchange(p_, nullptr); }
+
  private:
   void* p_ = nullptr;
 };

@@ -16,16 +16,16 @@ PNTG_EXTERN_C_BEGIN
 enum {
   MACPAINT_WIDTH = 576,
   MACPAINT_HEIGHT = 720,
-  MACPAINT_ROW_BYTES = MACPAINT_WIDTH / 8,                       /* 72 */
-  MACPAINT_IMAGE_BYTES = MACPAINT_ROW_BYTES * MACPAINT_HEIGHT,   /* 51840 */
+  MACPAINT_ROW_BYTES = MACPAINT_WIDTH / 8,                     /* 72 */
+  MACPAINT_IMAGE_BYTES = MACPAINT_ROW_BYTES * MACPAINT_HEIGHT, /* 51840 */
   MACBINARY_HEADER_BYTES = 128,
   MACPAINT_HEADER_BYTES = 512,
-  MACPAINT_BARE_DATA_OFFSET = MACPAINT_HEADER_BYTES,                              /* 512 */
+  MACPAINT_BARE_DATA_OFFSET = MACPAINT_HEADER_BYTES,                               /* 512 */
   MACPAINT_MACBINARY_DATA_OFFSET = MACBINARY_HEADER_BYTES + MACPAINT_HEADER_BYTES, /* 640 */
-  MACBINARY_FILE_TYPE_OFFSET = 65, /* "PNTG" */
-  MACPAINT_PATTERN_OFFSET = 4,     /* in the MacPaint header, behind the version */
+  MACBINARY_FILE_TYPE_OFFSET = 65,                                                 /* "PNTG" */
+  MACPAINT_PATTERN_OFFSET = 4, /* in the MacPaint header, behind the version */
   MACPAINT_PATTERN_COUNT = 38,
-  MACPAINT_PATTERN_BYTES = 8,      /* 8 x 8 pixels, one byte a row, 1 = black */
+  MACPAINT_PATTERN_BYTES = 8, /* 8 x 8 pixels, one byte a row, 1 = black */
   /* Every packet yields at least one byte for at most two bytes of input (a
    * one-byte literal is two bytes), so an image packed in any way, row by
    * row or as one stream, takes at most twice its size: the largest file a
@@ -41,10 +41,10 @@ int32_t macpaintImageOffset(const uint8_t* file, uint32_t size);
 
 /* What a salvage recovered. */
 typedef struct MacPaintSalvage {
-  int32_t rowsRecovered;  /* whole rows the data reached, 0..720 */
+  int32_t rowsRecovered;   /* whole rows the data reached, 0..720 */
   uint32_t bytesRecovered; /* image bytes the data reached, 0..51840 */
-  uint32_t packedBytes;   /* bytes of packed data the recovered rows used */
-  uint32_t crossings;     /* packets that ran from one row into the next or past the last */
+  uint32_t packedBytes;    /* bytes of packed data the recovered rows used */
+  uint32_t crossings;      /* packets that ran from one row into the next or past the last */
 } MacPaintSalvage;
 
 /* Recovers the image of a damaged file from its packed data (`available`

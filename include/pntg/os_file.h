@@ -10,19 +10,27 @@
 PNTG_EXTERN_C_BEGIN
 
 enum {
-  OS_GENERIC_READ = 0x80000000u, OS_GENERIC_WRITE = 0x40000000u,
-  OS_FILE_SHARE_READ = 0x1, OS_FILE_SHARE_WRITE = 0x2,
-  OS_CREATE_NEW = 1, OS_CREATE_ALWAYS = 2, OS_OPEN_EXISTING = 3, OS_OPEN_ALWAYS = 4,
+  OS_GENERIC_READ = 0x80000000u,
+  OS_GENERIC_WRITE = 0x40000000u,
+  OS_FILE_SHARE_READ = 0x1,
+  OS_FILE_SHARE_WRITE = 0x2,
+  OS_CREATE_NEW = 1,
+  OS_CREATE_ALWAYS = 2,
+  OS_OPEN_EXISTING = 3,
+  OS_OPEN_ALWAYS = 4,
   OS_TRUNCATE_EXISTING = 5,
-  OS_FILE_ATTRIBUTE_READONLY = 0x1, OS_FILE_ATTRIBUTE_NORMAL = 0x80,
-  OS_FILE_BEGIN = 0, OS_FILE_CURRENT = 1, OS_FILE_END = 2
+  OS_FILE_ATTRIBUTE_READONLY = 0x1,
+  OS_FILE_ATTRIBUTE_NORMAL = 0x80,
+  OS_FILE_BEGIN = 0,
+  OS_FILE_CURRENT = 1,
+  OS_FILE_END = 2
 };
 
 #define OS_INVALID_HANDLE 0xFFFFFFFFu
 
 /* A file handle (bit 31 clear), or OS_INVALID_HANDLE. */
-uint32_t osCreateFile(const char* name, uint32_t desiredAccess, uint32_t shareMode,
-                      uint32_t creationDisposition, uint32_t attributes);
+uint32_t osCreateFile(const char* name, uint32_t desiredAccess, uint32_t shareMode, uint32_t creationDisposition,
+                      uint32_t attributes);
 /* 1 on success with *done bytes moved, 0 on failure. */
 int32_t osReadFile(uint32_t file, void* buffer, uint32_t count, uint32_t* done);
 int32_t osWriteFile(uint32_t file, const void* buffer, uint32_t count, uint32_t* done);

@@ -9,15 +9,15 @@
 PNTG_EXTERN_C_BEGIN
 
 typedef enum OsFailPoint {
-  OS_FAIL_FILE_OPEN,      /* osCreateFile */
-  OS_FAIL_GLOBAL_ALLOC,   /* osGlobalAlloc */
-  OS_FAIL_GLOBAL_LOCK,    /* osGlobalLock yields no address */
-  OS_FAIL_MAPPING,        /* osCreateMapping */
-  OS_FAIL_MAP_VIEW,       /* osMapView */
-  OS_FAIL_PALETTE,        /* osCreatePalette */
-  OS_FAIL_WINDOW_CLASS,   /* osRegisterClass */
-  OS_FAIL_WINDOW,         /* osCreateWindow */
-  OS_FAIL_HOTKEY,         /* osRegisterHotKey */
+  OS_FAIL_FILE_OPEN,    /* osCreateFile */
+  OS_FAIL_GLOBAL_ALLOC, /* osGlobalAlloc */
+  OS_FAIL_GLOBAL_LOCK,  /* osGlobalLock yields no address */
+  OS_FAIL_MAPPING,      /* osCreateMapping */
+  OS_FAIL_MAP_VIEW,     /* osMapView */
+  OS_FAIL_PALETTE,      /* osCreatePalette */
+  OS_FAIL_WINDOW_CLASS, /* osRegisterClass */
+  OS_FAIL_WINDOW,       /* osCreateWindow */
+  OS_FAIL_HOTKEY,       /* osRegisterHotKey */
   OS_FAIL_POINT_COUNT
 } OsFailPoint;
 

@@ -19,11 +19,7 @@ PNTG_EXTERN_C_BEGIN
 
 /* osGlobalAlloc flags. Every block here is movable and shareable and starts
  * zero-filled; the flags are accepted as a caller states them. */
-enum {
-  OS_GMEM_MOVEABLE = 0x0002,
-  OS_GMEM_ZEROINIT = 0x0040,
-  OS_GMEM_DDESHARE = 0x2000
-};
+enum { OS_GMEM_MOVEABLE = 0x0002, OS_GMEM_ZEROINIT = 0x0040, OS_GMEM_DDESHARE = 0x2000 };
 
 /* A global-memory handle, or 0 when memory is short. */
 uint32_t osGlobalAlloc(uint32_t flags, uint32_t bytes);
@@ -41,11 +37,7 @@ uint32_t osGlobalFree(uint32_t handle);
 uint32_t osGlobalSize(uint32_t handle);
 
 /* osCreateMapping page protection and section attributes. */
-enum {
-  OS_PAGE_READWRITE = 0x04,
-  OS_SEC_COMMIT = 0x08000000,
-  OS_SEC_NOCACHE = 0x10000000
-};
+enum { OS_PAGE_READWRITE = 0x04, OS_SEC_COMMIT = 0x08000000, OS_SEC_NOCACHE = 0x10000000 };
 /* osMapView access. */
 enum { OS_FILE_MAP_WRITE = 0x2 };
 

@@ -17,7 +17,7 @@ uint64_t osCurrentThreadIdentity(void);
  * (OS_FLS_NONE when none can be had); a thread that stores a non-null value
  * in it has the callback called with that value when it ends. osFlsFree gives
  * the slot up; no callback of it runs afterwards. */
-typedef void (PNTG_CDECL* OsFlsCallback)(void* value);
+typedef void(PNTG_CDECL* OsFlsCallback)(void* value);
 #define OS_FLS_NONE 0xFFFFFFFFu
 uint32_t osFlsAlloc(OsFlsCallback callback);
 int32_t osFlsSetValue(uint32_t slot, void* value);

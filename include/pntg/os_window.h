@@ -10,11 +10,14 @@
 PNTG_EXTERN_C_BEGIN
 
 enum {
-  OS_WM_CREATE = 0x0001, OS_WM_DESTROY = 0x0002, OS_WM_HOTKEY = 0x0312,
-  OS_WS_POPUP = (int32_t)0x80000000, OS_WS_EX_TOPMOST = 0x8
+  OS_WM_CREATE = 0x0001,
+  OS_WM_DESTROY = 0x0002,
+  OS_WM_HOTKEY = 0x0312,
+  OS_WS_POPUP = (int32_t)0x80000000,
+  OS_WS_EX_TOPMOST = 0x8
 };
 
-typedef int32_t (PNTG_CDECL* OsWindowProc)(uint32_t window, uint32_t message, uint32_t wParam, int32_t lParam);
+typedef int32_t(PNTG_CDECL* OsWindowProc)(uint32_t window, uint32_t message, uint32_t wParam, int32_t lParam);
 
 /* Registers a class by name; 1, or 0 when the name is taken or on failure. */
 int32_t osRegisterClass(const char* className, OsWindowProc proc, uint32_t instance);
@@ -23,9 +26,9 @@ int32_t osUnregisterClass(const char* className, uint32_t instance);
 /* Creates a window of a registered class; its procedure receives
  * OS_WM_CREATE first and a result of -1 makes the creation fail. The window
  * handle, or 0. */
-uint32_t osCreateWindow(uint32_t exStyle, const char* className, const char* title, uint32_t style,
-                        int32_t x, int32_t y, int32_t width, int32_t height, uint32_t parent,
-                        uint32_t menu, uint32_t instance, void* param);
+uint32_t osCreateWindow(uint32_t exStyle, const char* className, const char* title, uint32_t style, int32_t x,
+                        int32_t y, int32_t width, int32_t height, uint32_t parent, uint32_t menu, uint32_t instance,
+                        void* param);
 int32_t osIsWindow(uint32_t window);
 /* Sends OS_WM_DESTROY, then destroys the window and its hot keys. 1 or 0. */
 int32_t osDestroyWindow(uint32_t window);

@@ -50,14 +50,14 @@ int32_t bmpGetPalette(const BitmapDesc* bitmap, uint32_t first, uint32_t count, 
 /* 0 not grey, 1 rising grey ramp or grey order, 2 falling ramp, 3 uneven grey. */
 int32_t bmpIsGray(const BitmapDesc* bitmap);
 /* Significant-bit range of grey pixels: bit count (may be null), mask, shift. */
-void grayBitRange(int32_t bitsPerPixel, int32_t maxBits, int32_t lowBit, int32_t highBit,
-                  int32_t* bitCount, uint32_t* mask, int32_t* shift);
+void grayBitRange(int32_t bitsPerPixel, int32_t maxBits, int32_t lowBit, int32_t highBit, int32_t* bitCount,
+                  uint32_t* mask, int32_t* shift);
 /* Index of the nearest entry by squared RGB distance (ties go to a later
  * entry of the target's channel-order class), or -1 with no entries. */
 int32_t palNearest(const ColorEntry* entries, uint32_t count, uint32_t red, uint32_t green, uint32_t blue);
 /* Fills table[i]; 1 when every written entry is the identity, else 0. */
-int32_t palMapTable(const ColorEntry* source, uint32_t sourceCount, const ColorEntry* target,
-                    uint32_t targetCount, uint8_t* table);
+int32_t palMapTable(const ColorEntry* source, uint32_t sourceCount, const ColorEntry* target, uint32_t targetCount,
+                    uint8_t* table);
 /* Re-expresses a colour value for the target bitmap's palette. */
 uint32_t bmpMapColor(const BitmapDesc* target, const BitmapDesc* source, uint32_t color);
 /* Copies the colour settings, mapping the colour values; ERR_INV_PARAM when

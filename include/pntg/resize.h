@@ -56,9 +56,9 @@ uint32_t intSqrt(uint32_t a);
  * 6, 7 and 12 clear the target row over targetBytes first; 4-bit rows assign
  * each byte with its high nibble; 8 to 64-bit pixels are copied as units;
  * other depths write nothing. */
-void scaleRow(int32_t bitsPerPixel, int32_t targetBytes, int32_t startPixel, int32_t step,
-              int32_t accumulator, int32_t remainder, const uint8_t* sourceRow, uint8_t* targetRow,
-              uint32_t count, int32_t divisor, int32_t growing);
+void scaleRow(int32_t bitsPerPixel, int32_t targetBytes, int32_t startPixel, int32_t step, int32_t accumulator,
+              int32_t remainder, const uint8_t* sourceRow, uint8_t* targetRow, uint32_t count, int32_t divisor,
+              int32_t growing);
 
 /* Smoothing resizes of any depth, replacing the caller's descriptor on
  * SUCCESS. Rows are brought to a working format of 8 or 16-bit channels,
@@ -91,12 +91,12 @@ int32_t resizeInterpolate(BitmapDesc* bitmap, int32_t width, int32_t height);
  * running linearly from pixel k towards pixel k + 1 (the last towards
  * itself); floor(q / 2) copies of the first pixel come first, q being the
  * first segment's length. `count` target pixels are written. */
-void resampleRow8(int32_t startPixel, int32_t step, int32_t accumulator, int32_t remainder,
-                  const uint8_t* sourceRow, uint8_t* targetRow, uint32_t count, int32_t sourceWidth,
-                  int32_t targetWidth, int32_t growing, int32_t channels);
-void resampleRow16(int32_t startPixel, int32_t step, int32_t accumulator, int32_t remainder,
-                   const uint16_t* sourceRow, uint16_t* targetRow, uint32_t count, int32_t sourceWidth,
-                   int32_t targetWidth, int32_t growing, int32_t channels);
+void resampleRow8(int32_t startPixel, int32_t step, int32_t accumulator, int32_t remainder, const uint8_t* sourceRow,
+                  uint8_t* targetRow, uint32_t count, int32_t sourceWidth, int32_t targetWidth, int32_t growing,
+                  int32_t channels);
+void resampleRow16(int32_t startPixel, int32_t step, int32_t accumulator, int32_t remainder, const uint16_t* sourceRow,
+                   uint16_t* targetRow, uint32_t count, int32_t sourceWidth, int32_t targetWidth, int32_t growing,
+                   int32_t channels);
 
 /* One working row brought to a new width by resizeInterpolate's horizontal
  * pass. Growing clear: resampleRow's shrinking average (startPixel, step,

@@ -25,13 +25,13 @@
 PNTG_EXTERN_C_BEGIN
 
 /* Growth step and the sizes a pool starts with. */
-#define POOL_STEP 0x40000u        /* 256 KB */
-#define POOL_LARGE 0x400000u      /* 4 MB, first size for large bitmaps */
+#define POOL_STEP 0x40000u   /* 256 KB */
+#define POOL_LARGE 0x400000u /* 4 MB, first size for large bitmaps */
 
 typedef struct RunPool {
-  uint32_t poolSize;   /* 0 bytes in the pool, a multiple of POOL_STEP */
-  uint32_t lastBlock;  /* 4 offset of the physically last block */
-  uint32_t freeHead;   /* 8 first block on the free list, 0 when empty */
+  uint32_t poolSize;  /* 0 bytes in the pool, a multiple of POOL_STEP */
+  uint32_t lastBlock; /* 4 offset of the physically last block */
+  uint32_t freeHead;  /* 8 first block on the free list, 0 when empty */
 } RunPool;
 PNTG_SIZE(RunPool, 12);
 PNTG_OFFSET(RunPool, poolSize, 0);
@@ -39,12 +39,12 @@ PNTG_OFFSET(RunPool, lastBlock, 4);
 PNTG_OFFSET(RunPool, freeHead, 8);
 
 typedef struct RunPoolBlock {
-  uint32_t prev;      /*  0 physically preceding block, 0 for the first */
-  uint32_t next;      /*  4 physically following block, 0 for the last */
-  uint32_t inUse;     /*  8 1 allocated, 0 free */
-  uint32_t freePrev;  /* 12 preceding block on the free list, 0 for the head */
-  uint32_t freeNext;  /* 16 following block on the free list, 0 for the tail */
-  uint32_t dataSize;  /* 20 bytes of data after the header, a multiple of 4 */
+  uint32_t prev;     /*  0 physically preceding block, 0 for the first */
+  uint32_t next;     /*  4 physically following block, 0 for the last */
+  uint32_t inUse;    /*  8 1 allocated, 0 free */
+  uint32_t freePrev; /* 12 preceding block on the free list, 0 for the head */
+  uint32_t freeNext; /* 16 following block on the free list, 0 for the tail */
+  uint32_t dataSize; /* 20 bytes of data after the header, a multiple of 4 */
 } RunPoolBlock;
 PNTG_SIZE(RunPoolBlock, 24);
 PNTG_OFFSET(RunPoolBlock, prev, 0);

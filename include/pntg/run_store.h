@@ -45,12 +45,12 @@ typedef struct RowEntry {
 PNTG_SIZE(RowEntry, 8);
 
 typedef struct RunStore {
-  uint16_t* scratch;      /*  0 2 * width + 8 bytes: a row's runs are built here */
-  void* splitTemplate;    /*  4 width > 65535 only, else none (see below) */
-  uint32_t scratchSize;   /*  8 2 * width + 8 */
-  RunPool* pool;          /* 12 */
-  uint32_t reserved;      /* 16 0 */
-  RowEntry rows[1];       /* 20 height entries, row 0 first */
+  uint16_t* scratch;    /*  0 2 * width + 8 bytes: a row's runs are built here */
+  void* splitTemplate;  /*  4 width > 65535 only, else none (see below) */
+  uint32_t scratchSize; /*  8 2 * width + 8 */
+  RunPool* pool;        /* 12 */
+  uint32_t reserved;    /* 16 0 */
+  RowEntry rows[1];     /* 20 height entries, row 0 first */
 } RunStore;
 PNTG_OFFSET(RunStore, scratch, 0);
 PNTG_OFFSET(RunStore, splitTemplate, 4);
@@ -79,8 +79,8 @@ int32_t runDecode(const uint16_t* runs, uint8_t* dst, uint32_t skip, uint32_t co
  * must be 0-pixels. No run exceeds 65535. On return *cursor addresses the
  * slot after the last run written and *nextValue is the value a following run
  * would have. */
-void runEncode(uint16_t** cursor, int32_t* nextValue, int32_t initial, int32_t value,
-               const uint8_t* src, uint32_t pixels, uint32_t trail, int32_t trailValue);
+void runEncode(uint16_t** cursor, int32_t* nextValue, int32_t initial, int32_t value, const uint8_t* src,
+               uint32_t pixels, uint32_t trail, int32_t trailValue);
 
 /* Packed bytes of the row of `entry` from `column` (rounded down to a
  * multiple of 8) on; a count longer than the row runs on into the following

@@ -77,9 +77,15 @@ int32_t displayStateRelease(void* state);
 
 /* Byte offsets of the DisplayState fields this code releases. */
 enum {
-  DISPLAY_GDI_0 = 0, DISPLAY_GDI_32 = 32, DISPLAY_GDI_36 = 36, DISPLAY_RECT = 100,
-  DISPLAY_COUNT_116 = 116, DISPLAY_BLOCK_120 = 120, DISPLAY_COUNT_124 = 124,
-  DISPLAY_BLOCK_128 = 128, DISPLAY_STATE_MIN_BYTES = 132
+  DISPLAY_GDI_0 = 0,
+  DISPLAY_GDI_32 = 32,
+  DISPLAY_GDI_36 = 36,
+  DISPLAY_RECT = 100,
+  DISPLAY_COUNT_116 = 116,
+  DISPLAY_BLOCK_120 = 120,
+  DISPLAY_COUNT_124 = 124,
+  DISPLAY_BLOCK_128 = 128,
+  DISPLAY_STATE_MIN_BYTES = 132
 };
 
 PNTG_EXTERN_C_END
@@ -93,6 +99,7 @@ class LockGuard {
   ~LockGuard() { bmpUnlock(desc_, earlier_); }
   LockGuard(const LockGuard&) = delete;
   LockGuard& operator=(const LockGuard&) = delete;
+
  private:
   BitmapDesc* desc_;
   uint32_t earlier_;

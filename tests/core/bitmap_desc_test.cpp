@@ -96,10 +96,10 @@ TEST(BmpInit, RefusalsLeaveTheRecordZero) {
       {-1, 10, 1, ERR_BAD_SIZE},
       {10, -1, 1, ERR_BAD_SIZE},
       // Sizes that do not fit 32 bits are refused instead of wrapping.
-      {0x7FFFFFFF, 1, 64, ERR_BAD_SIZE},       // row of 16 GB
-      {65536, 65536, 8, ERR_BAD_SIZE},         // image of 4 GB
-      {0x40000000, 1, 32, ERR_BAD_SIZE},       // row of 4 GB, wraps to 0
-      {536870912, 1, 8, SUCCESS},              // row of 512 MB: fits
+      {0x7FFFFFFF, 1, 64, ERR_BAD_SIZE},  // row of 16 GB
+      {65536, 65536, 8, ERR_BAD_SIZE},    // image of 4 GB
+      {0x40000000, 1, 32, ERR_BAD_SIZE},  // row of 4 GB, wraps to 0
+      {536870912, 1, 8, SUCCESS},         // row of 512 MB: fits
   };
   for (const Refusal& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " at " << c.bitsPerPixel);
@@ -139,9 +139,24 @@ TEST(BytesForPixels, ByteOfPixelAtEachDepth) {
     uint32_t pixels, bytes;
   };
   const Case cases[] = {
-      {1, 15, 1},  {1, 16, 2},   {2, 5, 1},    {3, 10, 3},   {4, 5, 2},   {5, 8, 5},
-      {6, 5, 3},   {7, 9, 7},    {8, 7, 7},    {12, 5, 7},   {16, 5, 10}, {24, 5, 15},
-      {32, 5, 20}, {48, 5, 30},  {64, 5, 40},  {9, 7, 7},    {0, 7, 7},   {-4, 7, 7},
+      {1, 15, 1},
+      {1, 16, 2},
+      {2, 5, 1},
+      {3, 10, 3},
+      {4, 5, 2},
+      {5, 8, 5},
+      {6, 5, 3},
+      {7, 9, 7},
+      {8, 7, 7},
+      {12, 5, 7},
+      {16, 5, 10},
+      {24, 5, 15},
+      {32, 5, 20},
+      {48, 5, 30},
+      {64, 5, 40},
+      {9, 7, 7},
+      {0, 7, 7},
+      {-4, 7, 7},
       // Products are taken before the division and wrap in 32 bits.
       {3, 0x60000000u, 0x04000000u},   // 3n wraps to 0x20000000, / 8
       {6, 0x60000000u, 0x08000000u},   // 3n wraps to 0x20000000, / 4

@@ -25,8 +25,7 @@ struct Call {
 constexpr uint32_t kSrcGray = 1, kDstGray = 2, kSrcWindow = 4, kDstWindow = 8;
 
 inline bool isDepth(int32_t bits) {
-  return (bits >= 0 && bits <= 8) || bits == 12 || bits == 16 || bits == 24 || bits == 32 ||
-         bits == 48 || bits == 64;
+  return (bits >= 0 && bits <= 8) || bits == 12 || bits == 16 || bits == 24 || bits == 32 || bits == 48 || bits == 64;
 }
 
 // Bits a pixel of the depth code takes in the row.
@@ -44,10 +43,10 @@ inline std::vector<ColorEntry> defaultColors(int32_t bits) {
       case 2: p.push_back(rgb(four[i], four[i], four[i])); break;
       case 3: p.push_back(rgb(i & 4 ? 255 : 0, i & 2 ? 255 : 0, i & 1 ? 255 : 0)); break;
       case 4: {
-        static const int c[16][3] = {{0, 0, 0},     {128, 0, 0},   {0, 128, 0},     {128, 128, 0},
-                                     {0, 0, 128},   {128, 0, 128}, {0, 128, 128},   {128, 128, 128},
-                                     {192, 192, 192}, {255, 0, 0}, {0, 255, 0},     {255, 255, 0},
-                                     {0, 0, 255},   {255, 0, 255}, {0, 255, 255},   {255, 255, 255}};
+        static const int c[16][3] = {{0, 0, 0},       {128, 0, 0},   {0, 128, 0},   {128, 128, 0},
+                                     {0, 0, 128},     {128, 0, 128}, {0, 128, 128}, {128, 128, 128},
+                                     {192, 192, 192}, {255, 0, 0},   {0, 255, 0},   {255, 255, 0},
+                                     {0, 0, 255},     {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
         p.push_back(rgb(c[i][0], c[i][1], c[i][2]));
         break;
       }
@@ -63,9 +62,7 @@ inline std::vector<ColorEntry> defaultColors(int32_t bits) {
 inline uint32_t lum(uint32_t r, uint32_t g, uint32_t b) { return (5 * g + 2 * r + b + 4) >> 3; }
 
 // Bit k of the row counted from the top of byte 0.
-inline uint32_t bitAt(const std::vector<uint8_t>& row, uint64_t k) {
-  return (row[k / 8] >> (7 - k % 8)) & 1;
-}
+inline uint32_t bitAt(const std::vector<uint8_t>& row, uint64_t k) { return (row[k / 8] >> (7 - k % 8)) & 1; }
 inline void setBit(std::vector<uint8_t>& row, uint64_t k, uint32_t v) {
   const uint8_t m = uint8_t(0x80 >> (k % 8));
   row[k / 8] = uint8_t(v ? row[k / 8] | m : row[k / 8] & ~m);
@@ -172,7 +169,7 @@ inline bool convert(const Call& c, std::vector<uint8_t>& row) {
   const uint32_t dstCount = dstIndex ? 1u << c.dstBits : 0;
   if (dstIndex && !dstPal) dstPal = (dstDefault = defaultColors(c.dstBits)).data();
   const Window dw = dstGrayWide ? (dstWin ? window(c.dstBits, c.dstBits, c.lowBit, c.highBit)
-                                         : Window{c.dstBits, (1u << c.dstBits) - 1, 0})
+                                          : Window{c.dstBits, (1u << c.dstBits) - 1, 0})
                                 : Window{};
 
   auto nearest = [&](uint32_t r, uint32_t g, uint32_t b) {
@@ -209,11 +206,10 @@ inline bool convert(const Call& c, std::vector<uint8_t>& row) {
     } else if (c.srcBits <= 8) {
       const ColorEntry e = srcPal[p];
       if (dstIndex) {
-        const bool same = c.srcBits <= c.dstBits &&
-                          std::equal(srcPal, srcPal + (1 << c.srcBits), dstPal,
-                                     [](const ColorEntry& a, const ColorEntry& b) {
-                                       return std::memcmp(&a, &b, 4) == 0;
-                                     });
+        const bool same = c.srcBits <= c.dstBits && std::equal(srcPal, srcPal + (1 << c.srcBits), dstPal,
+                                                               [](const ColorEntry& a, const ColorEntry& b) {
+                                                                 return std::memcmp(&a, &b, 4) == 0;
+                                                               });
         out = same ? p : nearest(e.red, e.green, e.blue);
       } else {
         out = fromRgb8({e.red, e.green, e.blue});
@@ -240,9 +236,7 @@ inline bool convert(const Call& c, std::vector<uint8_t>& row) {
       if (sameDepth) {
         const int unit = c.srcBits == 16 ? 5 : c.srcBits <= 32 ? 8 : 16;
         const uint64_t m = (1ull << unit) - 1;
-        out = c.srcOrder == c.dstOrder
-                  ? p
-                  : (p & ~(m | m << 2 * unit)) | (p & m) << 2 * unit | (p >> 2 * unit & m);
+        out = c.srcOrder == c.dstOrder ? p : (p & ~(m | m << 2 * unit)) | (p & m) << 2 * unit | (p >> 2 * unit & m);
       } else if (c.srcBits >= 48 && dstGrayWide) {
         out = level16(lum(x16.r, x16.g, x16.b));
       } else if (c.srcBits >= 48 && (c.dstBits == 48 || c.dstBits == 64)) {

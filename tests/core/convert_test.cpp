@@ -29,8 +29,8 @@ std::string hex(const Bytes& b) {
 
 // cvtRow on a copy of `row` with the model's argument record.
 int32_t run(const model::Call& c, Bytes& row) {
-  return cvtRow(row.data(), c.count, c.srcBits, c.dstBits, c.srcOrder, c.dstOrder, c.srcColors,
-                c.dstColors, c.flags, c.lowBit, c.highBit);
+  return cvtRow(row.data(), c.count, c.srcBits, c.dstBits, c.srcOrder, c.dstOrder, c.srcColors, c.dstColors, c.flags,
+                c.lowBit, c.highBit);
 }
 
 TEST(DefaultPalettes, MatchTheirDescriptions) {
@@ -43,10 +43,8 @@ TEST(DefaultPalettes, MatchTheirDescriptions) {
   EXPECT_EQ(defaultPalette(9), nullptr);
   const ColorEntry* cube = colorCube();
   for (int i = 0; i < 256; ++i) {
-    const int r = i < 216 ? 51 * (i / 36) : 0, g = i < 216 ? 51 * (i / 6 % 6) : 0,
-              b = i < 216 ? 51 * (i % 6) : 0;
-    ASSERT_TRUE(cube[i].red == r && cube[i].green == g && cube[i].blue == b && cube[i].reserved == 0)
-        << "entry " << i;
+    const int r = i < 216 ? 51 * (i / 36) : 0, g = i < 216 ? 51 * (i / 6 % 6) : 0, b = i < 216 ? 51 * (i % 6) : 0;
+    ASSERT_TRUE(cube[i].red == r && cube[i].green == g && cube[i].blue == b && cube[i].reserved == 0) << "entry " << i;
   }
 }
 
@@ -60,34 +58,72 @@ struct Case {
 
 TEST(CvtRow, RulesOnKnownRows) {
   const Case cases[] = {
-      {"24 order 1 to order 0 exchanges bytes 0 and 2", 2, 24, 24, 1, 0, 0, -1, -1,
-       {1, 2, 3, 4, 5, 6}, {3, 2, 1, 6, 5, 4}},
-      {"32 to 32 in the other order keeps the fourth byte", 1, 32, 32, 0, 1, 0, -1, -1,
-       {1, 2, 3, 9}, {3, 2, 1, 9}},
-      {"24-bit white to 48 bits is 65535 in each channel", 1, 24, 48, 0, 0, 0, -1, -1,
-       {255, 255, 255, 0, 0, 0}, {255, 255, 255, 255, 255, 255}},
-      {"RGB555 channels 31 and 16 widen to 255 and 132", 1, 16, 24, 0, 0, 0, -1, -1,
-       {0x1F, 0x02, 0}, {255, 132, 0}},
-      {"RGB555 order swap keeps bits 5..9 and bit 15", 1, 16, 16, 0, 1, 0, -1, -1,
-       {0x01, 0x80 | 0x7C}, {0x1F, 0x80 | 0x04}},
+      {"24 order 1 to order 0 exchanges bytes 0 and 2",
+       2,
+       24,
+       24,
+       1,
+       0,
+       0,
+       -1,
+       -1,
+       {1, 2, 3, 4, 5, 6},
+       {3, 2, 1, 6, 5, 4}},
+      {"32 to 32 in the other order keeps the fourth byte", 1, 32, 32, 0, 1, 0, -1, -1, {1, 2, 3, 9}, {3, 2, 1, 9}},
+      {"24-bit white to 48 bits is 65535 in each channel",
+       1,
+       24,
+       48,
+       0,
+       0,
+       0,
+       -1,
+       -1,
+       {255, 255, 255, 0, 0, 0},
+       {255, 255, 255, 255, 255, 255}},
+      {"RGB555 channels 31 and 16 widen to 255 and 132", 1, 16, 24, 0, 0, 0, -1, -1, {0x1F, 0x02, 0}, {255, 132, 0}},
+      {"RGB555 order swap keeps bits 5..9 and bit 15",
+       1,
+       16,
+       16,
+       0,
+       1,
+       0,
+       -1,
+       -1,
+       {0x01, 0x80 | 0x7C},
+       {0x1F, 0x80 | 0x04}},
       {"16-bit grey 0xABCD becomes GRAY8 0xAB", 1, 16, 0, 2, 2, 0, -1, -1, {0xCD, 0xAB}, {0xAB, 0xAB}},
-      {"GRAY8 255 and 128 into 12-bit grey give 4095 and 2055", 2, 0, 12, 2, 2, 0, -1, -1,
-       {255, 128, 0}, {0xFF, 0x7F, 0x80}},
-      {"a whole-depth source window is dropped", 1, 16, 0, 2, 2, CVT_SRC_WINDOW, -1, 15,
-       {0xCD, 0xAB}, {0xAB, 0xAB}},
-      {"a 10-bit source window is scaled to GRAY8", 1, 16, 0, 2, 2, CVT_SRC_WINDOW, 0, 9,
-       {0xFF, 0x03}, {0xFF, 0x03}},
-      {"full-range 16-bit grey back into a 10-bit window keeps its top bits", 1, 16, 16, 2, 2,
-       CVT_DST_WINDOW, 0, 9, {0xFF, 0xFF}, {0xFF, 0x03}},
+      {"GRAY8 255 and 128 into 12-bit grey give 4095 and 2055",
+       2,
+       0,
+       12,
+       2,
+       2,
+       0,
+       -1,
+       -1,
+       {255, 128, 0},
+       {0xFF, 0x7F, 0x80}},
+      {"a whole-depth source window is dropped", 1, 16, 0, 2, 2, CVT_SRC_WINDOW, -1, 15, {0xCD, 0xAB}, {0xAB, 0xAB}},
+      {"a 10-bit source window is scaled to GRAY8", 1, 16, 0, 2, 2, CVT_SRC_WINDOW, 0, 9, {0xFF, 0x03}, {0xFF, 0x03}},
+      {"full-range 16-bit grey back into a 10-bit window keeps its top bits",
+       1,
+       16,
+       16,
+       2,
+       2,
+       CVT_DST_WINDOW,
+       0,
+       9,
+       {0xFF, 0xFF},
+       {0xFF, 0x03}},
       {"count 0 is refused", 0, 24, 24, 0, 1, 0, -1, -1, {1, 2, 3}, {}},
       {"a negative count is refused", -3, 24, 24, 0, 1, 0, -1, -1, {1, 2, 3}, {}},
-      {"grey order on a 24-bit source is refused by its kernel", 1, 24, 32, 2, 0, 0, -1, -1,
-       {1, 2, 3, 4}, {}},
+      {"grey order on a 24-bit source is refused by its kernel", 1, 24, 32, 2, 0, 0, -1, -1, {1, 2, 3, 4}, {}},
       {"12 bits in a colour order is refused", 1, 12, 24, 0, 0, 0, -1, -1, {1, 2, 3}, {}},
-      {"both window flags are refused", 1, 16, 16, 2, 2, CVT_SRC_WINDOW | CVT_DST_WINDOW, 0, 7,
-       {1, 2}, {}},
-      {"a window flag without grey order is refused", 1, 16, 24, 0, 0, CVT_SRC_WINDOW, 0, 7,
-       {1, 2, 3}, {}},
+      {"both window flags are refused", 1, 16, 16, 2, 2, CVT_SRC_WINDOW | CVT_DST_WINDOW, 0, 7, {1, 2}, {}},
+      {"a window flag without grey order is refused", 1, 16, 24, 0, 0, CVT_SRC_WINDOW, 0, 7, {1, 2, 3}, {}},
       {"an unknown source depth is refused", 1, 10, 8, 0, 0, 0, -1, -1, {1, 2}, {}},
       {"an unknown destination depth is refused", 1, 8, 9, 0, 0, 0, -1, -1, {1, 2}, {}},
       {"a 24-bit destination in grey order is refused", 1, 8, 24, 0, 2, 0, -1, -1, {1, 2, 3}, {}},
@@ -96,8 +132,8 @@ TEST(CvtRow, RulesOnKnownRows) {
   };
   for (const Case& c : cases) {
     Bytes row = c.in;
-    const int32_t status = cvtRow(row.data(), c.count, c.srcBits, c.dstBits, c.srcOrder, c.dstOrder,
-                                  nullptr, nullptr, c.flags, c.lowBit, c.highBit);
+    const int32_t status = cvtRow(row.data(), c.count, c.srcBits, c.dstBits, c.srcOrder, c.dstOrder, nullptr, nullptr,
+                                  c.flags, c.lowBit, c.highBit);
     if (c.want.empty()) {
       EXPECT_EQ(status, ERR_INV_PARAM) << c.name;
       EXPECT_EQ(row, c.in) << c.name;
@@ -171,11 +207,20 @@ TEST(CvtRow, AgreesWithThePlainModelForEveryPair) {
             }
             const int32_t low = int32_t(rng() % 16), high = int32_t(rng() % 16);
             switch (variant) {
-              case 2: case 3: c.flags = CVT_SRC_WINDOW, c.lowBit = std::min(low, high), c.highBit = std::max(low, high); break;
-              case 4: case 5: c.flags = CVT_DST_WINDOW, c.lowBit = std::min(low, high), c.highBit = std::max(low, high); break;
-              case 6: c.flags = (rng() % 2) ? CVT_SRC_WINDOW : CVT_DST_WINDOW, c.lowBit = -1, c.highBit = int32_t(rng() % 2) ? -1 : 15; break;
-              case 7: c.flags = (rng() % 3 == 0) ? CVT_SRC_WINDOW | CVT_DST_WINDOW : (rng() % 2) ? CVT_SRC_WINDOW : CVT_DST_WINDOW;
-                      c.lowBit = std::max(low, high) + 1, c.highBit = std::min(low, high); break;
+              case 2:
+              case 3: c.flags = CVT_SRC_WINDOW, c.lowBit = std::min(low, high), c.highBit = std::max(low, high); break;
+              case 4:
+              case 5: c.flags = CVT_DST_WINDOW, c.lowBit = std::min(low, high), c.highBit = std::max(low, high); break;
+              case 6:
+                c.flags = (rng() % 2) ? CVT_SRC_WINDOW : CVT_DST_WINDOW, c.lowBit = -1,
+                c.highBit = int32_t(rng() % 2) ? -1 : 15;
+                break;
+              case 7:
+                c.flags = (rng() % 3 == 0) ? CVT_SRC_WINDOW | CVT_DST_WINDOW
+                          : (rng() % 2)    ? CVT_SRC_WINDOW
+                                           : CVT_DST_WINDOW;
+                c.lowBit = std::max(low, high) + 1, c.highBit = std::min(low, high);
+                break;
             }
             const size_t bytes = (size_t(c.count) * 64 + 7) / 8 + 8;
             Bytes row(bytes);
@@ -183,10 +228,9 @@ TEST(CvtRow, AgreesWithThePlainModelForEveryPair) {
             Bytes want = row, have = row;
             const bool accepted = model::convert(c, want);
             const int32_t status = run(c, have);
-            const std::string what = "src " + std::to_string(src) + "/" + std::to_string(srcOrder) +
-                                     " dst " + std::to_string(dst) + "/" + std::to_string(dstOrder) +
-                                     " variant " + std::to_string(variant) + " count " +
-                                     std::to_string(c.count);
+            const std::string what = "src " + std::to_string(src) + "/" + std::to_string(srcOrder) + " dst " +
+                                     std::to_string(dst) + "/" + std::to_string(dstOrder) + " variant " +
+                                     std::to_string(variant) + " count " + std::to_string(c.count);
             if (!accepted) {
               ++rejected;
               ASSERT_EQ(status, ERR_INV_PARAM) << what;

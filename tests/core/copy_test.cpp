@@ -34,7 +34,8 @@ BitmapDesc patterned(int32_t width, int32_t height, int32_t bits, uint32_t mode)
 
 std::vector<uint8_t> contents(BitmapDesc* d) {
   std::vector<uint8_t> all(size_t(d->height) * size_t(d->bytesPerLine));
-  for (int32_t y = 0; y < d->height; ++y) bmpGetRow(d, all.data() + size_t(y) * size_t(d->bytesPerLine), y, d->bytesPerLine);
+  for (int32_t y = 0; y < d->height; ++y)
+    bmpGetRow(d, all.data() + size_t(y) * size_t(d->bytesPerLine), y, d->bytesPerLine);
   return all;
 }
 

@@ -35,8 +35,7 @@ BitmapDesc makeDesc(int32_t width, int32_t bits, int32_t order, int32_t method) 
 struct State {
   BitmapDesc desc;
   int32_t status;
-  State(const BitmapDesc& d, const ColorEntry* palette, int32_t count, int32_t bits,
-        int32_t* cache = nullptr)
+  State(const BitmapDesc& d, const ColorEntry* palette, int32_t count, int32_t bits, int32_t* cache = nullptr)
       : desc(d), status(ditherCreate(&desc, palette, count, bits, cache)) {}
   ~State() { ditherFree(&desc); }
   DitherState& s() { return *static_cast<DitherState*>(desc.ditherState); }
@@ -60,11 +59,10 @@ TEST(DitherCreate, RefusesBadArgumentsAndLeavesTheStateAsItWas) {
     const char* name;
     int32_t bits, width, method, count, paletteBits;
   } cases[] = {
-      {"depth 10", 10, 8, 1, 2, 1},        {"depth 0", 0, 8, 1, 2, 1},
-      {"method 9", 24, 8, 9, 2, 1},        {"method -1", 24, 8, -1, 2, 1},
-      {"no colours", 24, 8, 1, 0, 1},      {"257 colours", 24, 8, 1, 257, 8},
-      {"paletteBits 0", 24, 8, 1, 2, 0},   {"paletteBits 9", 24, 8, 1, 2, 9},
-      {"width 0", 24, 0, 1, 2, 1},         {"width -5", 24, -5, 0, 2, 1},
+      {"depth 10", 10, 8, 1, 2, 1},      {"depth 0", 0, 8, 1, 2, 1},        {"method 9", 24, 8, 9, 2, 1},
+      {"method -1", 24, 8, -1, 2, 1},    {"no colours", 24, 8, 1, 0, 1},    {"257 colours", 24, 8, 1, 257, 8},
+      {"paletteBits 0", 24, 8, 1, 2, 0}, {"paletteBits 9", 24, 8, 1, 2, 9}, {"width 0", 24, 0, 1, 2, 1},
+      {"width -5", 24, -5, 0, 2, 1},
   };
   int sentinel = 0;
   for (const Bad& c : cases) {
@@ -190,11 +188,10 @@ TEST(DitherRow, SixteenColourDefaultGetsOnlyBlackAndTheBrights) {
 TEST(DitherRow, OrderedMatrixRowFollowsTheCallCount) {
   // Threshold rows 0..7 of the ordered matrix against a grey of 100:
   // index 1 where the threshold is below 100.
-  const uint8_t m[8][8] = {
-      {0, 128, 32, 160, 8, 136, 40, 168},   {192, 64, 224, 96, 200, 72, 232, 104},
-      {48, 176, 16, 144, 56, 184, 24, 152}, {236, 112, 208, 80, 244, 120, 216, 88},
-      {12, 140, 44, 172, 4, 132, 36, 164},  {204, 76, 232, 108, 196, 68, 228, 100},
-      {60, 188, 28, 156, 52, 180, 20, 148}, {248, 124, 220, 92, 240, 116, 212, 84}};
+  const uint8_t m[8][8] = {{0, 128, 32, 160, 8, 136, 40, 168},   {192, 64, 224, 96, 200, 72, 232, 104},
+                           {48, 176, 16, 144, 56, 184, 24, 152}, {236, 112, 208, 80, 244, 120, 216, 88},
+                           {12, 140, 44, 172, 4, 132, 36, 164},  {204, 76, 232, 108, 196, 68, 228, 100},
+                           {60, 188, 28, 156, 52, 180, 20, 148}, {248, 124, 220, 92, 240, 116, 212, 84}};
   State st(makeDesc(8, 24, 1, DITHER_ORDERED), nullptr, 2, 8);
   for (int call = 0; call < 17; ++call) {
     Bytes want(8);
@@ -244,7 +241,7 @@ TEST(DitherRow, ReadsEverySourceFormat) {
   struct Format {
     int32_t bits, order;
     bool lut;
-  } formats[] = {{1, 0, false},  {2, 0, false},  {4, 0, false},  {5, 0, false}, {8, 0, false},
+  } formats[] = {{1, 0, false},  {2, 0, false},  {4, 0, false},  {5, 0, false},  {8, 0, false},
                  {12, 2, false}, {16, 2, false}, {16, 2, true},  {16, 0, false}, {16, 1, false},
                  {24, 0, false}, {24, 1, false}, {32, 1, false}, {48, 0, false}, {64, 1, false}};
   const int32_t width = 37;
@@ -267,7 +264,8 @@ TEST(DitherRow, ReadsEverySourceFormat) {
     ASSERT_EQ(cvtRow(rgb.data(), width, f.bits, 24, f.order, 0, colors, nullptr, 0, -1, -1), SUCCESS);
     for (int32_t x = 0; x < width; ++x) {
       const uint32_t r = rgb[3 * x], g = rgb[3 * x + 1], b = rgb[3 * x + 2];
-      EXPECT_EQ(have[x], (r >> 5) * 32 + (g >> 5) * 4 + (b >> 6)) << "bits " << f.bits << " order " << f.order << " x " << x;
+      EXPECT_EQ(have[x], (r >> 5) * 32 + (g >> 5) * 4 + (b >> 6))
+          << "bits " << f.bits << " order " << f.order << " x " << x;
     }
     if (d.hPalette) osDeleteObject(d.hPalette);
   }
@@ -284,15 +282,61 @@ struct Method {
 };
 const std::map<int, Method> kMethods = {
     {DITHER_FLOYD, {16, {{0, 1, 7}, {1, -1, 3}, {1, 0, 5}, {1, 1, 1}}}},
-    {DITHER_STUCKI, {42, {{0, 1, 8}, {0, 2, 4}, {1, -2, 2}, {1, -1, 4}, {1, 0, 8}, {1, 1, 4},
-                          {1, 2, 2}, {2, -2, 1}, {2, -1, 2}, {2, 0, 4}, {2, 1, 2}, {2, 2, 1}}}},
+    {DITHER_STUCKI,
+     {42,
+      {{0, 1, 8},
+       {0, 2, 4},
+       {1, -2, 2},
+       {1, -1, 4},
+       {1, 0, 8},
+       {1, 1, 4},
+       {1, 2, 2},
+       {2, -2, 1},
+       {2, -1, 2},
+       {2, 0, 4},
+       {2, 1, 2},
+       {2, 2, 1}}}},
     {DITHER_BURKES, {32, {{0, 1, 8}, {0, 2, 4}, {1, -2, 2}, {1, -1, 4}, {1, 0, 8}, {1, 1, 4}, {1, 2, 2}}}},
-    {DITHER_SIERRA, {32, {{0, 1, 5}, {0, 2, 3}, {1, -2, 2}, {1, -1, 4}, {1, 0, 5}, {1, 1, 4},
-                          {1, 2, 2}, {2, -1, 2}, {2, 0, 3}, {2, 1, 2}}}},
-    {DITHER_STEVENSON, {200, {{0, 2, 32}, {1, -3, 12}, {1, -1, 26}, {1, 1, 30}, {1, 3, 16}, {2, -2, 12},
-                              {2, 0, 26}, {2, 2, 12}, {3, -3, 5}, {3, -1, 12}, {3, 1, 12}, {3, 3, 5}}}},
-    {DITHER_JARVIS, {48, {{0, 1, 7}, {0, 2, 5}, {1, -2, 3}, {1, -1, 5}, {1, 0, 7}, {1, 1, 5},
-                          {1, 2, 3}, {2, -2, 1}, {2, -1, 3}, {2, 0, 5}, {2, 1, 3}, {2, 2, 1}}}},
+    {DITHER_SIERRA,
+     {32,
+      {{0, 1, 5},
+       {0, 2, 3},
+       {1, -2, 2},
+       {1, -1, 4},
+       {1, 0, 5},
+       {1, 1, 4},
+       {1, 2, 2},
+       {2, -1, 2},
+       {2, 0, 3},
+       {2, 1, 2}}}},
+    {DITHER_STEVENSON,
+     {200,
+      {{0, 2, 32},
+       {1, -3, 12},
+       {1, -1, 26},
+       {1, 1, 30},
+       {1, 3, 16},
+       {2, -2, 12},
+       {2, 0, 26},
+       {2, 2, 12},
+       {3, -3, 5},
+       {3, -1, 12},
+       {3, 1, 12},
+       {3, 3, 5}}}},
+    {DITHER_JARVIS,
+     {48,
+      {{0, 1, 7},
+       {0, 2, 5},
+       {1, -2, 3},
+       {1, -1, 5},
+       {1, 0, 7},
+       {1, 1, 5},
+       {1, 2, 3},
+       {2, -2, 1},
+       {2, -1, 3},
+       {2, 0, 5},
+       {2, 1, 3},
+       {2, 2, 1}}}},
 };
 
 // Index rule of the model: a searched palette through a seeded 5-bit cache.
@@ -301,17 +345,20 @@ struct SearchModel {
   std::map<uint32_t, int32_t> cells;
   explicit SearchModel(const std::vector<ColorEntry>& palette) {
     for (size_t i = 0; i < palette.size(); ++i) {
-      if (!(palette[i].reserved & 3)) candidates.push_back({palette[i].blue, palette[i].green, palette[i].red, uint8_t(i)});
+      if (!(palette[i].reserved & 3))
+        candidates.push_back({palette[i].blue, palette[i].green, palette[i].red, uint8_t(i)});
     }
     for (size_t i = 0; i < candidates.size(); ++i) {
-      cells.emplace((candidates[i].red >> 3) << 10 | (candidates[i].green >> 3) << 5 | candidates[i].blue >> 3, int32_t(i));
+      cells.emplace((candidates[i].red >> 3) << 10 | (candidates[i].green >> 3) << 5 | candidates[i].blue >> 3,
+                    int32_t(i));
     }
   }
   uint32_t index(uint32_t r, uint32_t g, uint32_t b) {
     const uint32_t cell = (r >> 3) << 10 | (g >> 3) << 5 | b >> 3;
     auto it = cells.find(cell);
     if (it == cells.end()) {
-      it = cells.emplace(cell, palNearest(candidates.data(), uint32_t(candidates.size()), r & 0xF8, g & 0xF8, b & 0xF8)).first;
+      it = cells.emplace(cell, palNearest(candidates.data(), uint32_t(candidates.size()), r & 0xF8, g & 0xF8, b & 0xF8))
+               .first;
     }
     return candidates[size_t(it->second)].reserved;
   }
@@ -345,8 +392,7 @@ std::vector<Bytes> modelDiffusion(int method, const std::vector<Bytes>& rows, in
       for (int c = 0; c < 3; ++c) {
         v[c] = std::clamp(rows[y][3 * x + c] + sums[y * width + x][c] / m.divisor, 0, 255);
       }
-      const uint32_t index = builtIn ? builtInRule(palette.size(), v[0], v[1], v[2])
-                                     : search.index(v[0], v[1], v[2]);
+      const uint32_t index = builtIn ? builtInRule(palette.size(), v[0], v[1], v[2]) : search.index(v[0], v[1], v[2]);
       indexes.push_back(uint8_t(index));
       const int32_t e[3] = {v[0] - palette[index].red, v[1] - palette[index].green, v[2] - palette[index].blue};
       for (const Weight& w : m.weights) {
@@ -368,8 +414,11 @@ TEST(DitherRow, ErrorDiffusionMatchesTheWholeImageModel) {
   searched[3].reserved = 2;  // never chosen
   for (size_t i = 0; i < grays.size(); ++i) grays[i] = {uint8_t(60 * i), uint8_t(60 * i), uint8_t(60 * i), 0};
   for (int i = 0; i < 256; ++i) ramp[i] = {uint8_t(i), uint8_t(i), uint8_t(i), 0};
-  auto defaults = [](int bits) { return std::vector<ColorEntry>(defaultPalette(bits), defaultPalette(bits) + (1 << bits)); };
-  const std::vector<ColorEntry> oneBit = defaults(1), twoBit = defaults(2), threeBit = defaults(3), fourBit = defaults(4);
+  auto defaults = [](int bits) {
+    return std::vector<ColorEntry>(defaultPalette(bits), defaultPalette(bits) + (1 << bits));
+  };
+  const std::vector<ColorEntry> oneBit = defaults(1), twoBit = defaults(2), threeBit = defaults(3),
+                                fourBit = defaults(4);
   const OsHandle rampHandle = palCreate(ramp.data(), 256);
   struct Variant {
     const char* name;
@@ -402,7 +451,8 @@ TEST(DitherRow, ErrorDiffusionMatchesTheWholeImageModel) {
       State st(d, v.palette.data(), int32_t(v.palette.size()), 8);
       ASSERT_EQ(st.s().paletteKind, v.kind) << v.name;
       for (size_t y = 0; y < rows.size(); ++y) {
-        ASSERT_EQ(st.row(v.graySource ? pixels[y] : rows[y]), want[y]) << "method " << method << ", " << v.name << ", row " << y;
+        ASSERT_EQ(st.row(v.graySource ? pixels[y] : rows[y]), want[y])
+            << "method " << method << ", " << v.name << ", row " << y;
       }
     }
   }

@@ -43,7 +43,9 @@ class HotKey : public ::testing::Test {
   }
   // Runs the body on a fresh thread, as a host thread with its own context.
   template <typename Fn>
-  static void onThread(Fn fn) { std::thread(fn).join(); }
+  static void onThread(Fn fn) {
+    std::thread(fn).join();
+  }
 };
 
 TEST_F(HotKey, RemoveWithoutWindow) {

@@ -80,12 +80,12 @@ TEST(OsPalette, NearestIndexKeepsTheFirstBest) {
     uint32_t colorRef, index;
   };
   const Case cases[] = {
-      {0x646464, 1},   // grey 100
-      {0x000000, 0},   {0xFFFFFF, 2},
-      {0x64646E, 3},   // red 110, green and blue 100: entry 3 exactly
-      {0x01646464, 1}, // the top byte is not part of the colour
+      {0x646464, 1},                                  // grey 100
+      {0x000000, 0},   {0xFFFFFF, 2}, {0x64646E, 3},  // red 110, green and blue 100: entry 3 exactly
+      {0x01646464, 1},                                // the top byte is not part of the colour
   };
-  for (const Case& c : cases) EXPECT_EQ(osGetNearestPaletteIndex(palette, c.colorRef), c.index) << std::hex << c.colorRef;
+  for (const Case& c : cases)
+    EXPECT_EQ(osGetNearestPaletteIndex(palette, c.colorRef), c.index) << std::hex << c.colorRef;
   osDeleteObject(palette);
 }
 

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "codec/packbits_fast.h"
+#include "pntg/packbits_fast.h"
 #include "support/samples.h"
 
 namespace {

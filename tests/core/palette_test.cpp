@@ -24,7 +24,9 @@ bool sameEntry(const ColorEntry& a, const ColorEntry& b) {
 struct Palette {
   explicit Palette(const std::vector<ColorEntry>& entries)
       : handle(palCreate(entries.data(), static_cast<uint32_t>(entries.size()))) {}
-  ~Palette() { if (handle) osDeleteObject(handle); }
+  ~Palette() {
+    if (handle) osDeleteObject(handle);
+  }
   OsHandle handle;
 };
 
@@ -139,8 +141,8 @@ TEST(GrayBitRange, Ranges) {
     int32_t shift;
   };
   const Case cases[] = {
-      {8, 8, 0, 7, 8, 0xFF, 0},     {16, 16, 0, 11, 12, 0xFFF, 0}, {16, 8, 0, 15, 8, 0xFF, 8},
-      {12, 12, -1, -1, 12, 0xFFF, 0}, {16, 16, 4, -5, 12, 0xFFF, 4}, {8, 8, 3, 3, 1, 1, 3},
+      {8, 8, 0, 7, 8, 0xFF, 0},           {16, 16, 0, 11, 12, 0xFFF, 0}, {16, 8, 0, 15, 8, 0xFF, 8},
+      {12, 12, -1, -1, 12, 0xFFF, 0},     {16, 16, 4, -5, 12, 0xFFF, 4}, {8, 8, 3, 3, 1, 1, 3},
       {32, 32, 0, 31, 32, 0xFFFFFFFF, 0},
   };
   for (const Case& c : cases) {
@@ -232,8 +234,7 @@ TEST(PalNearest, ShortcutsSearchAndTieBreak) {
       {"channels above 255 saturate", {gray(0), gray(254)}, 300, 300, 300, 1},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(palNearest(c.entries.data(), static_cast<uint32_t>(c.entries.size()), c.r, c.g, c.b), c.index)
-        << c.name;
+    EXPECT_EQ(palNearest(c.entries.data(), static_cast<uint32_t>(c.entries.size()), c.r, c.g, c.b), c.index) << c.name;
   }
   EXPECT_EQ(palNearest(nullptr, 0, 0, 0, 0), -1);  // no entries: nothing is read
 }

@@ -64,7 +64,9 @@ enum class Sense { OneIsBlack, ZeroIsBlack };
 const ColorEntry kFalling[2] = {{255, 255, 255, 0}, {0, 0, 0, 0}};
 const ColorEntry kRising[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
 
-void setPalette(BitmapDesc* d, Sense sense) { d->hPalette = palCreate(sense == Sense::OneIsBlack ? kFalling : kRising, 2); }
+void setPalette(BitmapDesc* d, Sense sense) {
+  d->hPalette = palCreate(sense == Sense::OneIsBlack ? kFalling : kRising, 2);
+}
 
 void writeGrid(BitmapDesc* d, const Grid& g, Sense sense) {
   std::vector<uint8_t> row(size_t(d->bytesPerLine));
@@ -170,9 +172,9 @@ TEST(FavorBlack, TheBottomRowIsCountedAgainRatherThanReadPast) {
 TEST(FavorBlack, ThinLinesSurviveAHalvingThatNearestNeighbourLoses) {
   Grid g(64, 64);
   for (int32_t k = 0; k < 64; ++k) {
-    g.at(k, 33) = 1;      // a horizontal line on an odd row
-    g.at(17, k) = 1;      // a vertical line on an odd column
-    g.at(k, k ^ 1) = 1;   // a diagonal that only touches odd pixels every other row
+    g.at(k, 33) = 1;     // a horizontal line on an odd row
+    g.at(17, k) = 1;     // a vertical line on an odd column
+    g.at(k, k ^ 1) = 1;  // a diagonal that only touches odd pixels every other row
   }
   for (uint32_t mode : kStorages) {
     Grid out = favourBlack(g, 32, 32, mode);
@@ -316,7 +318,8 @@ TEST(FavorBlack, MatchesAPerPixelModelOnRandomPictures) {
     int32_t sw = trial % 10 == 0 ? 70000 - int32_t(random() % 100) : size(70000);
     int32_t sh = size(24);
     // Shrinking and growing in each direction, mixed.
-    int32_t tw = random() % 2 ? 1 + int32_t(random() % uint32_t(sw)) : sw + int32_t(random() % uint32_t(std::min(sw, 70000)));
+    int32_t tw =
+        random() % 2 ? 1 + int32_t(random() % uint32_t(sw)) : sw + int32_t(random() % uint32_t(std::min(sw, 70000)));
     int32_t th = random() % 2 ? 1 + int32_t(random() % uint32_t(sh)) : sh + int32_t(random() % 20);
     if (tw == sw && th == sh) continue;
     Grid g = randomPicture(random, sw, sh);
@@ -350,7 +353,18 @@ TEST(FavorBlack, WideRowsKeepTheirColumnArithmeticInRange) {
 TEST(FavorBlack, IntSqrtIsTheFloorOfTheSquareRoot) {
   const struct {
     uint32_t a, want;
-  } cases[] = {{0, 0}, {1, 1}, {2, 1}, {3, 1}, {4, 2}, {99, 9}, {100, 10}, {120, 10}, {121, 11}, {0xFFFFFFFF, 65535}, {0xFFFE0001, 65535}, {0xFFFE0000, 65534}};
+  } cases[] = {{0, 0},
+               {1, 1},
+               {2, 1},
+               {3, 1},
+               {4, 2},
+               {99, 9},
+               {100, 10},
+               {120, 10},
+               {121, 11},
+               {0xFFFFFFFF, 65535},
+               {0xFFFE0001, 65535},
+               {0xFFFE0000, 65534}};
   for (const auto& c : cases) EXPECT_EQ(intSqrt(c.a), c.want) << c.a;
   for (uint32_t a = 0; a < (1u << 20); ++a) ASSERT_EQ(intSqrt(a), uint32_t(std::sqrt(double(a)))) << a;
   // Either side of every square up to 2^32.

@@ -37,7 +37,8 @@ uint16_t pixel(BitmapDesc* d, int32_t x, int32_t y) {
 
 std::vector<uint8_t> contents(BitmapDesc* d) {
   std::vector<uint8_t> all(size_t(d->height) * size_t(d->bytesPerLine));
-  for (int32_t y = 0; y < d->height; ++y) bmpGetRow(d, all.data() + size_t(y) * size_t(d->bytesPerLine), y, d->bytesPerLine);
+  for (int32_t y = 0; y < d->height; ++y)
+    bmpGetRow(d, all.data() + size_t(y) * size_t(d->bytesPerLine), y, d->bytesPerLine);
   return all;
 }
 
@@ -65,7 +66,8 @@ TEST(ResizeNearest, TakesSourceRowsByTheStepRule) {
     BitmapDesc d = makeBitmap(3, m.from, [](int32_t, int32_t y) { return uint16_t(y); });
     ASSERT_EQ(bmpResize(&d, 4, m.to, 0), SUCCESS) << m.from << " -> " << m.to;
     ASSERT_EQ(d.height, m.to);
-    for (size_t k = 0; k < m.want.size(); ++k) EXPECT_EQ(pixel(&d, 3, int32_t(k)), m.want[k]) << m.from << " -> " << m.to << " row " << k;
+    for (size_t k = 0; k < m.want.size(); ++k)
+      EXPECT_EQ(pixel(&d, 3, int32_t(k)), m.want[k]) << m.from << " -> " << m.to << " row " << k;
     bmpFree(&d);
   }
 }
@@ -75,7 +77,8 @@ TEST(ResizeNearest, TakesSourceColumnsByTheStepRule) {
     BitmapDesc d = makeBitmap(m.from, 2, [](int32_t x, int32_t) { return uint16_t(x); });
     ASSERT_EQ(bmpResize(&d, m.to, 5, 0), SUCCESS) << m.from << " -> " << m.to;
     ASSERT_EQ(d.width, m.to);
-    for (size_t k = 0; k < m.want.size(); ++k) EXPECT_EQ(pixel(&d, int32_t(k), 4), m.want[k]) << m.from << " -> " << m.to << " column " << k;
+    for (size_t k = 0; k < m.want.size(); ++k)
+      EXPECT_EQ(pixel(&d, int32_t(k), 4), m.want[k]) << m.from << " -> " << m.to << " column " << k;
     bmpFree(&d);
   }
 }
@@ -180,11 +183,12 @@ TEST(ResizeNearest, RefusalsAndTheSameSize) {
     uint32_t flags;
     int32_t want;
   } cases[] = {
-      {4, 4, 0, SUCCESS},      {0, 4, 0, ERR_INV_PARAM},  {4, 0, 0, ERR_INV_PARAM}, {-3, 8, 0, ERR_INV_PARAM},
+      {4, 4, 0, SUCCESS},       {0, 4, 0, ERR_INV_PARAM},  {4, 0, 0, ERR_INV_PARAM}, {-3, 8, 0, ERR_INV_PARAM},
       {0, 4, 2, ERR_INV_PARAM}, {4, -1, 4, ERR_INV_PARAM}, {4, 4, 4, SUCCESS},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(bmpResize(&d, c.width, c.height, c.flags), c.want) << c.width << " x " << c.height << " flags " << c.flags;
+    EXPECT_EQ(bmpResize(&d, c.width, c.height, c.flags), c.want)
+        << c.width << " x " << c.height << " flags " << c.flags;
     EXPECT_TRUE(sameDescriptor(d, before));
   }
   EXPECT_EQ(bmpResize(nullptr, 4, 4, 0), ERR_INV_PARAM);

@@ -9,13 +9,13 @@
 #include <tuple>
 #include <vector>
 
-#include "ops/exact_divide.h"
 #include "pntg/context.h"
 #include "pntg/heap.h"
 #include "pntg/os_hooks.h"
 #include "pntg/resize.h"
 #include "pntg/row_access.h"
 #include "pntg/storage.h"
+#include "resize/exact_divide.h"
 #include "support/resize_bitmaps.h"
 #include "support/resize_model.h"
 
@@ -103,7 +103,8 @@ TEST(ResizeResample, AnUnchangedAxisIsReproduced) {
       std::vector<int64_t> column;
       for (const auto& row : before) column.push_back(row[x]);
       std::vector<int64_t> want = modelResampleLine(column, height);
-      for (int32_t y = 0; y < height; ++y) EXPECT_EQ(after[size_t(y)][x], want[size_t(y)]) << "byte " << x << " row " << y;
+      for (int32_t y = 0; y < height; ++y)
+        EXPECT_EQ(after[size_t(y)][x], want[size_t(y)]) << "byte " << x << " row " << y;
     }
     bmpFree(&d);
   }
@@ -132,7 +133,8 @@ std::vector<uint8_t> halvedCheckerboard(const BitmapKind& kind) {
   for (int32_t y = 0; y < 8; ++y) {
     bmpGetRow(&d, row.data(), y, d.bytesPerLine);
     for (int32_t x = 0; x < 8; ++x)
-      indexes.push_back(kind.bitsPerPixel == 8 ? row[size_t(x)] : uint8_t((row[size_t(x / 2)] >> (x & 1 ? 0 : 4)) & 15));
+      indexes.push_back(kind.bitsPerPixel == 8 ? row[size_t(x)]
+                                               : uint8_t((row[size_t(x / 2)] >> (x & 1 ? 0 : 4)) & 15));
   }
   bmpFree(&d);
   return indexes;
@@ -260,15 +262,16 @@ struct Size {
 const Size kSources[] = {{13, 11}, {2, 2}, {40, 9}};
 // Segments of more than 128 pixels or rows (300 / 2) take the increments;
 // shorter ones are blended directly.
-const Size kTargets[] = {{5, 4}, {29, 23}, {5, 23}, {29, 4}, {13, 4}, {40, 11}, {12, 10}, {1, 1}, {3, 37}, {300, 300}, {20, 4}, {10, 9}};
+const Size kTargets[] = {{5, 4},   {29, 23}, {5, 23}, {29, 4},    {13, 4}, {40, 11},
+                         {12, 10}, {1, 1},   {3, 37}, {300, 300}, {20, 4}, {10, 9}};
 
 // A random bitmap of `kind` resized from `from` to `to` gives the model's pixels.
 void expectTheModelsPixels(const BitmapKind& kind, const Size& from, const Size& to, uint32_t seed) {
   BitmapDesc d = randomBitmap(kind, from.width, from.height, seed);
   PixelRows want = modelResize(&d, to.width, to.height, Smoothing::Resample);
   ASSERT_EQ(resizeResample(&d, to.width, to.height), SUCCESS);
-  EXPECT_EQ(pixelRows(&d), want) << kind.name << " " << from.width << "x" << from.height << " to " << to.width
-                                 << "x" << to.height;
+  EXPECT_EQ(pixelRows(&d), want) << kind.name << " " << from.width << "x" << from.height << " to " << to.width << "x"
+                                 << to.height;
   bmpFree(&d);
 }
 

@@ -45,9 +45,7 @@ class KindBitmap {
  public:
   KindBitmap(Kind kind, int32_t width, int32_t height, int32_t bitsPerPixel) : bitmap_(width, height, bitsPerPixel, 0) {
     switch (kind) {
-      case Kind::Single:
-        ok_ = bmpAlloc(bitmap_.get(), ALLOC_SINGLE) == SUCCESS;
-        break;
+      case Kind::Single: ok_ = bmpAlloc(bitmap_.get(), ALLOC_SINGLE) == SUCCESS; break;
       case Kind::Tiled:
         // Mappings of at most 10 rows: the tile size halves down to at most
         // 8 rows (8 exactly when bytesPerLine is a power of 2).
@@ -56,12 +54,8 @@ class KindBitmap {
         ok_ = bmpAlloc(bitmap_.get(), ALLOC_TILED) == SUCCESS;
         osFailReset();
         break;
-      case Kind::Compressed:
-        ok_ = bmpAlloc(bitmap_.get(), ALLOC_COMPRESSED) == SUCCESS;
-        break;
-      case Kind::Global:
-        ok_ = pntg::test::makeHostGlobal(bitmap_.get(), 12) && bmpLock(bitmap_.get()) == 0;
-        break;
+      case Kind::Compressed: ok_ = bmpAlloc(bitmap_.get(), ALLOC_COMPRESSED) == SUCCESS; break;
+      case Kind::Global: ok_ = pntg::test::makeHostGlobal(bitmap_.get(), 12) && bmpLock(bitmap_.get()) == 0; break;
       case Kind::TempFile:
         ok_ = pntg::test::makeHostTempFile(bitmap_.get(), pntg::test::tempPath(kindName(kind)));
         break;
@@ -235,10 +229,10 @@ TEST(RunRows, CountsAreCutAtTheLastRow) {
 
 TEST(RunRows, ListsFromOutsideAreCheckedBeforeAnyRowChanges) {
   const std::vector<Runs> bad[] = {
-      {{}},                // count 0
-      {{10}},              // adds up to less than the width
-      {{8, 8, 1}},         // to more
-      {{16}, {4, 4}},      // the second list is short: the first is not stored either
+      {{}},            // count 0
+      {{10}},          // adds up to less than the width
+      {{8, 8, 1}},     // to more
+      {{16}, {4, 4}},  // the second list is short: the first is not stored either
   };
   for (Kind kind : kAllKinds) {
     KindBitmap bitmap(kind, 16, 4, 1);

@@ -122,7 +122,8 @@ class Model {
 
   void putRow() {
     int32_t row = static_cast<int32_t>(pick(height_));
-    int32_t bytes = pick(3) == 0 ? randomBytes(row, 0) : stride_ * (1 + static_cast<int32_t>(pick(std::min(2, height_ - row))));
+    int32_t bytes =
+        pick(3) == 0 ? randomBytes(row, 0) : stride_ * (1 + static_cast<int32_t>(pick(std::min(2, height_ - row))));
     std::vector<uint8_t> buffer = randomBuffer(0, bytes);
     where_ = "bmpPutRow row " + std::to_string(row) + " bytes " + std::to_string(bytes);
     ASSERT_EQ(bmpPutRow(compressed_.get(), buffer.data(), row, bytes), bytes) << where_;
@@ -244,9 +245,8 @@ TEST(RowModel, CompressedAndMappedBitmapsAgree) {
   struct Shape {
     int32_t width, height, steps;
   } shapes[] = {
-      {1, 5, 300},    {7, 5, 300},     {8, 4, 300},     {13, 6, 400},   {64, 4, 400},
-      {100, 7, 500},  {577, 6, 500},   {4097, 4, 300},  {65535, 3, 150}, {65536, 3, 150},
-      {69999, 3, 150}, {70000, 2, 150},
+      {1, 5, 300},   {7, 5, 300},    {8, 4, 300},     {13, 6, 400},    {64, 4, 400},    {100, 7, 500},
+      {577, 6, 500}, {4097, 4, 300}, {65535, 3, 150}, {65536, 3, 150}, {69999, 3, 150}, {70000, 2, 150},
   };
   for (const Shape& shape : shapes) {
     // Seed 1 stores only lists in the encoder's form, seed 2 also others.

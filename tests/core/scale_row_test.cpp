@@ -54,10 +54,8 @@ void setPixel(std::vector<uint8_t>& row, int bits, int64_t i, uint64_t v) {
   for (int b = 0; b < bits; ++b) {
     int64_t bit = i * bits + b;
     uint8_t mask = static_cast<uint8_t>(0x80 >> (bit % 8));
-    if ((v >> (bits - 1 - b)) & 1)
-      row[bit / 8] |= mask;
-    else
-      row[bit / 8] &= static_cast<uint8_t>(~mask);
+    if ((v >> (bits - 1 - b)) & 1) row[bit / 8] |= mask;
+    else row[bit / 8] &= static_cast<uint8_t>(~mask);
   }
 }
 
@@ -69,8 +67,8 @@ struct Scaling {
 
 // What the target row must hold: the untouched pattern where a depth does
 // not clear, zeros where it does, then the chosen source pixels.
-std::vector<uint8_t> modelRow(const std::vector<uint8_t>& source, int bits, const Scaling& s, int step,
-                              int remainder, std::vector<uint8_t> target) {
+std::vector<uint8_t> modelRow(const std::vector<uint8_t>& source, int bits, const Scaling& s, int step, int remainder,
+                              std::vector<uint8_t> target) {
   if (clearsTarget(bits)) std::fill(target.begin(), target.end(), 0);
   if (bits == 4 && s.targetWidth % 2) target[s.targetWidth / 2] &= 0xF0;  // low nibble of an odd end
   for (int64_t i = 0; i < s.targetWidth; ++i) {
@@ -82,9 +80,9 @@ std::vector<uint8_t> modelRow(const std::vector<uint8_t>& source, int bits, cons
 
 TEST(ScaleRow, EveryDepthMatchesThePerPixelModel) {
   const Scaling cases[] = {
-      {10, 4, 0, 0},   {3, 7, 0, 0},   {720, 576, 0, 0}, {576, 576, 0, 0}, {1, 9, 0, 0},
-      {9, 1, 0, 0},    {300, 576, 0, 0}, {1000, 576, 0, 0}, {17, 33, 0, 0},  {33, 17, 0, 0},
-      {64, 5, 3, 2},   {40, 13, 7, 12},  {13, 40, 1, 39},
+      {10, 4, 0, 0}, {3, 7, 0, 0},     {720, 576, 0, 0},  {576, 576, 0, 0}, {1, 9, 0, 0},
+      {9, 1, 0, 0},  {300, 576, 0, 0}, {1000, 576, 0, 0}, {17, 33, 0, 0},   {33, 17, 0, 0},
+      {64, 5, 3, 2}, {40, 13, 7, 12},  {13, 40, 1, 39},
   };
   std::mt19937 random(5);
   for (int bits : kDepths) {

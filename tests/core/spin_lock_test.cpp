@@ -9,8 +9,8 @@
 
 TEST(SpinLock, HoldersNeverOverlap) {
   pntg::LockWord lock;
-  int32_t shared = 0;   // changed only under the lock, without atomics
-  int32_t inside = 0;   // holders at once, as the holders see it
+  int32_t shared = 0;  // changed only under the lock, without atomics
+  int32_t inside = 0;  // holders at once, as the holders see it
   int32_t overlaps = 0;
   constexpr int kThreads = 8, kRounds = 20000;
   std::vector<std::thread> threads;

@@ -22,8 +22,8 @@ using pntg::test::ScopedBitmap;
 
 namespace {
 
-constexpr uint32_t kKinds = BMP_ALLOCATED | BMP_MEMORY | BMP_DISK | BMP_LOCKED | BMP_COMPRESSED | BMP_NO_STORAGE |
-                            BMP_GLOBAL | BMP_TILED;
+constexpr uint32_t kKinds =
+    BMP_ALLOCATED | BMP_MEMORY | BMP_DISK | BMP_LOCKED | BMP_COMPRESSED | BMP_NO_STORAGE | BMP_GLOBAL | BMP_TILED;
 
 class StorageTest : public testing::Test {
  protected:
@@ -186,7 +186,8 @@ TEST_F(StorageTest, SingleOnlyTriesNoTiles) {
 }
 
 TEST_F(StorageTest, LockDoesNothingForKindsThatAreAlwaysAddressable) {
-  for (uint32_t mode : {uint32_t{ALLOC_SINGLE}, uint32_t{ALLOC_TILED}, uint32_t{ALLOC_COMPRESSED}, uint32_t{ALLOC_NONE}}) {
+  for (uint32_t mode :
+       {uint32_t{ALLOC_SINGLE}, uint32_t{ALLOC_TILED}, uint32_t{ALLOC_COMPRESSED}, uint32_t{ALLOC_NONE}}) {
     ScopedBitmap bitmap(64, 8, 1, mode);
     ASSERT_EQ(bitmap.status, SUCCESS);
     BitmapDesc before = bitmap.desc;

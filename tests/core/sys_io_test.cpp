@@ -17,7 +17,9 @@ int32_t openFile(const std::string& name, uint32_t flags, uint32_t mode) {
   return sysOpen(name.c_str(), flags, mode, nullptr);
 }
 
-int32_t writeText(int32_t h, const std::string& s) { return sysWrite(h, s.data(), static_cast<uint32_t>(s.size()), nullptr); }
+int32_t writeText(int32_t h, const std::string& s) {
+  return sysWrite(h, s.data(), static_cast<uint32_t>(s.size()), nullptr);
+}
 
 TEST(SysIo, CreationAndAccess) {
   ScratchDir dir;
@@ -81,8 +83,8 @@ TEST(SysIo, ShareModes) {
     ASSERT_GE(first, 0);
     auto sizeBefore = std::filesystem::file_size(f);
     int32_t second = openFile(f, c.flags2, c.mode2);
-    EXPECT_EQ(second >= 0, c.allowed) << std::hex << "first " << c.flags1 << "/" << c.mode1 << " second "
-                                      << c.flags2 << "/" << c.mode2;
+    EXPECT_EQ(second >= 0, c.allowed) << std::hex << "first " << c.flags1 << "/" << c.mode1 << " second " << c.flags2
+                                      << "/" << c.mode2;
     if (second >= 0) sysClose(second, nullptr);
     sysClose(first, nullptr);
     if (!c.allowed) {
@@ -105,7 +107,8 @@ TEST(SysIo, ZeroWriteTruncatesAndSeekOriginsAnythingElseIsEnd) {
     EXPECT_EQ(ioSeek(h, 5, 1), 35);
     EXPECT_EQ(ioSeek(h, -100, 0), -1);
     EXPECT_EQ(ioClose(h), 0);
-  }).join();
+  })
+      .join();
   EXPECT_EQ(std::filesystem::file_size(f), 40u);
 }
 

@@ -30,8 +30,8 @@ struct Host {
   int32_t stopResult = 0;
   bool wrongArguments = false;
 
-  static int32_t PNTG_CDECL onRow(void* userData, BitmapDesc* bitmap, const uint8_t* row, uint32_t flags,
-                                  int32_t index, int32_t count, void* arg) {
+  static int32_t PNTG_CDECL onRow(void* userData, BitmapDesc* bitmap, const uint8_t* row, uint32_t flags, int32_t index,
+                                  int32_t count, void* arg) {
     auto* host = static_cast<Host*>(userData);
     if (bitmap != &host->bitmap || arg != &host->rows) host->wrongArguments = true;
     host->rows.push_back({flags, index, count, std::vector<uint8_t>(row, row + 72)});
@@ -39,7 +39,9 @@ struct Host {
   }
 
   Host() { bitmap.bitsPerPixel = 1; }
-  ~Host() { if (bitmap.hPalette) osDeleteObject(bitmap.hPalette); }
+  ~Host() {
+    if (bitmap.hPalette) osDeleteObject(bitmap.hPalette);
+  }
 
   // A parameter block for this host's bitmap and callback.
   LoadParams params(HostSettings* settings, const char* name = "in.mac") {
@@ -141,8 +143,8 @@ TEST(FltLoad, HeaderForms) {
       {"bare version 2", pntg::test::macpaintFile(image, MacPaintForm::Version2), SUCCESS},
       {"bare version 0", pntg::test::macpaintFile(image, MacPaintForm::Version0), SUCCESS},
       // The probe refuses this one; the loader reads it.
-      {"bare version 0 with patterns", pntg::test::macpaintFile(image, MacPaintForm::Version0, pntg::test::packRow, 0x55),
-       SUCCESS},
+      {"bare version 0 with patterns",
+       pntg::test::macpaintFile(image, MacPaintForm::Version0, pntg::test::packRow, 0x55), SUCCESS},
       {"bare version 3", version3, ERR_FILE_FORMAT},
       {"no PNTG type, no version", notMacBinary, ERR_FILE_FORMAT},
   };

@@ -130,8 +130,8 @@ TEST(Probe, NullSettingsUseTheDefaultFunctions) {
   pntg::test::writeFile(dir.path() / "bare.mac", version(600, 2));
   int32_t status = 0;
   std::thread([&] {
-    uint32_t h = osCreateFile(dir.file("bare.mac").c_str(), OS_GENERIC_READ, OS_FILE_SHARE_READ,
-                              OS_OPEN_EXISTING, OS_FILE_ATTRIBUTE_NORMAL);
+    uint32_t h = osCreateFile(dir.file("bare.mac").c_str(), OS_GENERIC_READ, OS_FILE_SHARE_READ, OS_OPEN_EXISTING,
+                              OS_FILE_ATTRIBUTE_NORMAL);
     FileInfo info{};
     InfoParams params = infoParamsFor(static_cast<int32_t>(h), &info, nullptr);
     status = pntg::test::filterModule().info(&params);

@@ -22,8 +22,7 @@ namespace {
 constexpr int kRowBytes = 72, kRows = 720;
 using Pixels = std::vector<uint8_t>;  // 720 rows of 72 bytes, 1 = black
 
-int32_t PNTG_CDECL storeRow(void* userData, BitmapDesc*, const uint8_t* row, uint32_t, int32_t index, int32_t,
-                            void*) {
+int32_t PNTG_CDECL storeRow(void* userData, BitmapDesc*, const uint8_t* row, uint32_t, int32_t index, int32_t, void*) {
   std::memcpy(static_cast<Pixels*>(userData)->data() + index * kRowBytes, row, kRowBytes);
   return 1;
 }
@@ -48,8 +47,8 @@ struct Held {
   uint8_t row[kRowBytes];
   uint8_t conversion[16] = {};
 };
-int32_t PNTG_CDECL prepare(BitmapDesc*, void** state, int32_t, void** saveSlot, uint8_t** rowBuffer, int32_t,
-                           int32_t, int32_t, void** conversion) {
+int32_t PNTG_CDECL prepare(BitmapDesc*, void** state, int32_t, void** saveSlot, uint8_t** rowBuffer, int32_t, int32_t,
+                           int32_t, void** conversion) {
   Held* held = static_cast<Held*>(*saveSlot);
   *state = held;
   *rowBuffer = held->row;
@@ -57,8 +56,8 @@ int32_t PNTG_CDECL prepare(BitmapDesc*, void** state, int32_t, void** saveSlot, 
   *conversion = held->conversion;
   return 1;
 }
-int32_t PNTG_CDECL fetch(BitmapDesc*, void* state, uint8_t* rowBuffer, int32_t row, int32_t, void*, int32_t,
-                         int32_t, void*) {
+int32_t PNTG_CDECL fetch(BitmapDesc*, void* state, uint8_t* rowBuffer, int32_t row, int32_t, void*, int32_t, int32_t,
+                         void*) {
   std::memcpy(rowBuffer, static_cast<Held*>(state)->pixels->data() + row * kRowBytes, kRowBytes);
   return 1;
 }

@@ -38,8 +38,8 @@ struct Host {
   uint8_t conversion[16] = {};
 };
 
-int32_t PNTG_CDECL prepare(BitmapDesc* bitmap, void** state, int32_t, void** saveSlot, uint8_t** rowBuffer,
-                           int32_t, int32_t, int32_t, void** conversion) {
+int32_t PNTG_CDECL prepare(BitmapDesc* bitmap, void** state, int32_t, void** saveSlot, uint8_t** rowBuffer, int32_t,
+                           int32_t, int32_t, void** conversion) {
   Host* host = static_cast<Host*>(*saveSlot);
   ++host->prepares;
   host->preparedWidth = bitmap->width;
@@ -51,8 +51,8 @@ int32_t PNTG_CDECL prepare(BitmapDesc* bitmap, void** state, int32_t, void** sav
   return host->prepareResult;
 }
 
-int32_t PNTG_CDECL fetch(BitmapDesc* bitmap, void* state, uint8_t* rowBuffer, int32_t row, int32_t, void*,
-                         int32_t, int32_t, void*) {
+int32_t PNTG_CDECL fetch(BitmapDesc* bitmap, void* state, uint8_t* rowBuffer, int32_t row, int32_t, void*, int32_t,
+                         int32_t, void*) {
   Host* host = static_cast<Host*>(state);
   host->fetched.push_back(row);
   host->fetchedWidth = bitmap->width;

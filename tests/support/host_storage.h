@@ -29,7 +29,8 @@ inline bool makeHostGlobal(BitmapDesc* desc, int32_t alignOffset) {
 // A temporary file of dataSize zero bytes opened read-write, its name in a
 // heap block (BMP_DISK). bmpFree closes and deletes it. true when made.
 inline bool makeHostTempFile(BitmapDesc* desc, const std::string& path) {
-  int32_t file = sysOpen(path.c_str(), IO_RDWR | IO_CREAT | IO_TRUNC | IO_BINARY, IO_MODE_READ | IO_MODE_WRITE, nullptr);
+  int32_t file =
+      sysOpen(path.c_str(), IO_RDWR | IO_CREAT | IO_TRUNC | IO_BINARY, IO_MODE_READ | IO_MODE_WRITE, nullptr);
   if (file < 0) return false;
   std::vector<uint8_t> zeros(desc->dataSize);
   auto* name = static_cast<char*>(heapAlloc(static_cast<uint32_t>(path.size() + 1)));

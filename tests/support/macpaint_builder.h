@@ -77,8 +77,7 @@ inline std::vector<uint8_t> macpaintHeader(MacPaintForm form, uint8_t patternByt
 using RowPacker = PackedRow (*)(const uint8_t*, size_t);
 
 // A whole file of the 51840-byte image.
-inline std::vector<uint8_t> macpaintFile(const std::vector<uint8_t>& image,
-                                         MacPaintForm form = MacPaintForm::MacBinary,
+inline std::vector<uint8_t> macpaintFile(const std::vector<uint8_t>& image, MacPaintForm form = MacPaintForm::MacBinary,
                                          RowPacker pack = packRow, uint8_t patternByte = 0) {
   std::vector<uint8_t> file = macpaintHeader(form, patternByte);
   for (size_t row = 0; row < kMacPaintHeight; ++row) {

@@ -24,9 +24,7 @@ class MemoryFiles {
 
   // Adds or replaces a named file; opening it by name finds it.
   void put(const std::string& name, std::vector<uint8_t> bytes) { files_[name] = std::move(bytes); }
-  void put(const std::string& name, const uint8_t* data, size_t size) {
-    files_[name].assign(data, data + size);
-  }
+  void put(const std::string& name, const uint8_t* data, size_t size) { files_[name].assign(data, data + size); }
   const std::vector<uint8_t>* get(const std::string& name) const {
     auto it = files_.find(name);
     return it == files_.end() ? nullptr : &it->second;

@@ -9,8 +9,8 @@ namespace pntg::test {
 using Bytes = std::vector<uint8_t>;
 
 void writePnm(const std::string& path, int width, int height, bool color, Rgb (*pixel)(int x, int y)) {
-  std::string header = std::string(color ? "P6" : "P5") + "\n" + std::to_string(width) + " " +
-                       std::to_string(height) + "\n255\n";
+  std::string header =
+      std::string(color ? "P6" : "P5") + "\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
   Bytes bytes(header.begin(), header.end());
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
@@ -37,8 +37,9 @@ Picture readPnm(const Bytes& b) {
   p.height = number();
   p.maxval = kind == '4' ? 1 : number();
   ++at;
-  const size_t bytes = kind == '4' ? size_t(p.height) * size_t((p.width + 7) / 8)
-                                   : size_t(p.width) * size_t(p.height) * (kind == '6' ? 3 : 1) * (p.maxval > 255 ? 2 : 1);
+  const size_t bytes = kind == '4'
+                           ? size_t(p.height) * size_t((p.width + 7) / 8)
+                           : size_t(p.width) * size_t(p.height) * (kind == '6' ? 3 : 1) * (p.maxval > 255 ? 2 : 1);
   if (at + bytes > b.size()) return Picture();
   // Samples above 255 take two bytes, the high one first; the colour keeps it.
   auto sample = [&] {

@@ -23,7 +23,8 @@ testing::AssertionResult checkRunPool(const RunPool* pool) {
       return testing::AssertionFailure() << "block " << x << ": previous " << block->prev << ", want " << prev;
     }
     if (block->dataSize % 4 != 0) {
-      return testing::AssertionFailure() << "block " << x << ": data size " << block->dataSize << " not a multiple of 4";
+      return testing::AssertionFailure() << "block " << x << ": data size " << block->dataSize
+                                         << " not a multiple of 4";
     }
     if (block->inUse > 1) return testing::AssertionFailure() << "block " << x << ": in-use field " << block->inUse;
     bool isFree = block->inUse == 0;
@@ -32,7 +33,8 @@ testing::AssertionResult checkRunPool(const RunPool* pool) {
     uint64_t end = uint64_t{x} + POOL_BLOCK_HEADER + block->dataSize;
     if (block->next == 0) {
       if (end != pool->poolSize) {
-        return testing::AssertionFailure() << "last block " << x << " ends at " << end << ", pool size " << pool->poolSize;
+        return testing::AssertionFailure()
+               << "last block " << x << " ends at " << end << ", pool size " << pool->poolSize;
       }
       if (pool->lastBlock != x) {
         return testing::AssertionFailure() << "last block " << x << ", header says " << pool->lastBlock;
@@ -85,8 +87,7 @@ testing::AssertionResult checkRunStore(const BitmapDesc* desc) {
     uint64_t pixels = 0;
     for (uint32_t i = 0; i < entry.count; ++i) pixels += runs[i];
     if (pixels != static_cast<uint64_t>(desc->width)) {
-      return testing::AssertionFailure() << "row " << row << ": runs add up to " << pixels << ", width "
-                                         << desc->width;
+      return testing::AssertionFailure() << "row " << row << ": runs add up to " << pixels << ", width " << desc->width;
     }
   }
   size_t inUse = 0;

@@ -42,17 +42,12 @@ BitmapDesc randomBitmap(const BitmapKind& kind, int32_t width, int32_t height, u
   for (int32_t i = 0; i < colors; ++i) {
     uint8_t level = uint8_t(colors > 1 ? i * 255 / (colors - 1) : 0);
     switch (kind.palette) {
-      case BitmapKind::Random:
-        palette[size_t(i)] = {uint8_t(random()), uint8_t(random()), uint8_t(random()), 0};
-        break;
-      case BitmapKind::GrayRamp:
-        palette[size_t(i)] = {level, level, level, 0};
-        break;
+      case BitmapKind::Random: palette[size_t(i)] = {uint8_t(random()), uint8_t(random()), uint8_t(random()), 0}; break;
+      case BitmapKind::GrayRamp: palette[size_t(i)] = {level, level, level, 0}; break;
       case BitmapKind::BlackWhite:
         palette[size_t(i)] = i == 0 ? ColorEntry{255, 255, 255, 0} : ColorEntry{0, 0, 0, 0};
         break;
-      case BitmapKind::None:
-        break;
+      case BitmapKind::None: break;
     }
   }
   if (kind.palette != BitmapKind::None) d.hPalette = palCreate(palette.data(), uint32_t(colors));

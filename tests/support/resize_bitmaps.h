@@ -27,8 +27,7 @@ extern const std::vector<BitmapKind> kEveryWorkingFormat;
 
 // A bitmap of the kind with random bytes in every row (fixed seed), in
 // storage of the bmpAlloc mode given.
-BitmapDesc randomBitmap(const BitmapKind& kind, int32_t width, int32_t height, uint32_t seed,
-                        uint32_t allocMode = 1);
+BitmapDesc randomBitmap(const BitmapKind& kind, int32_t width, int32_t height, uint32_t seed, uint32_t allocMode = 1);
 
 // A bitmap whose rows are `rows` (bytesPerLine bytes or fewer each).
 BitmapDesc bitmapWithRows(int32_t width, int32_t bitsPerPixel, const std::vector<std::vector<uint8_t>>& rows);

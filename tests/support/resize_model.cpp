@@ -25,7 +25,8 @@ struct Format {
 
 Format formatOf(const BitmapDesc& b) {
   if (b.pixelOrder == 2) return {16, 1, 16, b.bitsPerPixel, true, false};
-  if (b.bitsPerPixel == 8) return bmpIsGray(&b) == 1 ? Format{24, 3, 8, 0, false, false} : Format{24, 3, 8, 8, false, true};
+  if (b.bitsPerPixel == 8)
+    return bmpIsGray(&b) == 1 ? Format{24, 3, 8, 0, false, false} : Format{24, 3, 8, 8, false, true};
   if (b.bitsPerPixel == 16 || b.bitsPerPixel == 32) return {32, 4, 8, b.bitsPerPixel, false, false};
   if (b.bitsPerPixel == 24) return {24, 3, 8, 24, false, false};
   if (b.bitsPerPixel == 48) return {48, 3, 16, 48, false, false};
@@ -117,8 +118,8 @@ Line splineLine(const Line& y, int32_t target, int64_t limit) {
   return splineWalk(n, target, [&](int32_t k, float t) {
     int32_t k1 = std::min(k + 1, n - 1), k0 = std::min(k, n - 1);
     return t == 0.0f ? y[size_t(k0)]
-                     : int64_t(splineValue(float(y[size_t(k0)]), float(y[size_t(k1)]), m[size_t(k0)],
-                                           m[size_t(k1)], t, limit));
+                     : int64_t(splineValue(float(y[size_t(k0)]), float(y[size_t(k1)]), m[size_t(k0)], m[size_t(k1)], t,
+                                           limit));
   });
 }
 
@@ -205,8 +206,8 @@ PixelRows modelResize(BitmapDesc* source, int32_t width, int32_t height, Smoothi
 
   // Rows into the working format, per the conversion the library makes.
   Rows rows;
-  std::vector<uint8_t> buffer(std::max(rowBytes(source->width, std::max(source->bitsPerPixel, f.bits)),
-                                       size_t(source->bytesPerLine)));
+  std::vector<uint8_t> buffer(
+      std::max(rowBytes(source->width, std::max(source->bitsPerPixel, f.bits)), size_t(source->bytesPerLine)));
   for (int32_t y = 0; y < source->height; ++y) {
     bmpGetRow(source, buffer.data(), y, source->bytesPerLine);
     cvtRow(buffer.data(), source->width, f.conversion, f.bits, source->pixelOrder, order, f.gray ? nullptr : entries,
@@ -241,7 +242,8 @@ PixelRows modelResize(BitmapDesc* source, int32_t width, int32_t height, Smoothi
   bmpInit(&ditherDesc, width, height, 24);
   ditherDesc.pixelOrder = 1;
   ditherDesc.ditherMethod = DITHER_FLOYD;
-  if (f.dither) ditherCreate(&ditherDesc, entries, hasPalette ? colors : 1 << source->bitsPerPixel, source->bitsPerPixel, nullptr);
+  if (f.dither)
+    ditherCreate(&ditherDesc, entries, hasPalette ? colors : 1 << source->bitsPerPixel, source->bitsPerPixel, nullptr);
   const size_t workingBytes = rowBytes(width, f.bits);
   PixelRows out;
   for (const Line& line : resized) {

@@ -27,6 +27,7 @@ class ScratchDir {
   ~ScratchDir();
   const std::filesystem::path& path() const { return path_; }
   std::string file(const std::string& name) const { return (path_ / name).string(); }
+
  private:
   std::filesystem::path path_;
 };

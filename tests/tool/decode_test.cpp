@@ -15,7 +15,9 @@ using pntg::test::readFileText;
 using pntg::test::ToolRun;
 
 // Runs pntg with the arguments (already quoted) in the scratch folder.
-ToolRun pntg(const pntg::test::ScratchDir& dir, const std::string& arguments) { return pntg::test::runPntg(dir, arguments); }
+ToolRun pntg(const pntg::test::ScratchDir& dir, const std::string& arguments) {
+  return pntg::test::runPntg(dir, arguments);
+}
 
 std::string pbmOf(const std::vector<uint8_t>& image) {
   return "P4\n576 720\n" + std::string(image.begin(), image.end());

@@ -22,7 +22,6 @@ using pntg::test::readPnm;
 using pntg::test::Rgb;
 using pntg::test::writePnm;
 
-
 // A grey ramp across 256 columns, 64 rows.
 Rgb ramp(int x, int) { return {uint8_t(x), uint8_t(x), uint8_t(x)}; }
 
@@ -52,7 +51,8 @@ TEST(Dither, NoneIsTheNearestColourAndAPaletteImageGivesItsColours) {
   ScratchDir dir;
   // Four colours in blocks; the palette image holds exactly those four.
   writePnm(dir.file("blocks.ppm"), 32, 32, true, blockColor);
-  writePnm(dir.file("palette.ppm"), 2, 2, true, +[](int x, int y) { return kBlockColors[x + 2 * y]; });
+  writePnm(
+      dir.file("palette.ppm"), 2, 2, true, +[](int x, int y) { return kBlockColors[x + 2 * y]; });
   const pntg::test::ToolRun run = runPntg(dir, "dither --palette palette.ppm --method none blocks.ppm out.ppm");
   ASSERT_EQ(run.exit, 0) << run.err;
   const Picture out = readPnm(pntg::test::readFile(dir.file("out.ppm")));
@@ -61,7 +61,10 @@ TEST(Dither, NoneIsTheNearestColourAndAPaletteImageGivesItsColours) {
     for (int x = 0; x < 32; ++x) ASSERT_EQ(out.pixels[size_t(y * 32 + x)], blockColor(x, y)) << x << ", " << y;
 
   // The 16 standard colours: pure red is bright red, dark red stays dark red.
-  writePnm(dir.file("reds.ppm"), 2, 1, true, +[](int x, int) { return x ? Rgb{128, 0, 0} : Rgb{255, 0, 0}; });
+  writePnm(
+      dir.file("reds.ppm"), 2, 1, true, +[](int x, int) {
+        return x ? Rgb{128, 0, 0} : Rgb{255, 0, 0};
+      });
   ASSERT_EQ(runPntg(dir, "dither --colors 16 --method none reds.ppm reds.pnm").exit, 0);
   const Picture reds = readPnm(pntg::test::readFile(dir.file("reds.pnm")));
   ASSERT_EQ(reds.pixels.size(), 2u);
@@ -72,7 +75,10 @@ TEST(Dither, NoneIsTheNearestColourAndAPaletteImageGivesItsColours) {
 TEST(Dither, WritesIndexedPngThatOthersRead) {
   if (!pntg::test::commandExists("pngtopam")) GTEST_SKIP() << "netpbm is not installed";
   ScratchDir dir;
-  writePnm(dir.file("ramp.ppm"), 256, 16, true, +[](int x, int y) { return Rgb{uint8_t(x), uint8_t(255 - x), uint8_t(y * 16)}; });
+  writePnm(
+      dir.file("ramp.ppm"), 256, 16, true, +[](int x, int y) {
+        return Rgb{uint8_t(x), uint8_t(255 - x), uint8_t(y * 16)};
+      });
   for (const char* colors : {"2", "4", "8", "16", "256"}) {
     ASSERT_EQ(runPntg(dir, std::string("dither --colors ") + colors + " ramp.ppm out.png").exit, 0) << colors;
     ASSERT_EQ(runPntg(dir, std::string("dither --colors ") + colors + " --format ppm ramp.ppm want.ppm").exit, 0);
@@ -87,7 +93,10 @@ TEST(Dither, WritesIndexedPngThatOthersRead) {
 TEST(Dither, RefusesWhatItCannotDoAndLeavesNoOutput) {
   ScratchDir dir;
   writePnm(dir.file("ramp.pgm"), 256, 4, false, ramp);
-  writePnm(dir.file("many.ppm"), 257, 1, true, +[](int x, int) { return Rgb{uint8_t(x), uint8_t(x >> 8), 7}; });
+  writePnm(
+      dir.file("many.ppm"), 257, 1, true, +[](int x, int) {
+        return Rgb{uint8_t(x), uint8_t(x >> 8), 7};
+      });
   const struct {
     const char* args;
     int exit;
@@ -124,9 +133,10 @@ TEST(Dither, RefusesWhatItCannotDoAndLeavesNoOutput) {
 TEST(Dither, PngCutInsideItsPixelsFailsWhole) {
   if (!pntg::test::commandExists("pnmtopng")) GTEST_SKIP() << "netpbm is not installed";
   ScratchDir dir;
-  writePnm(dir.file("photo.ppm"), 640, 480, true, +[](int x, int y) {
-    return Rgb{uint8_t(x * 7 ^ y), uint8_t(y * 3 + x), uint8_t((x * y) >> 3)};
-  });
+  writePnm(
+      dir.file("photo.ppm"), 640, 480, true, +[](int x, int y) {
+        return Rgb{uint8_t(x * 7 ^ y), uint8_t(y * 3 + x), uint8_t((x * y) >> 3)};
+      });
   ASSERT_EQ(pntg::test::runCommand(dir, "pnmtopng -compression 0 photo.ppm > photo.png").exit, 0);
   Bytes png = pntg::test::readFile(dir.file("photo.png"));
   pntg::test::writeFile(dir.file("cut.png"), Bytes(png.begin(), png.begin() + long(png.size() * 6 / 10)));
@@ -167,7 +177,7 @@ TEST(Dither, OutputsAreByteForByteAsWhenHeldWhole) {
   }
 
   const struct {
-    const char* args;  // with IN for each input; the output is named last, "-" for standard output
+    const char* args;     // with IN for each input; the output is named last, "-" for standard output
     uint64_t digests[4];  // one for each input, in order
   } cases[] = {
       {"--colors 2 IN out.png",
@@ -223,7 +233,10 @@ double whiteShare(const Picture& p) {
 
 TEST(EncodeDither, MethodsAndTheDefaultForEachKindOfInput) {
   ScratchDir dir;
-  writePnm(dir.file("grey.pgm"), 576, 720, false, +[](int, int) { return Rgb{96, 96, 96}; });
+  writePnm(
+      dir.file("grey.pgm"), 576, 720, false, +[](int, int) {
+        return Rgb{96, 96, 96};
+      });
   const struct {
     const char* option;
     double white;  // share of white pixels on the page

@@ -39,8 +39,8 @@ struct Band {
   bool black;
 };
 constexpr Band kBands[8] = {
-    {0, 0, 0, true},     {255, 255, 255, false}, {60, 60, 60, true},   {200, 200, 200, false},
-    {255, 0, 0, true},   {255, 255, 0, false},   {0, 255, 0, false},   {0, 0, 255, true},
+    {0, 0, 0, true},   {255, 255, 255, false}, {60, 60, 60, true}, {200, 200, 200, false},
+    {255, 0, 0, true}, {255, 255, 0, false},   {0, 255, 0, false}, {0, 0, 255, true},
 };
 uint8_t grayOf(const Band& b) { return uint8_t((5 * b.green + 2 * b.red + b.blue + 4) / 8); }
 
@@ -59,7 +59,8 @@ void writeBands(const std::filesystem::path& path, int kind, int maxValue) {
     if (bits) {
       // Black and white only: the band's verdict.
       for (int x = 0; x < 576; x += 8) {
-        if (plain) for (int k = 0; k < 8; ++k) raw.push_back(b.black ? '1' : '0');
+        if (plain)
+          for (int k = 0; k < 8; ++k) raw.push_back(b.black ? '1' : '0');
         else raw.push_back(b.black ? 0xFF : 0x00);
       }
       if (plain) raw.push_back('\n');
@@ -135,7 +136,8 @@ TEST(Encode, EveryPngColourTypeAndDepth) {
       {"RGB 8 bits", "bands.ppm", "-define png:color-type=2 -define png:bit-depth=8", false},
       {"RGB 16 bits", "bands.ppm", "-depth 16 -define png:color-type=2 -define png:bit-depth=16", false},
       {"grey and alpha", "bands.pgm", alpha + "-define png:color-type=4 -define png:bit-depth=8", true},
-      {"grey and alpha 16 bits", "bands.pgm", alpha + "-depth 16 -define png:color-type=4 -define png:bit-depth=16", true},
+      {"grey and alpha 16 bits", "bands.pgm", alpha + "-depth 16 -define png:color-type=4 -define png:bit-depth=16",
+       true},
       {"RGBA", "bands.ppm", alpha + "-define png:color-type=6 -define png:bit-depth=8", true},
       {"RGBA 16 bits", "bands.ppm", alpha + "-depth 16 -define png:color-type=6 -define png:bit-depth=16", true},
       {"interlaced", "bands.ppm", "-interlace PNG -define png:color-type=2", false},
@@ -177,9 +179,8 @@ TEST(Encode, PageLayouts) {
       {"--fit", [](int x, int y) { return y < 168 || y >= 552 ? -1 : (y - 168) * 200 / 384 * 300 + x * 300 / 576; }},
       {"--stretch", [](int x, int y) { return y * 200 / 720 * 300 + x * 300 / 576; }},
       // Centre: unscaled from column 138 and row 260.
-      {"--center", [](int x, int y) {
-         return x < 138 || x >= 438 || y < 260 || y >= 460 ? -1 : (y - 260) * 300 + (x - 138);
-       }},
+      {"--center",
+       [](int x, int y) { return x < 138 || x >= 438 || y < 260 || y >= 460 ? -1 : (y - 260) * 300 + (x - 138); }},
   };
   for (const auto& c : cases) {
     std::string out = dir.file(std::string(c.option + 2) + ".mac");
@@ -234,12 +235,8 @@ TEST(Encode, ThinLinesSurviveShrinkingToThePage) {
     const char* options;
     std::pair<int, int> want;  // lines across and down
   } cases[] = {
-      {"", {40, 1}},
-      {"--resize auto", {40, 1}},
-      {"--resize favor-black", {40, 1}},
-      {"--stretch", {40, 1}},
-      {"--resize nearest", {0, 0}},
-      {"--stretch --resize nearest", {0, 0}},
+      {"", {40, 1}},          {"--resize auto", {40, 1}},   {"--resize favor-black", {40, 1}},
+      {"--stretch", {40, 1}}, {"--resize nearest", {0, 0}}, {"--stretch --resize nearest", {0, 0}},
   };
   for (const auto& c : cases) {
     std::string out = dir.file("lines.mac");
@@ -269,7 +266,7 @@ TEST(Encode, ShadedBlackAndWhiteKeepsItsToneWhenShrunk) {
     const char* options;
     double low, high;  // the share of black pixels on the page
   } cases[] = {
-      {"", 0.4, 0.6},                      // averaged and dithered again
+      {"", 0.4, 0.6},  // averaged and dithered again
       {"--resize resample", 0.4, 0.6},
       {"--resize favor-black", 0.95, 1.0},  // every 2 x 2 block holds black
   };

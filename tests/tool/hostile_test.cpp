@@ -21,11 +21,10 @@ using pntg::test::kSanitized;
 using pntg::test::ScratchDir;
 using pntg::test::shellQuote;
 
-
 // Runs a bash script in the scratch folder, with PNTG naming the tool.
 void runScript(const ScratchDir& dir, const std::string& script) {
-  const std::string whole = "cd " + shellQuote(dir.path().string()) + " || exit 1\nPNTG=" +
-                            shellQuote(PNTG_TOOL_PATH) + "\n" + script;
+  const std::string whole =
+      "cd " + shellQuote(dir.path().string()) + " || exit 1\nPNTG=" + shellQuote(PNTG_TOOL_PATH) + "\n" + script;
   std::system(("bash -c " + shellQuote(whole) + " </dev/null >/dev/null 2>&1").c_str());
 }
 
@@ -107,10 +106,10 @@ TEST(Hostile, InputsAndOutputs) {
       // 512 MB claimed by 16 bytes: refused as cut short, before any of it is allocated.
       {"raw header claims more than the file", "printf 'P4 2147483647 2\\n' > c.pbm", "encode c.pbm c.mac", 1,
        "truncated PBM data", "true"},
-      {"plain header claims more than the file", "printf 'P2 20000 20000 255\\n1 2 3' > c.pgm", "encode c.pgm c.mac",
-       1, "truncated or damaged PGM data", "true"},
-      {"PNG header claims more than its data", pngScript("bomb.png", 8192, 8192, 16, 6, 2000),
-       "encode bomb.png b.mac", 1, "damaged PNG: the file is too short", "true"},
+      {"plain header claims more than the file", "printf 'P2 20000 20000 255\\n1 2 3' > c.pgm", "encode c.pgm c.mac", 1,
+       "truncated or damaged PGM data", "true"},
+      {"PNG header claims more than its data", pngScript("bomb.png", 8192, 8192, 16, 6, 2000), "encode bomb.png b.mac",
+       1, "damaged PNG: the file is too short", "true"},
       {"PNG through a pipe claims more than its data",
        pngScript("bomb.png", 8192, 8192, 16, 6, 2000) + "; mkfifo pipe; " + background("cat bomb.png > pipe"),
        "encode - b.mac <pipe", 1, "damaged PNG: the file is too short", "true"},
@@ -130,9 +129,10 @@ TEST(Hostile, InputsAndOutputs) {
       {"1.9 GB file whose header says 10 x 10", "printf 'P5 10 10 255\\n' > g.pgm && truncate -s 1900M g.pgm",
        "encode g.pgm g.mac", 0, "", "test -s g.mac"},
       {"FIFO with an endless writer",
-       "mkfifo f.pgm; " + background("{ printf 'P5 10 10 255\\n'; cat /dev/zero; } > f.pgm"),
-       "encode f.pgm f.mac", 0, "", "test -s f.mac"},
-      {"FIFO with a PNG writer", pngScript("p.png", 64, 64, 8, 2, 64 * 193) + "; mkfifo q.png; " + background("cat p.png > q.png"),
+       "mkfifo f.pgm; " + background("{ printf 'P5 10 10 255\\n'; cat /dev/zero; } > f.pgm"), "encode f.pgm f.mac", 0,
+       "", "test -s f.mac"},
+      {"FIFO with a PNG writer",
+       pngScript("p.png", 64, 64, 8, 2, 64 * 193) + "; mkfifo q.png; " + background("cat p.png > q.png"),
        "encode q.png q.mac", 0, "", "test -s q.mac"},
       {"folder as input", "mkdir d.pgm", "encode d.pgm d.mac", 1, "is a directory", "true"},
       // Outputs.
@@ -168,10 +168,10 @@ TEST(Hostile, InputsAndOutputs) {
       // The input under another name.
       {"decode to ./IN", "cp in.mac mac.png", "decode mac.png ./mac.png", 1, "would overwrite the input",
        "cmp mac.png keep.mac"},
-      {"decode -o into the input's folder", "cp in.mac mac.png", "decode -o . mac.png", 1,
-       "would overwrite the input", "cmp mac.png keep.mac"},
-      {"decode to a hard link of the input", "cp in.mac mac.png && ln mac.png alias.png", "decode mac.png alias.png",
-       1, "would overwrite the input", "cmp alias.png keep.mac"},
+      {"decode -o into the input's folder", "cp in.mac mac.png", "decode -o . mac.png", 1, "would overwrite the input",
+       "cmp mac.png keep.mac"},
+      {"decode to a hard link of the input", "cp in.mac mac.png && ln mac.png alias.png", "decode mac.png alias.png", 1,
+       "would overwrite the input", "cmp alias.png keep.mac"},
       {"encode to a link to the input", "ln -s in.pgm alias.mac", "encode in.pgm alias.mac", 1,
        "would overwrite the input", "test -L alias.mac && test \"$(head -c 2 in.pgm)\" = P5"},
   };
@@ -230,7 +230,8 @@ TEST(Hostile, AKilledRunLeavesNoNewFile) {
             "for i in $(seq 3000); do ls -l /proc/$pid/fd 2>/dev/null | grep -q '/#[0-9]* (deleted)' && "
             "echo seen > .seen && break; sleep 0.01; done; kill -s KILL $pid; wait $pid; echo $? > .rc; "
             "(! test -e o.png && " +
-                std::string(kNoTemporaries) + " && test \"$(ls -A | sort | tr '\\n' ' ')\" = '.rc .seen large.png ') && "
+                std::string(kNoTemporaries) +
+                " && test \"$(ls -A | sort | tr '\\n' ' ')\" = '.rc .seen large.png ') && "
                 "touch .checked");
   EXPECT_TRUE(std::filesystem::exists(dir.file(".seen"))) << "the unnamed output was never seen open";
   EXPECT_EQ(std::atoi(fileText(dir, ".rc").c_str()), 128 + 9) << "the run was not killed while writing";
@@ -249,7 +250,8 @@ TEST(Hostile, ANameTakenWhileWritingIsReplaced) {
             "(test \"$(head -c 4 o.png | tail -c 3)\" = PNG && " +
                 std::string(kNoTemporaries) + ") && touch .checked");
   EXPECT_EQ(fileText(dir, ".rc"), "0\n");
-  EXPECT_TRUE(std::filesystem::exists(dir.file(".checked"))) << "o.png is not the dithered image, or a temporary is left";
+  EXPECT_TRUE(std::filesystem::exists(dir.file(".checked")))
+      << "o.png is not the dithered image, or a temporary is left";
 }
 
 // Under every limit of address space, encode and dither of a large image
@@ -262,8 +264,9 @@ TEST(Hostile, MemoryLimits) {
   for (int memoryMB : {16, 32, 48, 64, 96, 128, 192, 256}) {
     for (const char* command : {"encode large.png o.mac", "dither large.png o.png", "encode -o out -j 4 large.png"}) {
       const Ran ran = runCase(dir, "rm -rf o.mac o.png out", command, kNoTemporaries, memoryMB);
-      const bool clean = ran.exit == 0 || (ran.exit == 1 && ran.err.find("cannot hold the image in memory (ERR_NOMEM)") !=
-                                                                 std::string::npos);
+      const bool clean =
+          ran.exit == 0 ||
+          (ran.exit == 1 && ran.err.find("cannot hold the image in memory (ERR_NOMEM)") != std::string::npos);
       EXPECT_TRUE(clean) << command << " in " << memoryMB << " MB: status " << ran.exit << ": " << ran.err;
       EXPECT_TRUE(ran.checked) << command << " in " << memoryMB << " MB";
     }

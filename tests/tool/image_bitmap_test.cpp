@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "image_bitmap.h"
+#include "imaging/image_bitmap.h"
 #include "pntg/os_hooks.h"
 #include "pntg/os_memory.h"
 #include "pntg/row_access.h"

@@ -23,24 +23,33 @@ TEST(Info, FieldsOfBareMacBinaryAndDamagedSamples) {
   fs::path samples = pntg::test::macpaintSamplesDir();
   if (samples.empty()) GTEST_SKIP() << "needs the outside samples";
   const InfoCase cases[] = {
-      {"bare version 2", "go-macpaint/noheader.mac",
-       {"\"form\": \"bare\"", "\"macbinary\": null", "\"version\": 2", "\"patterns\": false",
-        "\"packing\": \"rows\"", "\"trailingBytes\": 0", "\"rowsDecoded\": 720", "\"decodes\": true",
+      {"bare version 2",
+       "go-macpaint/noheader.mac",
+       {"\"form\": \"bare\"", "\"macbinary\": null", "\"version\": 2", "\"patterns\": false", "\"packing\": \"rows\"",
+        "\"trailingBytes\": 0", "\"rowsDecoded\": 720", "\"decodes\": true",
         "\"blackShare\": 0.0123"},  // 5086 black pixels
-       "  form:            bare, MacPaint version 2\n", ""},
-      {"bare version 0", "twelvemonkeys/MARBLES.MAC",
+       "  form:            bare, MacPaint version 2\n",
+       ""},
+      {"bare version 0",
+       "twelvemonkeys/MARBLES.MAC",
        {"\"form\": \"bare\"", "\"version\": 0", "\"patterns\": false", "\"blackShare\": 0.2826"},
-       "  packing:         row by row\n", ""},
-      {"MacBinary I with junk after the rows", "macpaint-js/CHRISTIE.MAC",
+       "  packing:         row by row\n",
+       ""},
+      {"MacBinary I with junk after the rows",
+       "macpaint-js/CHRISTIE.MAC",
        {"\"form\": \"macbinary\"", "\"version\": 1, \"crc\": \"none\"", "\"name\": \"Christie Brinkley\"",
         "\"type\": \"PNTG\"", "\"creator\": \"MPNT\"", "\"created\": \"1985-10-12 20:45:52\"",
         "\"dataForkBytes\": 33280", "\"resourceForkBytes\": 0", "\"patterns\": true", "\"trailingBytes\": 248",
         "\"blackShare\": 0.3992"},
-       "  data fork:       33280 bytes\n", ""},
-      {"MacBinary with a resource fork", "macpaint-js/FEMHEAD1.MAC",
+       "  data fork:       33280 bytes\n",
+       ""},
+      {"MacBinary with a resource fork",
+       "macpaint-js/FEMHEAD1.MAC",
        {"\"dataForkBytes\": 24457", "\"resourceForkBytes\": 378", "\"version\": 3"},
-       "  resource fork:   378 bytes\n", ""},
-      {"packed as one stream", "macpaint_png/DonHo_4.mac",
+       "  resource fork:   378 bytes\n",
+       ""},
+      {"packed as one stream",
+       "macpaint_png/DonHo_4.mac",
        {"\"packing\": \"stream\"", "\"crossings\": 609", "\"rowsDecoded\": 2", "\"rowsRecovered\": 720",
         "\"decodes\": false", "\"dataForkBytes\": 47906", "\"blackShare\": 0.4815"},
        "  data fork:       47906 bytes (the file holds 47778)\n",
@@ -52,7 +61,8 @@ TEST(Info, FieldsOfBareMacBinaryAndDamagedSamples) {
     pntg::test::writeFile(dir.file("in.mac"), pntg::test::readFile(samples / c.sample));
     ToolRun json = pntg::test::runPntg(dir, "info --json in.mac");
     EXPECT_EQ(json.exit, 0) << json.err;
-    for (const std::string& field : c.fields) EXPECT_NE(json.out.find(field), std::string::npos) << field << "\n" << json.out;
+    for (const std::string& field : c.fields)
+      EXPECT_NE(json.out.find(field), std::string::npos) << field << "\n" << json.out;
     ToolRun verbose = pntg::test::runPntg(dir, "info --verbose in.mac");
     EXPECT_NE(verbose.out.find(c.verbose), std::string::npos) << verbose.out;
     ToolRun line = pntg::test::runPntg(dir, "info in.mac");
@@ -87,8 +97,10 @@ TEST(Info, MacBinaryIICrcAndCutFiles) {
     const char* json;
     const char* verbose;
   } cases[] = {
-      {"right.mac", "\"version\": 2, \"crc\": \"right\"", "  form:            MacBinary II (CRC right), MacPaint version 2\n"},
-      {"wrong.mac", "\"version\": 2, \"crc\": \"wrong\"", "  form:            MacBinary II (CRC wrong), MacPaint version 2\n"},
+      {"right.mac", "\"version\": 2, \"crc\": \"right\"",
+       "  form:            MacBinary II (CRC right), MacPaint version 2\n"},
+      {"wrong.mac", "\"version\": 2, \"crc\": \"wrong\"",
+       "  form:            MacBinary II (CRC wrong), MacPaint version 2\n"},
       {"cut.mac", "\"packing\": \"truncated\"", "; will not decode: truncated: the image data ends in row "},
       {"text.mac", "\"macpaint\": false, \"error\": \"not a MacPaint file (ERR_FILE_FORMAT)\"", ""},
   };

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "formats/image_read.h"
+#include "formats/png/png_decoder.h"
+#include "formats/png/png_rows.h"
 #include "fuzz/tool_input.h"
-#include "tools/image_read.h"
-#include "tools/png_decoder.h"
-#include "tools/png_rows.h"
 
 namespace {
 

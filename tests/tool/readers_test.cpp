@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "formats/image_read.h"
 #include "support/samples.h"
 #include "support/tool_run.h"
-#include "tools/image_read.h"
 
 namespace {
 
@@ -100,11 +100,13 @@ const PeerCase kPeerCases[] = {
     {"gif", "ppmtogif giftopnm", "few.ppm", "ppmtogif few.ppm >in", "giftopnm in >ref", PixelLayout::Indexed8},
     {"gif interlaced", "ppmtogif giftopnm", "few.ppm", "ppmtogif -interlace few.ppm >in", "giftopnm in >ref",
      PixelLayout::Indexed8},
-    {"tiff rgb", "pnmtotiff tifftopnm", "photo.ppm", "pnmtotiff photo.ppm >in", "tifftopnm in >ref", PixelLayout::Rgb24},
+    {"tiff rgb", "pnmtotiff tifftopnm", "photo.ppm", "pnmtotiff photo.ppm >in", "tifftopnm in >ref",
+     PixelLayout::Rgb24},
     {"tiff lzw", "pnmtotiff tifftopnm", "photo.ppm", "pnmtotiff -lzw photo.ppm >in", "tifftopnm in >ref",
      PixelLayout::Rgb24},
     {"tiff grey", "pnmtotiff tifftopnm", "grey.pgm", "pnmtotiff grey.pgm >in", "tifftopnm in >ref", PixelLayout::Gray8},
-    {"tiff palette", "pnmtotiff tifftopnm", "few.ppm", "pnmtotiff few.ppm >in", "tifftopnm in >ref", PixelLayout::Rgb24},
+    {"tiff palette", "pnmtotiff tifftopnm", "few.ppm", "pnmtotiff few.ppm >in", "tifftopnm in >ref",
+     PixelLayout::Rgb24},
     {"tiff fax g3", "pnmtotiff tifftopnm", "two.pbm", "pnmtotiff -g3 two.pbm >in", "tifftopnm in >ref",
      PixelLayout::Bilevel},
     {"tiff fax g4", "pnmtotiff tifftopnm", "two.pbm", "pnmtotiff -g4 two.pbm >in", "tifftopnm in >ref",
@@ -191,8 +193,8 @@ TEST_F(Readers, JpegExifOrientationIsApplied) {
   ASSERT_TRUE(run(dir, "cjpeg -quality 95 photo.ppm >plain.jpg && djpeg plain.jpg >plain.ppm"));
   std::vector<uint8_t> jpeg = pntg::test::readFile(dir.file("plain.jpg"));
   // APP1: "Exif\0\0", a big-endian TIFF header and one entry, 0x0112 SHORT 1 = 6.
-  const std::vector<uint8_t> app1 = {0xFF, 0xE1, 0, 34, 'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8,
-                                     0,    1,    0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, 6, 0, 0, 0, 0, 0, 0};
+  const std::vector<uint8_t> app1 = {0xFF, 0xE1, 0,    34,   'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8,
+                                     0,    1,    0x01, 0x12, 0,   3,   0,   0,   0, 1, 0,   6,   0, 0,  0, 0, 0, 0};
   jpeg.insert(jpeg.begin() + 2, app1.begin(), app1.end());
   pntg::test::writeFile(dir.file("turned.jpg"), jpeg);
   const Image turned = read(dir.file("turned.jpg")), plain = read(dir.file("plain.ppm"));
@@ -215,17 +217,22 @@ TEST_F(Readers, TruncatedFilesFail) {
     const char* encode;  // -> "whole"
   };
   const Cut cuts[] = {
-      {"cjpeg", "cjpeg photo.ppm >whole"},           {"ppmtogif", "ppmtogif few.ppm >whole"},
-      {"pnmtotiff", "pnmtotiff photo.ppm >whole"},   {"pnmtotiff", "pnmtotiff -g4 two.pbm >whole"},
-      {"cwebp", "cwebp -quiet photo.ppm -o whole"},  {"ppmtobmp", "ppmtobmp photo.ppm >whole"},
-      {"convert", "convert few.ppm -type Palette -compress RLE BMP3:whole"}, {"pamtopam", "pamtopam <photo.ppm >whole"},
+      {"cjpeg", "cjpeg photo.ppm >whole"},
+      {"ppmtogif", "ppmtogif few.ppm >whole"},
+      {"pnmtotiff", "pnmtotiff photo.ppm >whole"},
+      {"pnmtotiff", "pnmtotiff -g4 two.pbm >whole"},
+      {"cwebp", "cwebp -quiet photo.ppm -o whole"},
+      {"ppmtobmp", "ppmtobmp photo.ppm >whole"},
+      {"convert", "convert few.ppm -type Palette -compress RLE BMP3:whole"},
+      {"pamtopam", "pamtopam <photo.ppm >whole"},
   };
   for (const Cut& c : cuts) {
     if (!commandExists(c.tool) || !fs::exists(dir.file("two.pbm"))) continue;
     SCOPED_TRACE(c.encode);
     ASSERT_TRUE(run(dir, c.encode));
     const std::vector<uint8_t> whole = pntg::test::readFile(dir.file("whole"));
-    pntg::test::writeFile(dir.file("cut"), std::vector<uint8_t>(whole.begin(), whole.begin() + long(whole.size() * 6 / 10)));
+    pntg::test::writeFile(dir.file("cut"),
+                          std::vector<uint8_t>(whole.begin(), whole.begin() + long(whole.size() * 6 / 10)));
     Image image;
     std::string error;
     EXPECT_FALSE(pntg::tool::readImage(dir.file("cut"), &image, &error));
@@ -247,8 +254,21 @@ std::vector<uint8_t> littleEndian(std::initializer_list<std::pair<uint32_t, int>
 
 // A BMP header of a 24-bit image of the given size, and no pixels.
 std::vector<uint8_t> bmpHeader(uint32_t width, uint32_t height) {
-  return littleEndian({{'B' | 'M' << 8, 2}, {54, 4}, {0, 4}, {54, 4}, {40, 4}, {width, 4}, {height, 4},
-                       {1, 2}, {24, 2}, {0, 4}, {0, 4}, {0, 4}, {0, 4}, {0, 4}, {0, 4}});
+  return littleEndian({{'B' | 'M' << 8, 2},
+                       {54, 4},
+                       {0, 4},
+                       {54, 4},
+                       {40, 4},
+                       {width, 4},
+                       {height, 4},
+                       {1, 2},
+                       {24, 2},
+                       {0, 4},
+                       {0, 4},
+                       {0, 4},
+                       {0, 4},
+                       {0, 4},
+                       {0, 4}});
 }
 
 std::vector<uint8_t> textBytes(const std::string& s) { return {s.begin(), s.end()}; }
@@ -263,8 +283,18 @@ TEST_F(Readers, HugeHeadersAreRefused) {
   };
   const std::string pam = "DEPTH 3\nMAXVAL 255\nENDHDR\n";
   std::vector<uint8_t> gif = textBytes("GIF89a");
-  const auto screen = littleEndian({{65535, 2}, {65535, 2}, {0, 1}, {0, 1}, {0, 1}, {',', 1}, {0, 2}, {0, 2},
-                                    {65535, 2}, {65535, 2}, {0, 1}, {8, 1}});
+  const auto screen = littleEndian({{65535, 2},
+                                    {65535, 2},
+                                    {0, 1},
+                                    {0, 1},
+                                    {0, 1},
+                                    {',', 1},
+                                    {0, 2},
+                                    {0, 2},
+                                    {65535, 2},
+                                    {65535, 2},
+                                    {0, 1},
+                                    {8, 1}});
   gif.insert(gif.end(), screen.begin(), screen.end());
   const Case cases[] = {
       {"bmp 100000 x 100000", bmpHeader(100000, 100000), "too large (100000 x 100000)"},

@@ -37,7 +37,7 @@ TEST(Resize, SizesAreGivenFourWays) {
   const struct {
     const char* size;
     int width, height;
-  } cases[] = {{"--size 13x7", 13, 7}, {"--width 10", 10, 5}, {"--height 60", 120, 60},
+  } cases[] = {{"--size 13x7", 13, 7},  {"--width 10", 10, 5},    {"--height 60", 120, 60},
                {"--scale 0.5", 20, 10}, {"--scale 2.5", 100, 50}, {"--width 7 --height 90", 7, 90},
                {"--scale 0.001", 1, 1}};
   for (const auto& c : cases) {
@@ -76,7 +76,10 @@ TEST(Resize, EachKindOfImageKeepsItsKind) {
     const char* input;
     char kind;  // the netpbm type .pnm picks: the smallest that holds the output
     int maxval;
-  } cases[] = {{"bw.pbm", '4', 1}, {"grey.pgm", '5', 255}, {"colour.ppm", '6', 255}, {"deep.ppm", '6', 65535},
+  } cases[] = {{"bw.pbm", '4', 1},
+               {"grey.pgm", '5', 255},
+               {"colour.ppm", '6', 255},
+               {"deep.ppm", '6', 65535},
                {"deep.pgm", '5', 65535}};
   for (const auto& c : cases) {
     for (const char* size : {"--scale 0.5", "--scale 3"}) {
@@ -95,7 +98,8 @@ TEST(Resize, EachKindOfImageKeepsItsKind) {
   const Picture before = readPnm(readFile(dir.file("eight.ppm"))), after = readPnm(readFile(dir.file("out.ppm")));
   EXPECT_EQ(after.width, 48);
   for (const Rgb& p : after.pixels)
-    ASSERT_NE(std::find(before.pixels.begin(), before.pixels.end(), p), before.pixels.end()) << "a colour not in the palette";
+    ASSERT_NE(std::find(before.pixels.begin(), before.pixels.end(), p), before.pixels.end())
+        << "a colour not in the palette";
 }
 
 // The outputs of resize, byte for byte, as the tool wrote them when the

@@ -46,7 +46,8 @@ struct SalvageCase {
 
 TEST(Salvage, RecoversWhatMacptopbmRecovers) {
   fs::path samples = pntg::test::macpaintSamplesDir();
-  if (samples.empty() || !pntg::test::commandExists("macptopbm")) GTEST_SKIP() << "needs the outside samples and macptopbm";
+  if (samples.empty() || !pntg::test::commandExists("macptopbm"))
+    GTEST_SKIP() << "needs the outside samples and macptopbm";
   const SalvageCase cases[] = {
       {"stream-packed", "macpaint_png/DonHo_4.mac", 0, 720,
        "corrupt image data: row 2 packs to more than 72 bytes (609 packets run across row ends); --salvage reads "

@@ -108,8 +108,8 @@ TEST(Gallery, PagesThumbnailsAndAnIndexOfRelativeLinks) {
   pntg::test::ScratchDir dir;
   fs::create_directories(dir.file("art"));
   pntg::test::writeFile(dir.file("art/<odd> & name.mac"), page(10));
-  pntg::test::writeFile(dir.file("art/plain.mac"), pntg::test::macpaintFile(pntg::test::lineArtImage(),
-                                                                          pntg::test::MacPaintForm::Version2));
+  pntg::test::writeFile(dir.file("art/plain.mac"),
+                        pntg::test::macpaintFile(pntg::test::lineArtImage(), pntg::test::MacPaintForm::Version2));
   ToolRun run = pntg::test::runPntg(dir, "sheet art --html gallery");
   ASSERT_EQ(run.exit, 0) << run.err;
   for (const char* file : {"gallery/index.html", "gallery/pages/_odd____name.png", "gallery/thumbs/plain.png",
@@ -118,8 +118,8 @@ TEST(Gallery, PagesThumbnailsAndAnIndexOfRelativeLinks) {
   }
   std::vector<uint8_t> bytes = pntg::test::readFile(dir.file("gallery/index.html"));
   std::string html(bytes.begin(), bytes.end());
-  for (const char* text : {"&lt;odd&gt; &amp; name.mac", "MacBinary I, MacPaint version 2",
-                           "bare, MacPaint version 2", "href=\"pages/plain.png\"", "src=\"thumbs/plain.png\""}) {
+  for (const char* text : {"&lt;odd&gt; &amp; name.mac", "MacBinary I, MacPaint version 2", "bare, MacPaint version 2",
+                           "href=\"pages/plain.png\"", "src=\"thumbs/plain.png\""}) {
     EXPECT_NE(html.find(text), std::string::npos) << text << "\n" << html;
   }
   EXPECT_EQ(html.find("<odd>"), std::string::npos) << "a name not escaped";
@@ -160,18 +160,20 @@ TEST(Gallery, EveryThumbnailShowsInChromium) {
     GTEST_SKIP() << "chromium-headless-shell or netpbm missing";
   pntg::test::ScratchDir dir;
   fs::create_directories(dir.file("art"));
-  for (const char* name : {"one.mac", "two.mac", "three.mac", "four.mac"}) pntg::test::writeFile(dir.file(std::string("art/") + name), page(720));
+  for (const char* name : {"one.mac", "two.mac", "three.mac", "four.mac"})
+    pntg::test::writeFile(dir.file(std::string("art/") + name), page(720));
   ToolRun run = pntg::test::runPntg(dir, "sheet art --html gallery -s 100");
   ASSERT_EQ(run.exit, 0) << run.err;
   // A fresh profile, no network, nothing from the GPU; the sandbox cannot
   // start as root, so only there is it left out.
-  std::string command = "chromium-headless-shell --headless --disable-gpu --no-first-run "
-                        "--disable-background-networking --disable-component-update --disable-sync "
-                        "--hide-scrollbars --force-device-scale-factor=1 --window-size=1000,700 "
-                        "--user-data-dir=" + pntg::test::shellQuote(dir.file("profile")) +
-                        (geteuid() == 0 ? " --no-sandbox" : "") +
-                        " --screenshot=" + pntg::test::shellQuote(dir.file("shot.png")) + " " +
-                        pntg::test::shellQuote("file://" + fs::absolute(dir.file("gallery/index.html")).string());
+  std::string command =
+      "chromium-headless-shell --headless --disable-gpu --no-first-run "
+      "--disable-background-networking --disable-component-update --disable-sync "
+      "--hide-scrollbars --force-device-scale-factor=1 --window-size=1000,700 "
+      "--user-data-dir=" +
+      pntg::test::shellQuote(dir.file("profile")) + (geteuid() == 0 ? " --no-sandbox" : "") +
+      " --screenshot=" + pntg::test::shellQuote(dir.file("shot.png")) + " " +
+      pntg::test::shellQuote("file://" + fs::absolute(dir.file("gallery/index.html")).string());
   run = pntg::test::runCommand(dir, "timeout 60 " + command);
   if (!fs::exists(dir.file("shot.png"))) GTEST_SKIP() << "Chromium could not start here: " << run.err.substr(0, 400);
   run = pntg::test::runCommand(dir, "pngtopnm shot.png > shot.ppm");

@@ -46,12 +46,7 @@ void writePbm(const std::string& path, const Bits& b) {
 // A picture with an odd width and a height that fills neither a braille
 // cell nor a block row.
 const std::vector<std::string> kFixture = {
-    "#...#",
-    ".#.#.",
-    "..#..",
-    ".#.#.",
-    "#...#",
-    "#####",
+    "#...#", ".#.#.", "..#..", ".#.#.", "#...#", "#####",
 };
 
 TEST(Show, BrailleAndBlocksOfASmallPicture) {

@@ -103,8 +103,8 @@ Rgb colourScene(int x, int y) { return {uint8_t(x * 9 % 256), uint8_t(y * 11 % 2
 
 TEST(Atkinson, DitherIsThePerPixelModel) {
   const std::vector<Rgb> blackWhite = {{0, 0, 0}, {255, 255, 255}};
-  const std::vector<Rgb> eight = {{0, 0, 0},     {255, 255, 255}, {255, 0, 0}, {0, 255, 0},
-                                  {0, 0, 255},   {0, 255, 255},   {255, 0, 255}, {255, 255, 0}};
+  const std::vector<Rgb> eight = {{0, 0, 0},   {255, 255, 255}, {255, 0, 0},   {0, 255, 0},
+                                  {0, 0, 255}, {0, 255, 255},   {255, 0, 255}, {255, 255, 0}};
   const struct {
     const char* name;
     bool colour;

@@ -1,0 +1,65 @@
+// Batches of files converted into one folder (-o DIR): the folder, the name
+// of each input's output in it, and how many files run at a time (-j N).
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cli/options.h"
+#include "cli/progress.h"
+#include "cli/report.h"
+#include "io/output_file.h"
+
+namespace pntg::tool {
+
+// One input of a batch, its output, and how it went.
+struct BatchFile {
+  std::string input, target;
+  Outcome outcome;
+  bool settled = false;  // failed before it could start
+  // No name of the folder matched the target's, case aside, when the batch
+  // was planned: the target need not be looked at before it is written.
+  bool targetIsNew = false;
+};
+
+// Makes the folder when missing (reporting it and returning false when that
+// cannot be done) and names each input's output after it, with `extension`
+// (standard input, "-", as "stdin").
+// A later input whose output an earlier one already takes is settled with a
+// failure: the first is kept. The folder's names are read once, when it holds
+// few enough, to tell which targets are new.
+bool planBatch(const std::string& folder, const std::vector<std::string>& inputs, const std::string& extension,
+               std::vector<BatchFile>* files);
+
+// The value of -j: a number from 1 to kMaxJobs, or 0 when it is not one.
+unsigned parseJobCount(const std::string& value);
+
+// The -j, --jobs N option of a batch command, setting *jobs.
+Option jobsOption(unsigned* jobs);
+// The -o, --output-dir DIR option of a batch command, setting *folder;
+// `naming` tells how outputs are named in it.
+Option outputDirOption(std::string* folder, const char* naming);
+
+// Files converted at once unless told otherwise: one a processor the process
+// may run on (its affinity mask), at most 8, enough to hide the file
+// system's waits and few enough that the images in flight fit in memory.
+unsigned defaultJobCount(size_t files);
+
+// Whether a file's input is an image whose pixels take more than 32 MiB,
+// told from its header: such files are converted alone (runBatch's `alone`),
+// so that several large ones never need memory at the same time.
+bool largeInput(const BatchFile& file);
+
+// Converts every file not settled yet with convert(file), up to `jobs` at a
+// time; a file for which alone(file) is true (when given) runs while no
+// other does. Each outcome is reported as soon as it and those of the files
+// before it are known, so messages come in the order given, and counted
+// on `progress`. 0 when every file went well, 1 when any failed, else
+// kExitSalvaged when any was salvaged.
+int runBatch(std::vector<BatchFile>* files, unsigned jobs, Progress* progress,
+             const std::function<Outcome(const BatchFile&)>& convert,
+             const std::function<bool(const BatchFile&)>& alone = nullptr);
+
+}  // namespace pntg::tool

@@ -1,0 +1,178 @@
+// pntg encode: PBM, PGM, PPM and PNG images to MacPaint files through the
+// module's saver.
+//
+// The tool is the saver's host: it reads the image into a bitmap of the
+// image's own depth, lays it out on the 576 x 720 page, and its save
+// callbacks turn each row the module asks for into black and white.
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+
+#include "batch/batch.h"
+#include "cli/commands.h"
+#include "cli/options.h"
+#include "cli/progress.h"
+#include "cli/report.h"
+#include "formats/image_read.h"
+#include "imaging/dither_method.h"
+#include "imaging/image_bitmap.h"
+#include "imaging/page_layout.h"
+#include "imaging/resize_method.h"
+#include "imaging/tone.h"
+#include "io/file_kinds.h"
+#include "macpaint/macpaint_container.h"
+#include "macpaint/macpaint_save.h"
+#include "macpaint/module.h"
+#include "pntg/context.h"
+#include "pntg/dither.h"
+#include "pntg/storage.h"
+
+namespace pntg::tool {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kExtension[] = ".mac";
+
+struct Options {
+  PageLayout layout = PageLayout::Fit;
+  ResizeMethod resize = ResizeMethod::Auto;
+  int32_t ditherMethod = -1;  // -1: by the kind of image
+  Tone tone;
+  ProgressMode progress = ProgressMode::Auto;
+  Container container = Container::MacBinary;
+  unsigned jobs = 0;  // 0: the batch default
+  std::string outputDir;
+  std::vector<std::string> files;
+};
+
+// The file's name in its MacBinary header: the target's, or on standard
+// output the input's with the extension .mac.
+std::string macNameFor(const std::string& input, const std::string& target) {
+  if (target != "-") return fs::path(target).filename().string();
+  return input == "-" ? "untitled" : fs::path(input).filename().replace_extension(kExtension).string();
+}
+
+// Encodes one file; targetIsNew as in BatchFile.
+// `progress`, when given, shows the scaling.
+Outcome encodeFile(const Module& module, const Options& options, const std::string& input, const std::string& target,
+                   bool targetIsNew, Progress* progress) {
+  Image image;
+  std::string error;
+  // A target found missing when the batch was planned cannot be the input.
+  if (!readInputImage(input, targetIsNew ? std::string() : target, &image, &error)) return Outcome::failed(error);
+  // Smoothing a palette image would blend indexes and dither them back to
+  // the palette before the page is dithered again: its colours go to the
+  // bitmap instead.
+  if (resizeSmooths(options.resize) && options.layout != PageLayout::Center) expandIndexed(&image);
+  const int32_t method = options.ditherMethod >= 0              ? options.ditherMethod
+                         : image.layout == PixelLayout::Bilevel ? DITHER_NONE
+                                                                : DITHER_FLOYD;
+  BitmapDesc bitmap;
+  int32_t r = bitmapFromImage(std::move(image), &bitmap);  // the bitmap holds the pixels now
+  if (r != SUCCESS) return Outcome::failed("cannot hold the image in memory", r);
+  bool asIs = false;
+  {
+    LibraryProgress scaling(progress, input);
+    r = layOutPage(&bitmap, options.layout, options.resize, &asIs);
+  }
+  if (r != SUCCESS) {
+    bmpFree(&bitmap);
+    return Outcome::failed("cannot lay the image out on the page", r);
+  }
+  r = saveMacPaint(module, &bitmap, asIs, MonoStyle{method, options.tone}, target, targetIsNew, options.container,
+                   macNameFor(input, target), &error);
+  bmpFree(&bitmap);
+  return r == SUCCESS ? Outcome() : Outcome::failed(error, r);
+}
+
+CommandLine commandLine(Options* o) {
+  CommandLine line{"encode", {"[OPTIONS] IN [OUT]", "[OPTIONS] -o DIR IN..."}, [] {
+                     return "Encodes images as MacPaint files of 576 x 720 pixels, black and white, "
+                            "dithered once the image is on the page. Inputs are recognised by their content: " +
+                            readableFormats() + " (extensions " + readableExtensions() +
+                            "); transparency is composed on white. IN or OUT '-' is standard input or output.\n"
+                            "\n"
+                            "OUT is the output file; without it, IN with the extension .mac. An OUT named like an "
+                            "image the tool reads (b.png) is refused: to encode several files, give -o DIR.";
+                   }};
+  auto set = [](auto* field, auto value) {
+    return [field, value](const std::string&) {
+      *field = value;
+      return std::string();
+    };
+  };
+  constexpr int kLayoutGroup = 1;
+  line.options = {
+      outputDirOption(&o->outputDir, "named after the input with the extension .mac"),
+      jobsOption(&o->jobs),
+      ditherOption(&o->ditherMethod,
+                   "how grey and colour become black and white; floyd by default, none for black-and-white input "
+                   "(a pixel is then black when its luminance is below half):"),
+      {nullptr, 0, nullptr, "layout (a 1-bit 576 x 720 image is always saved as it is):"},
+      {"fit", 0, nullptr, "scale to fit inside the page keeping the aspect ratio, centred on white (the default)",
+       set(&o->layout, PageLayout::Fit), kLayoutGroup},
+      {"stretch", 0, nullptr, "stretch to the whole page", set(&o->layout, PageLayout::Stretch), kLayoutGroup},
+      {"center", 0, nullptr, "no scaling: centre on white, cutting what does not fit",
+       set(&o->layout, PageLayout::Center), kLayoutGroup},
+      resizeOption("resize", &o->resize,
+                   "how --fit and --stretch scale the image, before it is dithered; auto by default:"),
+  };
+  addToneOptions(&line.options, &o->tone);
+  line.options.push_back({nullptr, 0, nullptr, "output:"});
+  line.options.push_back(containerOption(&o->container));
+  line.options.push_back({nullptr, 0, nullptr, "progress:"});
+  addProgressOptions(&line.options, &o->progress);
+  line.notes =
+      "Each file is written beside its target and renamed over it only when it is whole, so a failure never "
+      "destroys an existing file; the other inputs are still encoded. Images above 32 MB are encoded one at a "
+      "time.\n"
+      "Exit status: 0 when every file was encoded, 1 when any failed, 2 on bad usage.";
+  return line;
+}
+
+// Parses the arguments; empty to go on, else the exit status.
+std::optional<int> parseOptions(const Args& args, Options* options) {
+  if (auto exit = parseCommandLine(commandLine(options), args, &options->files)) return exit;
+  if (options->files.empty()) return reportUsage("encode", "no input file given");
+  if (options->jobs == 0) options->jobs = defaultJobCount(options->files.size());
+  if (options->outputDir.empty() && options->files.size() > 2)
+    return reportUsage("encode", "several inputs need -o DIR");
+  if (options->outputDir.empty() && options->files.size() == 2) {
+    const std::string problem = outputNameProblem(options->files[1], "macpaint");
+    if (!problem.empty()) return reportUsage("encode", problem + "; to encode several files, give -o DIR");
+  }
+  return std::nullopt;
+}
+
+int encodeToDirectory(const Module& module, const Options& options) {
+  std::vector<BatchFile> files;
+  if (!planBatch(options.outputDir, options.files, kExtension, &files)) return 1;
+  // The module's entry points may be called from several threads at once.
+  Progress progress(options.progress, files.size());
+  return runBatch(
+      &files, options.jobs, &progress,
+      [&](const BatchFile& f) { return encodeFile(module, options, f.input, f.target, f.targetIsNew, nullptr); },
+      largeInput);
+}
+
+}  // namespace
+
+int cmdEncode(const Args& args) {
+  Options options;
+  if (auto exit = parseOptions(args, &options)) return *exit;
+  const Module* module = loadModule();
+  if (!module) return 1;
+  if (!options.outputDir.empty()) return encodeToDirectory(*module, options);
+  const std::string& input = options.files[0];
+  // Standard input goes to standard output unless told otherwise.
+  std::string target = options.files.size() == 2 ? options.files[1]
+                       : input == "-"            ? "-"
+                                                 : fs::path(input).replace_extension(kExtension).string();
+  Progress progress(options.progress, 1);
+  Outcome outcome = guarded([&] { return encodeFile(*module, options, input, target, false, &progress); });
+  outcome.report(input);
+  return outcome.ok ? 0 : 1;
+}
+
+}  // namespace pntg::tool

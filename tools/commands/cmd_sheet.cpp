@@ -1,0 +1,246 @@
+// pntg sheet: a contact sheet of MacPaint files, or a static HTML gallery.
+//
+// Inputs are files and folders; folders are walked and every file in them
+// that the module's probe takes for a MacPaint file (by its content, not its
+// name) is on the sheet, in the order of the paths. Each page is decoded by
+// the module (files it refuses for their packed rows are salvaged), reduced
+// to a grey thumbnail and labelled with its name in the tool's bitmap font.
+#include <algorithm>
+#include <filesystem>
+
+#include "batch/batch.h"
+#include "batch/ordered_jobs.h"
+#include "cli/commands.h"
+#include "cli/progress.h"
+#include "cli/report.h"
+#include "formats/image_file.h"
+#include "macpaint/macpaint_details.h"
+#include "macpaint/macpaint_load.h"
+#include "macpaint/module.h"
+#include "macpaint/salvage.h"
+#include "pictures/canvas.h"
+#include "pictures/gallery.h"
+#include "pictures/thumbnail.h"
+
+namespace pntg::tool {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int32_t kPageWidth = 576, kPageHeight = 720;
+constexpr int32_t kMinSize = 16, kDefaultSize = 144, kDefaultColumns = 6, kMaxColumns = 100;
+
+// The sheet: tiles in rows, each a framed thumbnail with its label below.
+constexpr int32_t kMargin = 16;
+constexpr int32_t kGap = 16;      // between tiles, both ways
+constexpr int32_t kLabelGap = 4;  // from the frame to the label
+constexpr int32_t kLabelHeight = 8;
+
+struct Options {
+  int32_t columns = kDefaultColumns;
+  int32_t size = kDefaultSize;  // thumbnail width; the height keeps the page's proportions
+  std::string output;
+  std::string htmlDir;
+  unsigned jobs = 0;
+  ProgressMode progress = ProgressMode::Auto;
+  std::vector<std::string> inputs;
+};
+
+int32_t thumbHeight(int32_t width) { return width * kPageHeight / kPageWidth; }
+
+struct Candidate {
+  std::string path;
+  bool named = false;  // given on the command line, not found in a folder
+};
+
+// What became of one candidate.
+struct Tile {
+  bool macPaint = false;    // the probe took it for a MacPaint file
+  std::string notMacPaint;  // why not
+  Outcome outcome;
+  Image thumbnail;
+  GalleryEntry entry;
+};
+
+// The files of the inputs: files as given, folders walked in path order.
+std::vector<Candidate> candidatesOf(const std::vector<std::string>& inputs) {
+  std::vector<Candidate> found;
+  for (const std::string& input : inputs) {
+    std::error_code ec;
+    if (input != "-" && fs::is_directory(input, ec)) {
+      std::vector<std::string> files;
+      for (auto it = fs::recursive_directory_iterator(input, fs::directory_options::skip_permission_denied, ec);
+           !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->is_regular_file(ec)) files.push_back(it->path().string());
+      }
+      std::sort(files.begin(), files.end());
+      for (std::string& f : files) found.push_back({std::move(f), false});
+    } else {
+      found.push_back({input, true});
+    }
+  }
+  return found;
+}
+
+std::string displayName(const std::string& path) {
+  return path == "-" ? "standard input" : fs::path(path).filename().string();
+}
+
+// Decodes one candidate and makes its thumbnail; for a gallery also writes
+// its page and thumbnail and learns its form.
+Tile makeTile(const Module& module, const Options& o, const Candidate& c, const std::string& stem) {
+  Tile tile;
+  FileInfo info{};
+  tile.notMacPaint = probeMacPaint(module, c.path, &info);
+  tile.macPaint = tile.notMacPaint.empty();
+  if (!tile.macPaint) return tile;
+  Image page;
+  tile.outcome = decodeMacPaint(module, c.path, &page, true);
+  if (!tile.outcome.ok) return tile;
+  tile.thumbnail = thumbnailOf(page, o.size, thumbHeight(o.size));
+  if (o.htmlDir.empty()) return tile;
+
+  GalleryEntry& e = tile.entry;
+  e.name = displayName(c.path);
+  e.page = "pages/" + stem + ".png";
+  e.thumbnail = "thumbs/" + stem + ".png";
+  if (tile.outcome.salvaged) e.note = tile.outcome.message;
+  std::vector<uint8_t> bytes;
+  std::string error;
+  if (readMacPaintBytes(c.path, &bytes, &error)) {
+    FileDetails details = readDetails(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    e.form = formText(details);
+    e.fileBytes = bytes.size();
+  }
+  for (const auto& [image, target] :
+       {std::pair<const Image&, std::string>{page, e.page}, {tile.thumbnail, e.thumbnail}}) {
+    Outcome written = writeImageFile(image, (fs::path(o.htmlDir) / target).string(), ImageFormat::Png);
+    if (!written.ok) {
+      tile.outcome = written;
+      return tile;
+    }
+  }
+  return tile;
+}
+
+Image drawSheet(const std::vector<const Tile*>& tiles, const std::vector<std::string>& names, const Options& o) {
+  const int32_t n = static_cast<int32_t>(tiles.size());
+  const int32_t columns = std::min(o.columns, n), rows = (n + columns - 1) / columns;
+  const int32_t w = o.size, h = thumbHeight(o.size);
+  const int32_t pitchX = w + 2 + kGap, pitchY = h + 2 + kLabelGap + kLabelHeight + kGap;
+  Image sheet = makeCanvas(2 * kMargin + columns * pitchX - kGap, 2 * kMargin + rows * pitchY - kGap);
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t x = kMargin + 1 + i % columns * pitchX, y = kMargin + 1 + i / columns * pitchY;
+    paste(&sheet, tiles[size_t(i)]->thumbnail, x, y);
+    frameRect(&sheet, x, y, w, h, kInk);
+    drawText(&sheet, x, y + h + 1 + kLabelGap, fitText(names[size_t(i)], w), kInk);
+  }
+  return sheet;
+}
+
+CommandLine commandLine(Options* o) {
+  constexpr int kOutputGroup = 1;
+  CommandLine line{"sheet",
+                   {"[OPTIONS] FILE|DIR... -o SHEET.png", "[OPTIONS] FILE|DIR... --html DIR"},
+                   "Draws a contact sheet of MacPaint files: a thumbnail of each page, labelled with its file "
+                   "name, in rows. Folders are walked, and every file in them that is a MacPaint file by its "
+                   "content is on the sheet, in the order of the paths. Files the module refuses for their "
+                   "packed rows are salvaged as 'pntg decode --salvage' does. FILE '-' is standard input."};
+  line.options = {
+      {"output", 'o', "FILE", "write the sheet to FILE (.png, or .pgm, .pnm; '-' is PNG on standard output)",
+       [o](const std::string& v) {
+         o->output = v;
+         return std::string();
+       },
+       kOutputGroup},
+      {"html", 0, "DIR",
+       "write a gallery instead: DIR/index.html with a thumbnail of each page, linked to the page as PNG, and "
+       "its name, form and size; it opens from disk with no server",
+       [o](const std::string& v) {
+         o->htmlDir = v;
+         return std::string(v.empty() ? "option '--html' needs a folder" : "");
+       },
+       kOutputGroup},
+      {"columns", 'c', "N", "thumbnails in a row, 6 by default",
+       [o](const std::string& v) { return parseIntegerOption("columns", v, 1, kMaxColumns, &o->columns); }},
+      {"size", 's', "W",
+       "thumbnail width in pixels, " + std::to_string(kMinSize) +
+           " to 576 (the height keeps the page's "
+           "proportions); 144 by default, a quarter of the page",
+       [o](const std::string& v) { return parseIntegerOption("size", v, kMinSize, kPageWidth, &o->size); }},
+      jobsOption(&o->jobs),
+  };
+  addProgressOptions(&line.options, &o->progress);
+  line.notes =
+      "A file named on the command line that is not a MacPaint file, or that cannot be decoded, is reported; "
+      "the others are still on the sheet.\n"
+      "Exit status: 0 when every file is on the sheet, 1 when any failed or none was found, 2 on bad usage, 3 "
+      "when nothing failed but a file was salvaged.";
+  return line;
+}
+
+}  // namespace
+
+int cmdSheet(const Args& args) {
+  Options o;
+  if (auto exit = parseCommandLine(commandLine(&o), args, &o.inputs)) return *exit;
+  if (o.inputs.empty()) return reportUsage("sheet", "no files or folders given");
+  if (o.output.empty() && o.htmlDir.empty()) return reportUsage("sheet", "give -o SHEET.png or --html DIR");
+  const ImageFormatInfo* format = nullptr;
+  if (!o.output.empty()) {
+    std::string problem;
+    format = outputImageFormat(o.output, &problem);
+    if (!format) return reportUsage("sheet", problem);
+  } else {
+    std::error_code ec;
+    for (const char* sub : {"pages", "thumbs"}) fs::create_directories(fs::path(o.htmlDir) / sub, ec);
+    if (ec) {
+      reportError(o.htmlDir, "cannot make the folder: " + ec.message());
+      return 1;
+    }
+  }
+  const Module* module = loadModule();
+  if (!module) return 1;
+
+  std::vector<Candidate> candidates = candidatesOf(o.inputs);
+  std::vector<std::string> paths;
+  for (const Candidate& c : candidates) paths.push_back(c.path);
+  std::vector<std::string> stems = galleryStems(paths);
+  std::vector<Tile> tiles(candidates.size());
+  Progress progress(o.progress, candidates.size());
+  int worst = 0;
+  std::vector<const Tile*> shown;
+  std::vector<std::string> names;
+  std::vector<GalleryEntry> entries;
+  runOrderedJobs(
+      candidates.size(), o.jobs ? o.jobs : defaultJobCount(candidates.size()),
+      [&](size_t i) { tiles[i] = makeTile(*module, o, candidates[i], stems[i]); }, [](size_t) { return false; },
+      [&](size_t i) {
+        const Tile& t = tiles[i];
+        Outcome outcome = t.macPaint ? t.outcome : Outcome::failed(t.notMacPaint);
+        if (t.macPaint || candidates[i].named) {
+          outcome.report(candidates[i].path);
+          int status = outcome.exitStatus();
+          if (status == 1 || worst == 0) worst = status;
+        }
+        if (t.macPaint && t.outcome.ok) {
+          shown.push_back(&t);
+          names.push_back(displayName(candidates[i].path));
+          entries.push_back(t.entry);
+        }
+        progress.fileDone(candidates[i].path);
+      });
+  if (shown.empty()) {
+    reportError(o.inputs.size() == 1 ? o.inputs[0] : "sheet", "no MacPaint file to show");
+    return 1;
+  }
+  Outcome written = o.htmlDir.empty() ? writeImageFile(drawSheet(shown, names, o), o.output, format->format)
+                                      : writeGalleryIndex(o.htmlDir, entries, o.size, thumbHeight(o.size));
+  if (!written.ok) {
+    written.report(o.htmlDir.empty() ? o.output : o.htmlDir);
+    return 1;
+  }
+  return worst;
+}
+
+}  // namespace pntg::tool

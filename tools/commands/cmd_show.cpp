@@ -1,0 +1,259 @@
+// pntg show: draws pictures in the terminal.
+//
+// Each file (a MacPaint file, read through the module, or any image the tool
+// reads) is brought to the size it is shown at and to black and white:
+// 1-bit line art by the favour-black resize, so that one-pixel lines stay
+// visible; dithered 1-bit pictures, grey and colour ones by smoothing and
+// then dithering (--resize and --dither choose otherwise). The result is written as braille, half
+// blocks or sixels.
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "cli/commands.h"
+#include "formats/image_read.h"
+#include "imaging/dither_method.h"
+#include "imaging/image_bitmap.h"
+#include "imaging/resize_method.h"
+#include "imaging/tone.h"
+#include "io/file_kinds.h"
+#include "macpaint/macpaint_load.h"
+#include "macpaint/mono_row.h"
+#include "pictures/terminal_picture.h"
+#include "pntg/dither.h"
+#include "pntg/resize.h"
+#include "pntg/row_access.h"
+#include "pntg/storage.h"
+
+namespace pntg::tool {
+namespace {
+
+enum class Drawing { Braille, Blocks, Sixel };
+
+struct Options {
+  Drawing drawing = Drawing::Braille;
+  bool invert = false;
+  int32_t width = 0;  // columns, or pixels for sixels; 0: by default
+  MonoStyle style{DITHER_FLOYD, {}};
+  ResizeMethod resize = ResizeMethod::Auto;
+  std::vector<std::string> files;
+};
+
+// Pixels across one character cell.
+int32_t pixelsPerColumn(Drawing d) { return d == Drawing::Braille ? 2 : 1; }
+
+constexpr int32_t kDefaultColumns = 80;
+constexpr int32_t kMaxWidth = 65535;
+
+// The terminal's width when standard output is one, else 80 columns.
+int32_t terminalColumns() {
+  winsize size{};
+  if (isatty(STDOUT_FILENO) && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  return kDefaultColumns;
+}
+
+// The width in pixels a picture of `width` pixels is shown at. Character
+// drawings reduce it to fit the columns and never enlarge it; sixels keep it
+// unless a width is given, which they then take exactly.
+int32_t shownWidth(const Options& o, int32_t width) {
+  if (o.drawing == Drawing::Sixel) return o.width > 0 ? o.width : width;
+  int32_t columns = o.width > 0 ? o.width : terminalColumns();
+  return std::min(width, columns * pixelsPerColumn(o.drawing));
+}
+
+// Reads an image the tool reads by its signature, or else a MacPaint file,
+// which has none: a small file of no other kind looks to the loader like a
+// truncated MacPaint file. A file whose header is another image's fails as
+// that image; any other as MacPaint, unless it is plainly not MacPaint.
+Outcome readPicture(const Module& module, const std::string& path, Image* image) {
+  std::string problem = inputProblem(path);
+  if (!problem.empty()) return Outcome::failed(problem);
+  std::string error;
+  if (readImage(path, image, &error)) return Outcome();
+  if (imageBytes(path) > 0) return Outcome::failed(error);
+  Outcome macPaint = decodeMacPaint(module, path, image);
+  if (macPaint.ok || macPaint.status != ERR_FILE_FORMAT) return macPaint;
+  return Outcome::failed(error);
+}
+
+// Standard input can be read only once, and a picture may have to be read
+// twice (as an image, then as a MacPaint file): it is kept in a temporary
+// file for the time it is shown.
+class StandardInputCopy {
+ public:
+  ~StandardInputCopy() {
+    if (!path_.empty()) ::unlink(path_.c_str());
+  }
+  // The temporary file's path, or "" with a message in *error.
+  std::string make(std::string* error) {
+    std::string name = (std::filesystem::temp_directory_path() / "pntg-show-XXXXXX").string();
+    int fd = ::mkstemp(name.data());
+    if (fd < 0) {
+      *error = std::string("cannot keep standard input: ") + std::strerror(errno);
+      return "";
+    }
+    path_ = name;
+    char buffer[1 << 16];
+    bool ok = true;
+    for (ssize_t n; ok && (n = ::read(STDIN_FILENO, buffer, sizeof buffer)) != 0;) {
+      if (n < 0 && errno == EINTR) continue;
+      ok = n > 0 && ::write(fd, buffer, size_t(n)) == n;
+    }
+    if (::close(fd) != 0 || !ok) {
+      *error = std::string("cannot keep standard input: ") + std::strerror(errno);
+      return "";
+    }
+    return path_;
+  }
+
+ private:
+  std::string path_;
+};
+
+// The image at `width` pixels across (its proportions kept), black and white.
+Outcome blackAndWhiteAt(Image&& image, int32_t width, ResizeMethod resize, const MonoStyle& style, Image* picture) {
+  const int32_t height = std::max<int32_t>(1, int32_t((int64_t{image.height} * width + image.width / 2) / image.width));
+  // Smoothing would blend the indexes of a palette image: its colours are
+  // smoothed instead.
+  if (width != image.width && resizeSmooths(resize)) expandIndexed(&image);
+  BitmapDesc bitmap;
+  int32_t r = bitmapFromImage(image, &bitmap);
+  if (r != SUCCESS) return Outcome::failed("cannot hold the image in memory", r);
+  if (width != bitmap.width || height != bitmap.height) {
+    r = bmpResize(&bitmap, width, height, resizeFlags(resize, &bitmap, width, height));
+    if (r != SUCCESS) {
+      bmpFree(&bitmap);
+      return Outcome::failed("cannot scale the image", r);
+    }
+  }
+  MonoRowConverter converter(style);
+  if (!converter.prepare(&bitmap)) {
+    bmpFree(&bitmap);
+    return Outcome::failed("this kind of image cannot be shown in black and white");
+  }
+  *picture = makeBilevelImage(width, height);
+  std::vector<uint8_t> row(size_t(bitmap.bytesPerLine));
+  for (int32_t y = 0; y < height && r == SUCCESS; ++y) {
+    r = bmpGetRow(&bitmap, row.data(), y, bitmap.bytesPerLine);
+    if (r == bitmap.bytesPerLine) r = converter.convert(&bitmap, row.data(), &picture->pixels[y * picture->stride]);
+  }
+  bmpFree(&bitmap);
+  return r == SUCCESS ? Outcome() : Outcome::failed("cannot read the image's rows", r);
+}
+
+std::string drawn(const Image& picture, const Options& o) {
+  switch (o.drawing) {
+    case Drawing::Braille: return brailleText(picture, o.invert);
+    case Drawing::Blocks: return blockText(picture, o.invert);
+    case Drawing::Sixel: return sixelImage(picture, o.invert);
+  }
+  return {};
+}
+
+Outcome showFile(const Module& module, const Options& o, const std::string& path, std::string* text) {
+  Image image;
+  StandardInputCopy copy;
+  std::string source = path;
+  if (path == "-") {
+    std::string error;
+    source = copy.make(&error);
+    if (source.empty()) return Outcome::failed(error);
+  }
+  Outcome read = readPicture(module, source, &image);
+  if (!read.ok) return read;
+  Image picture;
+  const int32_t width = shownWidth(o, image.width);
+  Outcome fitted = blackAndWhiteAt(std::move(image), width, o.resize, o.style, &picture);
+  if (fitted.ok) *text = drawn(picture, o);
+  return fitted;
+}
+
+CommandLine commandLine(Options* o) {
+  auto set = [o](Drawing d) {
+    return [o, d](const std::string&) {
+      o->drawing = d;
+      return std::string();
+    };
+  };
+  constexpr int kDrawingGroup = 1;
+  CommandLine line{"show", {"[OPTIONS] FILE..."}, [] {
+                     return "Draws each FILE in the terminal. FILE is a MacPaint file or any image the tool reads: " +
+                            readableFormats() +
+                            "; '-' is standard input.\n\nPictures are drawn in Unicode braille, a character for 2 x 4 "
+                            "pixels, reduced to "
+                            "fit the terminal's width (80 columns when standard output is not a terminal). "
+                            "Black-and-white line art is reduced so that lines one pixel thin stay visible; "
+                            "dithered pictures, grey and colour ones are smoothed and dithered to black and white. The "
+                            "name of each file is written "
+                            "above its picture when there are several.";
+                   }};
+  line.options = {
+      {"blocks", 0, nullptr, "draw with half blocks, a character for 1 x 2 pixels, for fonts without braille",
+       set(Drawing::Blocks), kDrawingGroup},
+      {"sixel", 0, nullptr,
+       "draw the pixels themselves as DEC sixel graphics, at the picture's own size, for terminals that show "
+       "them (xterm with sixel support, mlterm, foot, WezTerm)",
+       set(Drawing::Sixel), kDrawingGroup},
+      {"invert", 0, nullptr, "swap black and white, for terminals with light text on a dark background",
+       [o](const std::string&) {
+         o->invert = true;
+         return std::string();
+       }},
+      {"width", 'w', "N", "the width to fit: N columns; with --sixel, exactly N pixels (scaled up or down)",
+       [o](const std::string& v) {
+         char* end = nullptr;
+         long n = std::strtol(v.c_str(), &end, 10);
+         if (v.empty() || *end || n < 1 || n > kMaxWidth)
+           return "--width takes a number from 1 to " + std::to_string(kMaxWidth) + ", not '" + v + "'";
+         o->width = int32_t(n);
+         return std::string();
+       }},
+      resizeOption("resize", &o->resize,
+                   "how pictures are scaled to the width; auto by default, which keeps one-pixel lines of "
+                   "black-and-white pictures but darkens their grey fill patterns (nearest samples one "
+                   "pixel a dot instead):"),
+      ditherOption(&o->style.ditherMethod, "how grey and colour become black and white; floyd by default:"),
+  };
+  addToneOptions(&line.options, &o->style.tone);
+  line.notes =
+      "A file that cannot be read is reported on standard error; the other files are still shown.\n"
+      "Exit status: 0 when every file was shown, 1 when any could not be, 2 on bad usage.";
+  return line;
+}
+
+}  // namespace
+
+int cmdShow(const Args& args) {
+  Options options;
+  if (auto exit = parseCommandLine(commandLine(&options), args, &options.files)) return *exit;
+  if (options.files.empty()) return reportUsage("show", "no files given");
+  const Module* module = loadModule();
+  if (!module) return 1;
+  bool allShown = true;
+  const bool named = options.files.size() > 1;
+  for (const std::string& path : options.files) {
+    std::string text;
+    Outcome outcome = showFile(*module, options, path, &text);
+    if (!outcome.ok) {
+      std::fflush(stdout);  // pictures and messages in the order of the files
+      outcome.report(path);
+      allShown = false;
+      continue;
+    }
+    if (named) text.insert(0, path + ":\n");
+    std::fwrite(text.data(), 1, text.size(), stdout);
+  }
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    reportError("standard output", "write failed");
+    return 1;
+  }
+  return allShown ? 0 : 1;
+}
+
+}  // namespace pntg::tool

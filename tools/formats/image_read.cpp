@@ -1,0 +1,127 @@
+// Reading an input image: the reader is chosen by the input's first bytes.
+#include "formats/image_read.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+#include "cli/report.h"
+#include "formats/image_readers.h"
+#include "io/file_kinds.h"
+#include "io/input_bytes.h"
+
+namespace pntg::tool {
+namespace {
+
+constexpr const ImageReader* kReaders[] = {&kPngReader, &kPnmReader,  &kPamReader,  &kJpegReader,
+                                           &kGifReader, &kTiffReader, &kWebpReader, &kBmpReader};
+
+const ImageReader* readerFor(Bytes start) {
+  for (const ImageReader* reader : kReaders)
+    if (reader->recognises(start)) return reader;
+  return nullptr;
+}
+
+// A file opened for reading, closed with its holder. InputBytes buffers it,
+// so the stream does not: no buffer of its own, and no look at the file to
+// size one.
+struct InputFile {
+  std::FILE* file;
+  explicit InputFile(const std::string& path) : file(std::fopen(path.c_str(), "rb")) {
+    if (file) std::setvbuf(file, nullptr, _IONBF, 0);
+  }
+  ~InputFile() {
+    if (file) std::fclose(file);
+  }
+};
+
+}  // namespace
+
+void announceWhole(const Image& image, const RowListener& listener) {
+  listener.begin(image);
+  listener.rowsRead(image.height);
+}
+
+Bytes headerBytes(InputBytes& in) {
+  size_t n = 0;
+  const uint8_t* start = in.look(kHeaderBytes, &n);
+  return Bytes(start, n);
+}
+
+bool readWholeInput(InputBytes& in, std::vector<uint8_t>* bytes, std::string* error) {
+  if (std::optional<uint64_t> left = in.bytesLeft()) {
+    if (*left > kMaxInputBytes) {
+      *error = "the file is too large (" + std::to_string(*left) + " bytes)";
+      return false;
+    }
+    if (!in.readAppending(size_t(*left), bytes)) {
+      *error = in.failed() ? "read failed" : "the file ended before its length";
+      return false;
+    }
+    return true;
+  }
+  // A pipe or device: in steps, until it ends or passes the limit.
+  constexpr size_t kStep = 1u << 20;
+  while (in.readAppending(kStep, bytes)) {
+    if (bytes->size() > kMaxInputBytes) {
+      *error = "the input is too large (more than " + std::to_string(kMaxInputBytes) + " bytes)";
+      return false;
+    }
+  }
+  if (in.failed()) {
+    *error = "read failed";
+    return false;
+  }
+  return true;
+}
+
+uint64_t imageBytes(const std::string& path) {
+  InputFile file(path);
+  if (!file.file) return 0;
+  // A header is all that is wanted: read no more than one at a time.
+  InputBytes in(file.file, kHeaderBytes);
+  const ImageReader* reader = readerFor(headerBytes(in));
+  return reader && reader->pixelBytes ? reader->pixelBytes(in) : 0;
+}
+
+bool readImageStream(std::FILE* file, Image* image, std::string* error, const RowListener* listener) {
+  InputBytes in(file);
+  size_t n = 0;
+  in.look(1, &n);
+  if (in.failed()) {
+    *error = "read failed";
+    return false;
+  }
+  if (n == 0) {
+    *error = "empty file";
+    return false;
+  }
+  const ImageReader* reader = readerFor(headerBytes(in));
+  if (!reader) {
+    *error = "not an image of a format the tool reads (" + readableFormats() + ")";
+    return false;
+  }
+  const bool read = reader->read(in, image, error, listener);
+  if (!read && in.failed()) *error = "read failed";
+  return read;
+}
+
+bool readImage(const std::string& path, Image* image, std::string* error, const RowListener* listener) {
+  if (path == "-") return readImageStream(stdin, image, error, listener);
+  InputFile file(path);
+  if (!file.file) {
+    *error = std::string("cannot open: ") + std::strerror(errno);
+    return false;
+  }
+  return readImageStream(file.file, image, error, listener);
+}
+
+bool readInputImage(const std::string& input, const std::string& target, Image* image, std::string* error,
+                    const RowListener* listener) {
+  *error = inputProblem(input, target);
+  if (!error->empty()) return false;
+  return readImage(input, image, error, listener);
+}
+
+}  // namespace pntg::tool

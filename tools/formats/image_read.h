@@ -1,0 +1,47 @@
+// Reading input images, the format told by content: PNG, JPEG, GIF, TIFF,
+// WebP, BMP and netpbm (PBM, PGM, PPM, PAM). The image keeps its own kind
+// (image/image.h); transparency is composed on white.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "image/image.h"
+
+namespace pntg::tool {
+
+// Rows announced as they are read, for a consumer on another thread. begin
+// is called once the image's size, layout, palette and pixel buffer are
+// final (the buffer does not move afterwards); then rowsRead(n) each time
+// rows 0 to n - 1 hold their pixels, the last time with the image's height.
+// PNGs that are not interlaced, of 8 or 16 bits a sample and no palette,
+// and upright JPEGs, the usual photographs, are announced while they are
+// decoded; every other image once it is whole. A file that fails after
+// begin ends the read with false.
+struct RowListener {
+  std::function<void(const Image&)> begin;
+  std::function<void(int32_t rows)> rowsRead;
+};
+
+// Reads the image in `path`, telling the format by its first bytes. False
+// with a message in *error for a file that cannot be read, is of no format
+// read here, is damaged or truncated, or has no pixels.
+bool readImage(const std::string& path, Image* image, std::string* error, const RowListener* listener = nullptr);
+
+// As readImage, from an open stream, which is read no further than the
+// image needs.
+bool readImageStream(std::FILE* file, Image* image, std::string* error, const RowListener* listener = nullptr);
+
+// Reads an input that is to be converted into `target`: as readImage, and
+// first refuses an input that is missing, a folder or empty, or that the
+// output would overwrite (an empty target: one known to be missing).
+bool readInputImage(const std::string& input, const std::string& target, Image* image, std::string* error,
+                    const RowListener* listener = nullptr);
+
+// The bytes the pixels of the image in `path` will take once read, from
+// its header alone; 0 when the header cannot be read.
+uint64_t imageBytes(const std::string& path);
+
+}  // namespace pntg::tool

@@ -1,0 +1,190 @@
+// JPEG through libjpeg-turbo: grey stays 8-bit grey, colour (YCbCr, RGB,
+// CMYK and YCCK) becomes 24-bit RGB, and the EXIF orientation of the file
+// is applied, so that a photograph taken on its side comes out upright.
+//
+// libjpeg reports errors by calling error_exit, which must not return: the
+// reader's error_exit keeps the message and long-jumps back to decodeJpeg.
+// So that the jump skips no destructor, decodeJpeg holds no C++ object of
+// its own; what it fills lives in the caller. A file that ends early is an
+// error here (libjpeg only warns and fills the rest with grey), so a
+// truncated photograph never becomes a half-grey page.
+// jpeglib.h needs size_t and FILE declared before it.
+#include <algorithm>
+#include <csetjmp>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include <jerror.h>
+#include <jpeglib.h>
+
+#include "formats/image_readers.h"
+
+namespace pntg::tool {
+namespace {
+
+struct JpegErrors {
+  jpeg_error_mgr manager;  // first, so that libjpeg's pointer is ours too
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX] = {};
+};
+
+[[noreturn]] void jpegErrorExit(j_common_ptr info) {
+  auto* errors = reinterpret_cast<JpegErrors*>(info->err);
+  info->err->format_message(info, errors->message);
+  std::longjmp(errors->jump, 1);
+}
+
+// Warnings pass, but for the end of the data coming before the image's.
+void jpegMessage(j_common_ptr info, int level) {
+  if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) jpegErrorExit(info);
+}
+
+// The EXIF orientation (1 to 8) in an APP1 marker's data, or 1. The data
+// is "Exif\0\0" and a TIFF file: byte order "II" or "MM", 42, the offset
+// of the first directory; the directory is a count of 12-byte entries, and
+// the orientation is entry 0x0112, a SHORT.
+int exifOrientation(const uint8_t* data, size_t size) {
+  if (size < 14 || std::memcmp(data, "Exif\0\0", 6) != 0) return 1;
+  const uint8_t* tiff = data + 6;
+  const size_t length = size - 6;
+  const bool big = tiff[0] == 'M' && tiff[1] == 'M';
+  if (!big && !(tiff[0] == 'I' && tiff[1] == 'I')) return 1;
+  auto u16 = [&](size_t at) { return big ? bigEndian16(tiff + at) : littleEndian16(tiff + at); };
+  auto u32 = [&](size_t at) { return big ? bigEndian32(tiff + at) : littleEndian32(tiff + at); };
+  if (u16(2) != 42) return 1;
+  const uint64_t directory = u32(4);
+  if (directory + 2 > length) return 1;
+  const uint32_t entries = u16(size_t(directory));
+  for (uint32_t i = 0; i < entries; ++i) {
+    const uint64_t entry = directory + 2 + uint64_t{i} * 12;
+    if (entry + 12 > length) break;
+    if (u16(size_t(entry)) == 0x0112 && u16(size_t(entry) + 2) == 3) {
+      const uint32_t value = u16(size_t(entry) + 8);
+      return value >= 1 && value <= 8 ? int(value) : 1;
+    }
+  }
+  return 1;
+}
+
+// CMYK as Adobe writes it (inverted: 255 is no ink) or plain, to RGB.
+void cmykToRgb(const uint8_t* in, uint8_t* out, JDIMENSION width, bool inverted) {
+  for (JDIMENSION x = 0; x < width; ++x, in += 4, out += 3) {
+    const uint32_t k = inverted ? in[3] : 255u - in[3];
+    for (int c = 0; c < 3; ++c) {
+      const uint32_t v = inverted ? in[c] : 255u - in[c];
+      out[c] = uint8_t((v * k + 127) / 255);
+    }
+  }
+}
+
+// The fewest 8 x 8 blocks a component of the image has.
+uint64_t fewestBlocks(const jpeg_decompress_struct& info) {
+  uint64_t fewest = UINT64_MAX;
+  for (int c = 0; c < info.num_components; ++c)
+    fewest = std::min(fewest, uint64_t{info.comp_info[c].width_in_blocks} * info.comp_info[c].height_in_blocks);
+  return fewest;
+}
+
+struct JpegState {
+  jpeg_decompress_struct info;
+  JpegErrors errors;
+  int orientation = 1;
+  std::unique_ptr<uint8_t[]> cmykRow;
+};
+
+// Everything that can long-jump runs here. False with the message in
+// state->errors.message (or *error for a refusal of the reader's own).
+bool decodeJpeg(JpegState* state, Bytes file, Image* image, std::string* error, const RowListener* listener) {
+  jpeg_decompress_struct& info = state->info;
+  if (setjmp(state->errors.jump)) return false;
+  jpeg_mem_src(&info, file.data(), static_cast<unsigned long>(file.size()));
+  jpeg_save_markers(&info, JPEG_APP0 + 1, 0xFFFF);
+  jpeg_read_header(&info, TRUE);
+  for (jpeg_saved_marker_ptr m = info.marker_list; m; m = m->next) {
+    if (m->marker == JPEG_APP0 + 1) state->orientation = exifOrientation(m->data, m->data_length);
+  }
+  const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+  const bool gray = info.num_components == 1;
+  info.out_color_space = gray ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_RGB;
+  // libjpeg's own working memory (a progressive file keeps every
+  // coefficient) stays within what the image itself may take.
+  info.mem->max_memory_to_use = long(kMaxPixelBytes);
+  if (refuseImageSize(info.image_width, info.image_height, gray ? 8 : cmyk ? 32 : 24, error)) return false;
+  // A progressive file is decoded whole, every coefficient held, before its
+  // first row comes out. Its first scan codes every block of at least one
+  // component, with Huffman codes of a bit or more, so a file with fewer
+  // bytes than that is cut short: it is refused before that memory is
+  // taken. (Arithmetic coding may spend less than a bit on a block.)
+  if (info.progressive_mode && !info.arith_code && file.size() < fewestBlocks(info) / 8) {
+    *error = "damaged JPEG: the file is too short for its image";
+    return false;
+  }
+  jpeg_start_decompress(&info);
+  const PixelLayout layout = gray ? PixelLayout::Gray8 : PixelLayout::Rgb24;
+  *image = blankImage(int32_t(info.output_width), int32_t(info.output_height), layout);
+  if (cmyk) state->cmykRow.reset(new uint8_t[size_t(info.output_width) * 4]);
+  // Rows shown as they are stored can be handed on while the rest decode.
+  const RowListener* streaming = state->orientation == 1 ? listener : nullptr;
+  if (streaming) streaming->begin(*image);
+  while (info.output_scanline < info.output_height) {
+    uint8_t* row = image->pixels.data() + size_t(info.output_scanline) * image->stride;
+    JSAMPROW target = cmyk ? state->cmykRow.get() : row;
+    jpeg_read_scanlines(&info, &target, 1);
+    if (cmyk) cmykToRgb(target, row, info.output_width, info.saw_Adobe_marker);
+    const int32_t done = int32_t(info.output_scanline);
+    if (streaming && (done % kRowsPerAnnouncement == 0 || done == image->height)) streaming->rowsRead(done);
+  }
+  jpeg_finish_decompress(&info);
+  return true;
+}
+
+bool recognisesJpeg(Bytes start) {
+  return start.size() >= 3 && start[0] == 0xFF && start[1] == 0xD8 && start[2] == 0xFF;
+}
+
+bool readJpeg(Bytes file, Image* image, std::string* error, const RowListener* listener) {
+  auto state = std::make_unique<JpegState>();
+  state->info.err = jpeg_std_error(&state->errors.manager);
+  state->errors.manager.error_exit = jpegErrorExit;
+  state->errors.manager.emit_message = jpegMessage;
+  jpeg_create_decompress(&state->info);
+  const bool ok = decodeJpeg(state.get(), file, image, error, listener);
+  jpeg_destroy_decompress(&state->info);
+  if (!ok) {
+    if (error->empty()) *error = std::string("damaged JPEG: ") + state->errors.message;
+    return false;
+  }
+  // Rows turned or mirrored are handed on once the whole image is turned.
+  if (state->orientation != 1) {
+    orientImage(image, state->orientation);
+    if (listener) announceWhole(*image, *listener);
+  }
+  return true;
+}
+
+// The size from the frame header (SOF0 to SOF15 but DHT, JPG and DAC),
+// found by walking the markers from the start of the file.
+uint64_t jpegPixelBytes(Bytes start) {
+  size_t at = 2;
+  while (at + 9 < start.size()) {
+    if (start[at] != 0xFF) return 0;
+    const uint8_t marker = start[at + 1];
+    const uint32_t length = bigEndian16(&start[at + 2]);
+    if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+      const uint64_t height = bigEndian16(&start[at + 5]), width = bigEndian16(&start[at + 7]);
+      const uint64_t components = start[at + 9] == 1 ? 1 : 3;
+      return width * height * components;
+    }
+    at += 2 + length;
+  }
+  return 0;
+}
+
+}  // namespace
+
+const ImageReader kJpegReader = {recognisesJpeg, readWholeFile<readJpeg>, pixelBytesFromHeader<jpegPixelBytes>};
+
+}  // namespace pntg::tool

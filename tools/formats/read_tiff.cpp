@@ -1,0 +1,165 @@
+// TIFF through libtiff: the first page of the file. Black-and-white pages,
+// fax scans above all (CCITT group 3 and 4), are read row by row as 1-bit
+// rows and stay bilevel; grey up to 8 bits stays grey; everything else
+// (palette, RGB, CMYK, YCbCr, 16 bits, alpha, tiles) goes through libtiff's
+// RGBA reader and becomes 24-bit RGB composed on white. The page's
+// orientation tag is applied.
+//
+// libtiff reads the file through memory procedures here, and its messages
+// go to the handlers of this read alone (the first error is the reason
+// given), never to standard error. Its single allocations are capped at
+// the size an image may take.
+#include <tiffio.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "formats/image_readers.h"
+
+namespace pntg::tool {
+namespace {
+
+struct TiffSource {
+  Bytes file;
+  uint64_t at = 0;
+  std::string firstError = {};
+};
+
+tmsize_t readTiffBytes(thandle_t handle, void* out, tmsize_t count) {
+  auto* source = static_cast<TiffSource*>(handle);
+  if (count < 0 || source->at >= source->file.size()) return 0;
+  const size_t n = size_t(std::min<uint64_t>(uint64_t(count), source->file.size() - source->at));
+  std::memcpy(out, source->file.data() + source->at, n);
+  source->at += n;
+  return tmsize_t(n);
+}
+tmsize_t refuseWrite(thandle_t, void*, tmsize_t) { return -1; }
+toff_t seekTiff(thandle_t handle, toff_t offset, int whence) {
+  auto* source = static_cast<TiffSource*>(handle);
+  const uint64_t base = whence == SEEK_CUR ? source->at : whence == SEEK_END ? source->file.size() : 0;
+  source->at = base + offset;
+  return source->at;
+}
+int closeTiff(thandle_t) { return 0; }
+toff_t tiffSize(thandle_t handle) { return static_cast<TiffSource*>(handle)->file.size(); }
+int noMap(thandle_t, void**, toff_t*) { return 0; }
+void noUnmap(thandle_t, void*, toff_t) {}
+
+int keepFirstError(TIFF*, void* data, const char*, const char* format, va_list args) {
+  auto* source = static_cast<TiffSource*>(data);
+  if (source->firstError.empty()) {
+    char message[512];
+    std::vsnprintf(message, sizeof message, format, args);
+    source->firstError = message;
+  }
+  return 1;
+}
+int ignoreWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+struct TiffCloser {
+  void operator()(TIFF* tiff) const { TIFFClose(tiff); }
+};
+struct OptionsFreer {
+  void operator()(TIFFOpenOptions* options) const { TIFFOpenOptionsFree(options); }
+};
+
+struct PageShape {
+  uint32_t width = 0, height = 0;
+  uint16_t bitsPerSample = 1, samplesPerPixel = 1, photometric = PHOTOMETRIC_MINISWHITE, orientation = 1;
+};
+
+bool isGray(const PageShape& page) {
+  return page.samplesPerPixel == 1 &&
+         (page.photometric == PHOTOMETRIC_MINISWHITE || page.photometric == PHOTOMETRIC_MINISBLACK);
+}
+
+// A black-and-white strip page, as its rows are stored: MINISWHITE
+// already has 1 for black; MINISBLACK is inverted.
+bool readBilevel(TIFF* tiff, const PageShape& page, Image* image) {
+  *image = blankImage(int32_t(page.width), int32_t(page.height), PixelLayout::Bilevel);
+  if (uint64_t(TIFFScanlineSize(tiff)) != image->stride) return false;
+  const uint8_t lastMask = page.width % 8 ? uint8_t(0xFF << (8 - page.width % 8)) : 0xFF;
+  for (uint32_t y = 0; y < page.height; ++y) {
+    uint8_t* row = image->pixels.data() + size_t(y) * image->stride;
+    if (TIFFReadScanline(tiff, row, y, 0) < 0) return false;
+    if (page.photometric == PHOTOMETRIC_MINISBLACK)
+      for (uint32_t i = 0; i < image->stride; ++i) row[i] = uint8_t(~row[i]);
+    row[image->stride - 1] &= lastMask;
+  }
+  return true;
+}
+
+// Any other page through libtiff's RGBA reader, rows as stored.
+bool readThroughRgba(TIFF* tiff, const PageShape& page, Image* image) {
+  std::unique_ptr<uint32_t[]> raster(new (std::nothrow) uint32_t[size_t(page.width) * page.height]);
+  if (!raster) return false;
+  if (!TIFFReadRGBAImageOriented(tiff, page.width, page.height, raster.get(), page.orientation, 1)) return false;
+  const bool gray = isGray(page) && page.bitsPerSample <= 8;
+  *image = blankImage(int32_t(page.width), int32_t(page.height), gray ? PixelLayout::Gray8 : PixelLayout::Rgb24);
+  for (uint32_t y = 0; y < page.height; ++y) {
+    const uint32_t* in = raster.get() + size_t(y) * page.width;
+    uint8_t* out = image->pixels.data() + size_t(y) * image->stride;
+    for (uint32_t x = 0; x < page.width; ++x) {
+      // Colours come premultiplied by alpha: on white, what is transparent adds white.
+      const uint32_t paper = 255 - TIFFGetA(in[x]);
+      if (gray) {
+        out[x] = uint8_t(TIFFGetR(in[x]) + paper);
+      } else {
+        out[3 * x] = uint8_t(TIFFGetR(in[x]) + paper);
+        out[3 * x + 1] = uint8_t(TIFFGetG(in[x]) + paper);
+        out[3 * x + 2] = uint8_t(TIFFGetB(in[x]) + paper);
+      }
+    }
+  }
+  return true;
+}
+
+bool recognisesTiff(Bytes start) {
+  return start.size() >= 4 &&
+         ((start[0] == 'I' && start[1] == 'I' && (start[2] == 42 || start[2] == 43) && start[3] == 0) ||
+          (start[0] == 'M' && start[1] == 'M' && start[2] == 0 && (start[3] == 42 || start[3] == 43)));
+}
+
+bool readTiff(Bytes file, Image* image, std::string* error, const RowListener* listener) {
+  TiffSource source{file};
+  std::unique_ptr<TIFFOpenOptions, OptionsFreer> options(TIFFOpenOptionsAlloc());
+  if (!options) {
+    *error = "out of memory";
+    return false;
+  }
+  TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), tmsize_t(kMaxPixelBytes));
+  TIFFOpenOptionsSetErrorHandlerExtR(options.get(), keepFirstError, &source);
+  TIFFOpenOptionsSetWarningHandlerExtR(options.get(), ignoreWarning, &source);
+  // "m": no memory mapping; the bytes are already in memory.
+  std::unique_ptr<TIFF, TiffCloser> tiff(TIFFClientOpenExt("TIFF", "rm", &source, readTiffBytes, refuseWrite, seekTiff,
+                                                           closeTiff, tiffSize, noMap, noUnmap, options.get()));
+  auto failed = [&](const char* what) {
+    *error = std::string("damaged TIFF: ") + (source.firstError.empty() ? what : source.firstError.c_str());
+    return false;
+  };
+  if (!tiff) return failed("cannot read its header");
+  PageShape page;
+  TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &page.width);
+  TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &page.height);
+  TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_BITSPERSAMPLE, &page.bitsPerSample);
+  TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_SAMPLESPERPIXEL, &page.samplesPerPixel);
+  TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_ORIENTATION, &page.orientation);
+  if (!TIFFGetField(tiff.get(), TIFFTAG_PHOTOMETRIC, &page.photometric)) page.photometric = PHOTOMETRIC_MINISWHITE;
+  const bool bilevel = isGray(page) && page.bitsPerSample == 1 && !TIFFIsTiled(tiff.get());
+  // The RGBA reader holds 32 bits a pixel besides the image.
+  if (refuseImageSize(page.width, page.height, bilevel ? 1 : 32, error)) return false;
+  if (page.orientation < 1 || page.orientation > 8) page.orientation = 1;
+  if (!(bilevel ? readBilevel(tiff.get(), page, image) : readThroughRgba(tiff.get(), page, image)))
+    return failed("cannot decode its rows");
+  orientImage(image, page.orientation);
+  if (listener) announceWhole(*image, *listener);
+  return true;
+}
+
+}  // namespace
+
+const ImageReader kTiffReader = {recognisesTiff, readWholeFile<readTiff>, nullptr};
+
+}  // namespace pntg::tool

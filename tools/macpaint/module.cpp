@@ -1,0 +1,98 @@
+// Loads libpntg.so with dlopen and looks up its entry points, as an imaging
+// application would.
+#include "macpaint/module.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+
+#include "cli/report.h"
+#include "macpaint/host_io.h"
+#include "pntg/bitmap_desc.h"
+#include "pntg/status.h"
+
+namespace pntg::tool {
+namespace {
+
+std::string modulePath;
+
+std::string defaultModulePath() {
+  char self[PATH_MAX];
+  ssize_t n = ::readlink("/proc/self/exe", self, sizeof self);
+  if (n <= 0 || static_cast<size_t>(n) == sizeof self) return "libpntg.so";
+  std::string path(self, static_cast<size_t>(n));
+  return path.substr(0, path.rfind('/') + 1) + "libpntg.so";
+}
+
+}  // namespace
+
+void setModulePath(const std::string& path) { modulePath = path; }
+
+const Module* loadModule() {
+  static Module module;
+  static bool loaded = false;
+  static std::string loadError;
+  if (!loaded) {
+    loaded = true;
+    std::string path = modulePath.empty() ? defaultModulePath() : modulePath;
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+      const char* why = dlerror();
+      loadError = "cannot load the filter module " + path + ": " + (why ? why : "unknown error");
+    } else {
+      module.info = reinterpret_cast<FltInfoFn>(dlsym(handle, "fltInfo"));
+      module.load = reinterpret_cast<FltLoadFn>(dlsym(handle, "fltLoad"));
+      module.save = reinterpret_cast<FltSaveFn>(dlsym(handle, "fltSave"));
+      if (!module.info || !module.load || !module.save) {
+        loadError = path + " is not a pntg filter module (entry points missing)";
+      }
+    }
+  }
+  if (!loadError.empty()) {
+    std::fprintf(stderr, "pntg: %s\n", loadError.c_str());
+    return nullptr;
+  }
+  return &module;
+}
+
+namespace {
+
+// Why the probe refused a file, in words.
+const char* probeFailure(int32_t status) {
+  switch (status) {
+    case ERR_FILE_FORMAT: return "not a MacPaint file";
+    case ERR_FILE_READ: return "truncated or unreadable MacPaint file";
+    case ERR_NOMEM: return "out of memory";
+    default: return "cannot be examined";
+  }
+}
+
+}  // namespace
+
+std::string probeMacPaint(const Module& module, const std::string& path, FileInfo* info) {
+  std::string problem = inputProblem(path);
+  if (!problem.empty()) return problem;
+  std::string why;
+  int32_t file = hostOpenForReading(path, &why);
+  if (file < 0) return "cannot open: " + why;
+  HostSettings settings = hostSettings();
+  InfoParams params = infoParamsFor(file, info, &settings);
+  int32_t status = module.info(&params);
+  hostClose(file);
+  if (status == SUCCESS) return "";
+  const char* name = statusName(status);
+  return std::string(probeFailure(status)) + (name ? " (" + std::string(name) + ")" : "");
+}
+
+int32_t loadThroughModule(const Module& module, const std::string& path, RowCallback callback, void* userData,
+                          BitmapDesc* bitmap) {
+  bmpInit(bitmap, 0, 0, 0);
+  bitmap->bitsPerPixel = 1;  // the depth the rows are stored at; the loader sets the rest
+  HostSettings settings = hostSettings();
+  LoadParams params = loadParamsFor(path.c_str(), bitmap, callback, userData, &settings);
+  return module.load(&params);
+}
+
+}  // namespace pntg::tool
