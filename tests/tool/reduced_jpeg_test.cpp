@@ -66,7 +66,8 @@ struct Difference {
 Difference difference(const Picture& a, const Picture& b) {
   Difference d;
   for (size_t i = 0; i < a.pixels.size(); ++i) {
-    for (auto [s, t] : {std::pair{a.pixels[i].r, b.pixels[i].r}, {a.pixels[i].g, b.pixels[i].g},
+    for (auto [s, t] : {std::pair{a.pixels[i].r, b.pixels[i].r},
+                        {a.pixels[i].g, b.pixels[i].g},
                         std::pair{a.pixels[i].b, b.pixels[i].b}}) {
       d.mean += std::abs(s - t);
       d.largest = std::max(d.largest, std::abs(s - t));
@@ -83,14 +84,13 @@ TEST_F(ReducedJpeg, ResizesStayWithinTheToleranceOfTheWholeDecode) {
     int width, height;
     bool reduced;  // false: more than half, decoded whole
   } cases[] = {
-      {"in", "--width 600", 600, 400, true},    // 1/2 exactly
-      {"in", "--width 300", 300, 200, true},    // 1/4 exactly
-      {"in", "--width 150", 150, 100, true},    // 1/8 exactly
-      {"in", "--width 144", 144, 96, true},     // 1/8, then resampled
-      {"in", "--scale 0.37", 444, 296, true},   // 1/2, then resampled
-      {"in", "--size 500x140", 500, 140, true}, // out of proportion: 1/2 holds the width
-      {"grey", "--width 200", 200, 133, true},
-      {"in", "--width 601", 601, 401, false},   // just over half
+      {"in", "--width 600", 600, 400, true},     // 1/2 exactly
+      {"in", "--width 300", 300, 200, true},     // 1/4 exactly
+      {"in", "--width 150", 150, 100, true},     // 1/8 exactly
+      {"in", "--width 144", 144, 96, true},      // 1/8, then resampled
+      {"in", "--scale 0.37", 444, 296, true},    // 1/2, then resampled
+      {"in", "--size 500x140", 500, 140, true},  // out of proportion: 1/2 holds the width
+      {"grey", "--width 200", 200, 133, true},   {"in", "--width 601", 601, 401, false},  // just over half
       {"in", "--size 500x401", 500, 401, false},
   };
   for (const auto& c : cases) {

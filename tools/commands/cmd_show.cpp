@@ -10,13 +10,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
 
 #include "cli/commands.h"
+#include "cli/terminal_text.h"
 #include "formats/image_read.h"
 #include "imaging/dither_method.h"
 #include "imaging/image_bitmap.h"
@@ -90,40 +88,6 @@ Outcome readPicture(const Module& module, const std::string& path, Image* image,
   return Outcome::failed(error);
 }
 
-// Standard input can be read only once, and a picture may have to be read
-// twice (as an image, then as a MacPaint file): it is kept in a temporary
-// file for the time it is shown.
-class StandardInputCopy {
- public:
-  ~StandardInputCopy() {
-    if (!path_.empty()) ::unlink(path_.c_str());
-  }
-  // The temporary file's path, or "" with a message in *error.
-  std::string make(std::string* error) {
-    std::string name = (std::filesystem::temp_directory_path() / "pntg-show-XXXXXX").string();
-    int fd = ::mkstemp(name.data());
-    if (fd < 0) {
-      *error = std::string("cannot keep standard input: ") + std::strerror(errno);
-      return "";
-    }
-    path_ = name;
-    char buffer[1 << 16];
-    bool ok = true;
-    for (ssize_t n; ok && (n = ::read(STDIN_FILENO, buffer, sizeof buffer)) != 0;) {
-      if (n < 0 && errno == EINTR) continue;
-      ok = n > 0 && ::write(fd, buffer, size_t(n)) == n;
-    }
-    if (::close(fd) != 0 || !ok) {
-      *error = std::string("cannot keep standard input: ") + std::strerror(errno);
-      return "";
-    }
-    return path_;
-  }
-
- private:
-  std::string path_;
-};
-
 // The image at `size`, black and white. The bitmap takes the image's
 // pixels rather than a copy of them.
 Outcome blackAndWhiteAt(Image&& image, ImageSize size, ResizeMethod resize, const MonoStyle& style, Image* picture) {
@@ -167,20 +131,13 @@ std::string drawn(const Image& picture, const Options& o) {
 
 Outcome showFile(const Module& module, const Options& o, const std::string& path, std::string* text) {
   Image image;
-  StandardInputCopy copy;
-  std::string source = path;
-  if (path == "-") {
-    std::string error;
-    source = copy.make(&error);
-    if (source.empty()) return Outcome::failed(error);
-  }
   // A picture smoothed down to the columns may be decoded smaller (a JPEG
   // at a fraction of its size).
   Reduction reduction;
   if (resizeSmooths(o.resize)) {
     reduction.target = [&o](int32_t width, int32_t height) { return shownSize(o, {width, height}); };
   }
-  Outcome read = readPicture(module, source, &image, &reduction);
+  Outcome read = readPicture(module, path, &image, &reduction);
   if (!read.ok) return read;
   Image picture;
   const ImageSize size = shownSize(o, sizeInFile(image, reduction));
@@ -261,12 +218,8 @@ int cmdShow(const Args& args) {
       allShown = false;
       continue;
     }
-    if (named) text.insert(0, path + ":\n");
+    if (named) text.insert(0, terminalSafe(path) + ":\n");
     std::fwrite(text.data(), 1, text.size(), stdout);
-  }
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    reportError("standard output", "write failed");
-    return 1;
   }
   return allShown ? 0 : 1;
 }
