@@ -5,7 +5,7 @@
 # libjpeg-turbo, giflib, libtiff, libwebp), FreeType and fontconfig with
 # the DejaVu fonts for the contact sheet's labels; LLVM's linker, which lays the
 # tool's start-up code out together; clang with its runtime for libFuzzer;
-# netpbm, ImageMagick, GraphicsMagick, Pillow, libjpeg-turbo's and libwebp's
+# netpbm, ImageMagick, GraphicsMagick, Pillow, libjpeg-turbo's, libtiff's and libwebp's
 # tools and macutils as independent peers for the cross-checks and
 # benchmarks; script (bsdutils) for the terminal tests; headless Chromium for
 # the gallery test; numpy for the scripts that draw the README's pictures
@@ -19,7 +19,7 @@ packages=(
   libjpeg62-turbo-dev:i386 libgif-dev:i386 libtiff-dev:i386 libwebp-dev:i386
   libfreetype-dev:i386 libfontconfig-dev:i386 fonts-dejavu-core  # the contact sheet's labels
   clang libclang-rt-14-dev clang-format  # clang-format: the format check of test.sh
-  netpbm imagemagick graphicsmagick python3-pil libjpeg-turbo-progs webp macutils bsdutils
+  netpbm imagemagick graphicsmagick python3-pil libjpeg-turbo-progs webp libtiff-tools macutils bsdutils
   chromium-headless-shell  # opens the HTML gallery of pntg sheet in a test
   python3-numpy            # draws the README's pictures (docs/*/make.sh)
   emscripten nodejs        # the page's WebAssembly module (the wasm preset) and its tests

@@ -14,12 +14,13 @@
 
 #include "cli/commands.h"
 #include "cli/terminal_text.h"
+#include "commands/shared_options.h"
+#include "formats/file_formats.h"
 #include "formats/image_read.h"
 #include "imaging/dither_method.h"
 #include "imaging/image_bitmap.h"
 #include "imaging/resize_method.h"
 #include "imaging/tone.h"
-#include "io/file_kinds.h"
 #include "macpaint/macpaint_load.h"
 #include "macpaint/mono_row.h"
 #include "pictures/terminal_picture.h"
@@ -105,31 +106,40 @@ int32_t shownWidth(const Box& box, int32_t width, int32_t height) {
   return shown == 0 ? width : int32_t(std::clamp<int64_t>(shown, 1, kMaxSide));
 }
 
+// The size in pixels that a picture is shown at in the box.
+ImageSize shownSize(const Box& box, ImageSize picture) {
+  const int32_t width = shownWidth(box, picture.width, picture.height);
+  const int64_t height = (int64_t{picture.height} * width + picture.width / 2) / picture.width;
+  return {width, std::max<int32_t>(1, int32_t(height))};
+}
+
 // Reads an image the tool reads by its signature, or else a MacPaint file,
 // which has none: a small file of no other kind looks to the loader like a
 // truncated MacPaint file. A file whose header is another image's fails as
-// that image; any other as MacPaint, unless it is plainly not MacPaint. A
-// MacPaint file the module refuses for its packed rows is salvaged, as the
-// contact sheet does: shown with a warning.
-Outcome readPicture(const Module& module, const std::string& path, Image* image) {
+// that image; any other as MacPaint, unless it is plainly not MacPaint.
+// A reduction, when given, may have the image decoded smaller (Reduction).
+// A MacPaint file the module refuses for its packed rows is salvaged, as
+// the contact sheet does: shown with a warning.
+Outcome readPicture(const Module& module, const std::string& path, Image* image, Reduction* reduction) {
   std::string problem = inputProblem(path);
   if (!problem.empty()) return Outcome::failed(problem);
   std::string error;
-  if (readImage(path, image, &error)) return Outcome();
+  if (readImage(path, image, &error, nullptr, reduction)) return Outcome();
   if (imageBytes(path) > 0) return Outcome::failed(error);
   Outcome macPaint = decodeMacPaint(module, path, image, true);
   if (macPaint.ok || macPaint.status != ERR_FILE_FORMAT) return macPaint;
   return Outcome::failed(error);
 }
 
-// The image at `width` pixels across (its proportions kept), black and white.
-Outcome blackAndWhiteAt(Image&& image, int32_t width, ResizeMethod resize, const MonoStyle& style, Image* picture) {
-  const int32_t height = std::max<int32_t>(1, int32_t((int64_t{image.height} * width + image.width / 2) / image.width));
+// The image at `size`, black and white. The bitmap takes the image's
+// pixels rather than a copy of them.
+Outcome blackAndWhiteAt(Image&& image, ImageSize size, ResizeMethod resize, const MonoStyle& style, Image* picture) {
+  const int32_t width = size.width, height = size.height;
   // Smoothing would blend the indexes of a palette image: its colours are
   // smoothed instead.
   if (width != image.width && resizeSmooths(resize)) expandIndexed(&image);
   BitmapDesc bitmap;
-  int32_t r = bitmapFromImage(image, &bitmap);
+  int32_t r = bitmapFromImage(std::move(image), &bitmap);
   if (r != SUCCESS) return Outcome::failed("cannot hold the image in memory", r);
   if (width != bitmap.width || height != bitmap.height) {
     r = bmpResize(&bitmap, width, height, resizeFlags(resize, &bitmap, width, height));
@@ -173,17 +183,24 @@ int rowsOf(const std::string& message, int columns) {
 // its picture, which is made that much smaller.
 Outcome showFile(const Module& module, const Options& o, const std::string& path, bool named, std::string* text) {
   Image image;
-  Outcome read = readPicture(module, path, &image);
-  if (!read.ok) return read;
+  // A picture smoothed down to the columns may be decoded smaller (a JPEG
+  // at a fraction of its size).
   int keptRows = 2 + (named ? 1 : 0);
+  Reduction reduction;
+  if (resizeSmooths(o.resize)) {
+    const Box box = boxFor(o, keptRows);
+    reduction.target = [box](int32_t width, int32_t height) { return shownSize(box, {width, height}); };
+  }
+  Outcome read = readPicture(module, path, &image, &reduction);
+  if (!read.ok) return read;
   if (read.salvaged) {
     std::fflush(stdout);
     read.report(path);
     keptRows += rowsOf("pntg: " + terminalSafe(path) + ": " + read.message, terminalSize().ws_col);
   }
   Image picture;
-  const int32_t width = shownWidth(boxFor(o, keptRows), image.width, image.height);
-  Outcome fitted = blackAndWhiteAt(std::move(image), width, o.resize, o.style, &picture);
+  const ImageSize size = shownSize(boxFor(o, keptRows), sizeInFile(image, reduction));
+  Outcome fitted = blackAndWhiteAt(std::move(image), size, o.resize, o.style, &picture);
   if (!fitted.ok) return fitted;
   *text = drawn(picture, o);
   return read;
@@ -233,11 +250,13 @@ CommandLine commandLine(Options* o) {
        "show files the module refuses for their packed rows as far as their data goes, with a warning (as "
        "'pntg decode --salvage' decodes them); show always does",
        [](const std::string&) { return std::string(); }},
-      resizeOption("resize", &o->resize,
+      methodOption("resize", resizeMethods(), &o->resize,
                    "how pictures are scaled to the width; auto by default, which keeps one-pixel lines of "
                    "black-and-white pictures but darkens their grey fill patterns (nearest samples one "
-                   "pixel a dot instead):"),
-      ditherOption(&o->style.ditherMethod, "how grey and colour become black and white; floyd by default:"),
+                   "pixel a dot instead):",
+                   "unknown resize method"),
+      methodOption("dither", ditherMethods(), &o->style.ditherMethod,
+                   "how grey and colour become black and white; floyd by default:", "unknown dither method"),
   };
   addToneOptions(&line.options, &o->style.tone);
   line.notes =

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "formats/image_write.h"
+#include "formats/file_formats.h"
 
 namespace pntg::tool {
 

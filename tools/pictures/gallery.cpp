@@ -13,7 +13,7 @@
 #include <set>
 
 #include "cli/terminal_text.h"
-#include "formats/image_write.h"
+#include "formats/image_file.h"
 #include "macpaint/macpaint_details.h"
 #include "pntg/macpaint.h"
 
@@ -170,7 +170,7 @@ Outcome writeNewPng(const std::string& path, const Image& image) {
   std::FILE* memory = ::open_memstream(&data, &size);
   if (!memory) return Outcome::failed("out of memory");
   std::string error;
-  const bool encoded = writeImage(memory, image, ImageFormat::Png, &error);
+  const bool encoded = writeImage(memory, image, *formatByName("png"), &error);
   std::fclose(memory);
   std::string bytes(data ? data : "", size);
   std::free(data);
