@@ -62,6 +62,7 @@ class RealFont {
   void* freetypeLibrary_ = nullptr;
   void* fontconfigLibrary_ = nullptr;
   decltype(FT_Init_FreeType)* initFreeType_ = nullptr;
+  decltype(FT_Done_FreeType)* doneFreeType_ = nullptr;
   decltype(FT_New_Face)* newFace_ = nullptr;
   decltype(FT_Set_Pixel_Sizes)* setPixelSizes_ = nullptr;
   decltype(FT_Get_Char_Index)* charIndex_ = nullptr;
@@ -74,6 +75,10 @@ class RealFont {
   decltype(FcFontSort)* fontSort_ = nullptr;
   decltype(FcPatternGetString)* patternString_ = nullptr;
   decltype(FcPatternGetInteger)* patternInteger_ = nullptr;
+  decltype(FcFontSetDestroy)* destroyFontSet_ = nullptr;
+  decltype(FcPatternDestroy)* destroyPattern_ = nullptr;
+  decltype(FcConfigDestroy)* destroyConfig_ = nullptr;
+  decltype(FcFini)* finish_ = nullptr;
 
   FT_Library freetype_ = nullptr;
   struct FaceFile {
@@ -86,31 +91,34 @@ class RealFont {
   std::map<uint32_t, Glyph> glyphs_;
 };
 
-// The libraries stay loaded for the life of the tool, like the faces: a
-// label run draws hundreds of names with them.
 bool RealFont::bindLibraries() {
   freetypeLibrary_ = dlopen("libfreetype.so.6", RTLD_NOW | RTLD_LOCAL);
   fontconfigLibrary_ = dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_LOCAL);
   if (!freetypeLibrary_ || !fontconfigLibrary_) return false;
   void* ft = freetypeLibrary_;
   void* fc = fontconfigLibrary_;
-  return bind(ft, "FT_Init_FreeType", &initFreeType_) && bind(ft, "FT_New_Face", &newFace_) &&
-         bind(ft, "FT_Set_Pixel_Sizes", &setPixelSizes_) && bind(ft, "FT_Get_Char_Index", &charIndex_) &&
-         bind(ft, "FT_Load_Glyph", &loadGlyph_) && bind(ft, "FT_Render_Glyph", &renderGlyph_) &&
-         bind(fc, "FcInitLoadConfigAndFonts", &loadConfig_) && bind(fc, "FcNameParse", &nameParse_) &&
-         bind(fc, "FcConfigSubstitute", &substitute_) && bind(fc, "FcDefaultSubstitute", &defaultSubstitute_) &&
-         bind(fc, "FcFontSort", &fontSort_) && bind(fc, "FcPatternGetString", &patternString_) &&
-         bind(fc, "FcPatternGetInteger", &patternInteger_);
+  return bind(ft, "FT_Init_FreeType", &initFreeType_) && bind(ft, "FT_Done_FreeType", &doneFreeType_) &&
+         bind(ft, "FT_New_Face", &newFace_) && bind(ft, "FT_Set_Pixel_Sizes", &setPixelSizes_) &&
+         bind(ft, "FT_Get_Char_Index", &charIndex_) && bind(ft, "FT_Load_Glyph", &loadGlyph_) &&
+         bind(ft, "FT_Render_Glyph", &renderGlyph_) && bind(fc, "FcInitLoadConfigAndFonts", &loadConfig_) &&
+         bind(fc, "FcNameParse", &nameParse_) && bind(fc, "FcConfigSubstitute", &substitute_) &&
+         bind(fc, "FcDefaultSubstitute", &defaultSubstitute_) && bind(fc, "FcFontSort", &fontSort_) &&
+         bind(fc, "FcPatternGetString", &patternString_) && bind(fc, "FcPatternGetInteger", &patternInteger_) &&
+         bind(fc, "FcFontSetDestroy", &destroyFontSet_) && bind(fc, "FcPatternDestroy", &destroyPattern_) &&
+         bind(fc, "FcConfigDestroy", &destroyConfig_) && bind(fc, "FcFini", &finish_);
 }
 
 std::unique_ptr<RealFont> RealFont::load() {
   auto font = std::make_unique<RealFont>();
-  if (!font->bindLibraries() || font->initFreeType_(&font->freetype_) != 0) return nullptr;
-  // The fonts fontconfig offers for the families, best first. The
-  // configuration and the list are kept, as the faces are.
+  if (!font->bindLibraries()) return nullptr;
+  // The files of the fonts fontconfig offers for the families, best first.
   FcConfig* config = font->loadConfig_();
-  FcPattern* pattern = font->nameParse_(reinterpret_cast<const FcChar8*>(kFamilies));
-  if (!config || !pattern) return nullptr;
+  FcPattern* pattern = config ? font->nameParse_(reinterpret_cast<const FcChar8*>(kFamilies)) : nullptr;
+  if (!pattern) {
+    if (config) font->destroyConfig_(config);
+    font->finish_();
+    return nullptr;
+  }
   font->substitute_(config, pattern, FcMatchPattern);
   font->defaultSubstitute_(pattern);
   FcResult result;
@@ -122,9 +130,19 @@ std::unique_ptr<RealFont> RealFont::load() {
     font->patternInteger_(set->fonts[i], FC_INDEX, 0, &index);
     font->faces_.push_back({reinterpret_cast<const char*>(file), index});
   }
+  // With the files' names copied, fontconfig, which nothing else in the
+  // tool uses, gives back all it holds.
+  if (set) font->destroyFontSet_(set);
+  font->destroyPattern_(pattern);
+  font->destroyConfig_(config);
+  font->finish_();
   // Without a first face that opens, the bitmap font is better than a
   // fallback font of some other script.
-  if (font->faces_.empty() || !font->face(0)) return nullptr;
+  if (font->faces_.empty() || font->initFreeType_(&font->freetype_) != 0) return nullptr;
+  if (!font->face(0)) {
+    font->doneFreeType_(font->freetype_);  // and the faces it holds
+    return nullptr;
+  }
   return font;
 }
 
@@ -167,9 +185,11 @@ const Glyph& RealFont::glyph(uint32_t code) {
   return g;
 }
 
+// Loaded once and kept for the life of the tool, never destroyed: its faces
+// and libraries serve every label until the tool exits.
 RealFont* realFont() {
-  static const std::unique_ptr<RealFont> font = RealFont::load();
-  return font.get();
+  static RealFont* const font = RealFont::load().release();
+  return font;
 }
 
 // How far a character moves the pen, in either font; a combining mark
@@ -192,8 +212,6 @@ std::string utf8Of(const std::vector<uint32_t>& codes) {
 }
 
 }  // namespace
-
-bool labelFontIsReal() { return realFont() != nullptr; }
 
 std::string fitLabel(const std::string& text, int32_t width) {
   std::vector<uint32_t> codes = codePoints(text);

@@ -17,9 +17,6 @@ namespace pntg::tool {
 // The height of a label line in pixels, for either font.
 constexpr int32_t kLabelLineHeight = 12;
 
-// Whether labels are drawn in a real font (false: the bitmap font).
-bool labelFontIsReal();
-
 // The longest start of `text` (UTF-8) whose label fits `width` pixels,
 // ending in "..." when it had to be cut.
 std::string fitLabel(const std::string& text, int32_t width);
