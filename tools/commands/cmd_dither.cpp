@@ -34,6 +34,7 @@
 #include "imaging/tone.h"
 #include "io/file_kinds.h"
 #include "io/output_file.h"
+#include "macpaint/existing_output.h"
 #include "pntg/convert.h"
 #include "pntg/dither.h"
 #include "pntg/os_palette.h"
@@ -56,6 +57,7 @@ struct Options {
   const ImageFormatInfo* format = nullptr;
   ProgressMode progress = ProgressMode::Auto;
   int pngLevel = kPngFast;
+  bool force = false;
   std::vector<std::string> files;
 };
 
@@ -405,6 +407,7 @@ CommandLine commandLine(Options* o) {
                    " instead of OUT's extension: png is an indexed PNG; pbm, pgm and ppm hold black and white, "
                    "grey and any colours; pnm is the smallest of the three"),
       pngLevelOption(&o->pngLevel),
+      forceOption(&o->force),
   };
   addToneOptions(&line.options, &o->tone);
   addProgressOptions(&line.options, &o->progress);
@@ -423,7 +426,10 @@ std::optional<int> parseOptions(const Args& args, Options* options) {
   if (!options->format) options->format = target == "-" ? nullptr : formatByExtension(target);
   if (!options->format)
     return reportUsage("dither", "cannot tell the format of '" + target + "'; give --format (" + formatNames() + ")");
-  const std::string problem = outputNameProblem(target, options->format->name);
+  std::string problem = outputNameProblem(target, options->format->name);
+  if (!problem.empty()) return reportUsage("dither", problem);
+  if (options->force) return std::nullopt;
+  problem = replacedKindProblem(target, options->format->name, options->files[0]);
   if (!problem.empty()) return reportUsage("dither", problem);
   return std::nullopt;
 }

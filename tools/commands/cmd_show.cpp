@@ -16,6 +16,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "batch/batch.h"
+#include "batch/input_walk.h"
 #include "cli/commands.h"
 #include "formats/image_read.h"
 #include "imaging/dither_method.h"
@@ -182,10 +184,10 @@ CommandLine commandLine(Options* o) {
     };
   };
   constexpr int kDrawingGroup = 1;
-  CommandLine line{"show", {"[OPTIONS] FILE..."}, [] {
+  CommandLine line{"show", {"[OPTIONS] FILE|FOLDER..."}, [] {
                      return "Draws each FILE in the terminal. FILE is a MacPaint file or any image the tool reads: " +
                             readableFormats() +
-                            "; '-' is standard input.\n\nPictures are drawn in Unicode braille, a character for 2 x 4 "
+                            "; '-' is standard input. Folders are walked and every picture in them is shown.\n\nPictures are drawn in Unicode braille, a character for 2 x 4 "
                             "pixels, reduced to "
                             "fit the terminal's width (80 columns when standard output is not a terminal). "
                             "Black-and-white line art is reduced so that lines one pixel thin stay visible; "
@@ -236,17 +238,21 @@ int cmdShow(const Args& args) {
   const Module* module = loadModule();
   if (!module) return 1;
   bool allShown = true;
-  const bool named = options.files.size() > 1;
-  for (const std::string& path : options.files) {
+  const std::vector<InputItem> items = walkInputs(options.files, pictureFiles(*module));
+  const bool named = items.size() > 1 || isFolder(options.files[0]);
+  for (const InputItem& item : items) {
     std::string text;
-    Outcome outcome = showFile(*module, options, path, &text);
+    Outcome outcome = item.problem.empty() ? convertItem(item, [&](const std::string& path) {
+      return showFile(*module, options, path, &text);
+    })
+                                           : Outcome::failed(item.problem);
     if (!outcome.ok) {
       std::fflush(stdout);  // pictures and messages in the order of the files
-      outcome.report(path);
+      outcome.report(item.display);
       allShown = false;
       continue;
     }
-    if (named) text.insert(0, path + ":\n");
+    if (named) text.insert(0, item.display + ":\n");
     std::fwrite(text.data(), 1, text.size(), stdout);
   }
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "cli/report.h"
 #include "formats/image_readers.h"
@@ -20,6 +21,20 @@ constexpr const ImageReader* kReaders[] = {&kPngReader, &kPnmReader,  &kPamReade
 const ImageReader* readerFor(Bytes start) {
   for (const ImageReader* reader : kReaders)
     if (reader->recognises(start)) return reader;
+  return nullptr;
+}
+
+// The kind each reader reads; netpbm's by the magic number's digit.
+const char* kindName(const ImageReader* reader, Bytes start) {
+  if (reader == &kPnmReader) {
+    const char digit = start.size() > 1 ? char(start[1]) : 0;
+    return digit == '1' || digit == '4' ? "pbm" : digit == '2' || digit == '5' ? "pgm" : "ppm";
+  }
+  constexpr std::pair<const ImageReader*, const char*> kNames[] = {
+      {&kPngReader, "png"}, {&kPamReader, "pam"},   {&kJpegReader, "jpeg"}, {&kGifReader, "gif"},
+      {&kTiffReader, "tiff"}, {&kWebpReader, "webp"}, {&kBmpReader, "bmp"}};
+  for (const auto& [r, name] : kNames)
+    if (r == reader) return name;
   return nullptr;
 }
 
@@ -74,6 +89,15 @@ bool readWholeInput(InputBytes& in, std::vector<uint8_t>* bytes, std::string* er
     return false;
   }
   return true;
+}
+
+const FileKind* imageKindOf(const std::string& path) {
+  InputFile file(path);
+  if (!file.file) return nullptr;
+  InputBytes in(file.file, kHeaderBytes);
+  const Bytes start = headerBytes(in);
+  const ImageReader* reader = readerFor(start);
+  return reader ? kindByName(kindName(reader, start)) : nullptr;
 }
 
 uint64_t imageBytes(const std::string& path) {

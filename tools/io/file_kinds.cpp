@@ -52,6 +52,12 @@ const FileKind* kindByExtension(const std::string& path) {
   return nullptr;
 }
 
+const FileKind* kindByName(const std::string& name) {
+  for (const FileKind& kind : kKinds)
+    if (kind.name == name) return &kind;
+  return nullptr;
+}
+
 std::string readableFormats() {
   std::string labels;
   for (const FileKind& kind : kKinds)
@@ -76,9 +82,7 @@ std::string outputNameProblem(const std::string& target, const std::string& writ
   if (!named || named->name == written) return "";
   // .pnm stands for whichever of PBM, PGM and PPM fits the image.
   if (named->name == std::string("pnm") && (written == "pbm" || written == "pgm" || written == "ppm")) return "";
-  const FileKind* kind = nullptr;
-  for (const FileKind& k : kKinds)
-    if (k.name == written) kind = &k;
+  const FileKind* kind = kindByName(written);
   return "the output '" + target + "' is named as a " + named->title + ", but this writes " +
          (kind ? std::string(kind->title) : written) + "s";
 }

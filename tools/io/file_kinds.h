@@ -25,6 +25,8 @@ std::string lowerCase(std::string name);
 
 // The kind a path's extension (case-insensitive) names, or null.
 const FileKind* kindByExtension(const std::string& path);
+// The kind of a name ("png", "macpaint"), or null.
+const FileKind* kindByName(const std::string& name);
 
 // "PNG, PBM, ...": the formats of the image files the tool reads.
 std::string readableFormats();
