@@ -32,7 +32,7 @@ PUBLIC_LEVEL = {
 }
 
 # The tool's folders, lowest first; main.cpp stands above them all.
-TOOL = ["cli", "image", "io", "formats", "imaging", "macpaint", "pictures", "batch", "commands"]
+TOOL = ["cli", "image", "io", "archive", "formats", "imaging", "macpaint", "pictures", "batch", "commands"]
 TOOL_LEVEL = {name: i for i, name in enumerate(TOOL)}
 
 # Private headers every later folder of the library shares by design.

@@ -40,7 +40,8 @@ TEST(ExistingOutputs, AnotherKindIsRefusedUnlessForced) {
   } existing[] = {
       {"Photo", "PNG image", readFile(dir.file("real.png"))},
       {"Snapshot", "JPEG image", jpegStart()},
-      {"Hello", "MacPaint file", pntg::test::macpaintFile(pntg::test::noiseImage(), pntg::test::MacPaintForm::Version2)},
+      {"Hello", "MacPaint file",
+       pntg::test::macpaintFile(pntg::test::noiseImage(), pntg::test::MacPaintForm::Version2)},
   };
   const struct {
     const char* command;  // with TARGET for the existing file

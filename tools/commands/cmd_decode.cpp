@@ -167,9 +167,8 @@ int decodeToDirectory(const Module& module, const Options& options) {
   unsigned jobs = options.jobs ? options.jobs : defaultJobCount(files.size());
   Progress progress(options.progress, files.size());
   return runBatch(&files, jobs, &progress, [&](const BatchFile& f) {
-    return convertItem(f.item, [&](const std::string& path) {
-      return convertFile(module, options, path, f.target, format.format);
-    });
+    return convertItem(
+        f.item, [&](const std::string& path) { return convertFile(module, options, path, f.target, format.format); });
   });
 }
 

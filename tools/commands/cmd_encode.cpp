@@ -90,17 +90,18 @@ Outcome encodeFile(const Module& module, const Options& options, const std::stri
 }
 
 CommandLine commandLine(Options* o) {
-  CommandLine line{"encode", {"[OPTIONS] IN [OUT]", "[OPTIONS] -o DIR IN|FOLDER..."}, [] {
-                     return "Encodes images as MacPaint files of 576 x 720 pixels, black and white, "
-                            "dithered once the image is on the page. Inputs are recognised by their content: " +
-                            readableFormats() + " (extensions " + readableExtensions() +
-                            "); transparency is composed on white. IN or OUT '-' is standard input or output.\n"
-                            "\n"
-                            "OUT is the output file; without it, IN with the extension .mac. An OUT named like an "
-                            "image the tool reads (b.png) is refused: to encode several files, give -o DIR. With -o DIR, "
-                            "folders are walked and every image in them is encoded, its output keeping its "
-                            "folders below DIR.";
-                   }};
+  CommandLine line{
+      "encode", {"[OPTIONS] IN [OUT]", "[OPTIONS] -o DIR IN|FOLDER..."}, [] {
+        return "Encodes images as MacPaint files of 576 x 720 pixels, black and white, "
+               "dithered once the image is on the page. Inputs are recognised by their content: " +
+               readableFormats() + " (extensions " + readableExtensions() +
+               "); transparency is composed on white. IN or OUT '-' is standard input or output.\n"
+               "\n"
+               "OUT is the output file; without it, IN with the extension .mac. An OUT named like an "
+               "image the tool reads (b.png) is refused: to encode several files, give -o DIR. With -o DIR, "
+               "folders are walked and every image in them is encoded, its output keeping its "
+               "folders below DIR.";
+      }};
   auto set = [](auto* field, auto value) {
     return [field, value](const std::string&) {
       *field = value;

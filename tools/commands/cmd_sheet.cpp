@@ -58,9 +58,7 @@ struct Tile {
   GalleryEntry entry;
 };
 
-std::string displayName(const InputItem& item) {
-  return item.path == "-" ? "standard input" : item.relative.back();
-}
+std::string displayName(const InputItem& item) { return item.path == "-" ? "standard input" : item.relative.back(); }
 
 // Decodes one candidate and makes its thumbnail; for a gallery also writes
 // its page and thumbnail and learns its form.
@@ -69,7 +67,9 @@ Tile makeTile(const Module& module, const Options& o, const InputItem& c, const 
   ItemSource source(c);
   const std::string& path = source.path();
   FileInfo info{};
-  tile.notMacPaint = !c.problem.empty() ? c.problem : path.empty() ? source.error() : probeMacPaint(module, path, &info);
+  tile.notMacPaint = !c.problem.empty() ? c.problem
+                     : path.empty()     ? source.error()
+                                        : probeMacPaint(module, path, &info);
   tile.macPaint = tile.notMacPaint.empty();
   if (!tile.macPaint) return tile;
   Image page;

@@ -10,15 +10,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
 
 #include "batch/batch.h"
 #include "batch/input_walk.h"
 #include "cli/commands.h"
+#include "cli/terminal_text.h"
 #include "formats/image_read.h"
 #include "imaging/dither_method.h"
 #include "imaging/image_bitmap.h"
@@ -84,40 +82,6 @@ Outcome readPicture(const Module& module, const std::string& path, Image* image)
   return Outcome::failed(error);
 }
 
-// Standard input can be read only once, and a picture may have to be read
-// twice (as an image, then as a MacPaint file): it is kept in a temporary
-// file for the time it is shown.
-class StandardInputCopy {
- public:
-  ~StandardInputCopy() {
-    if (!path_.empty()) ::unlink(path_.c_str());
-  }
-  // The temporary file's path, or "" with a message in *error.
-  std::string make(std::string* error) {
-    std::string name = (std::filesystem::temp_directory_path() / "pntg-show-XXXXXX").string();
-    int fd = ::mkstemp(name.data());
-    if (fd < 0) {
-      *error = std::string("cannot keep standard input: ") + std::strerror(errno);
-      return "";
-    }
-    path_ = name;
-    char buffer[1 << 16];
-    bool ok = true;
-    for (ssize_t n; ok && (n = ::read(STDIN_FILENO, buffer, sizeof buffer)) != 0;) {
-      if (n < 0 && errno == EINTR) continue;
-      ok = n > 0 && ::write(fd, buffer, size_t(n)) == n;
-    }
-    if (::close(fd) != 0 || !ok) {
-      *error = std::string("cannot keep standard input: ") + std::strerror(errno);
-      return "";
-    }
-    return path_;
-  }
-
- private:
-  std::string path_;
-};
-
 // The image at `width` pixels across (its proportions kept), black and white.
 Outcome blackAndWhiteAt(Image&& image, int32_t width, ResizeMethod resize, const MonoStyle& style, Image* picture) {
   const int32_t height = std::max<int32_t>(1, int32_t((int64_t{image.height} * width + image.width / 2) / image.width));
@@ -160,14 +124,7 @@ std::string drawn(const Image& picture, const Options& o) {
 
 Outcome showFile(const Module& module, const Options& o, const std::string& path, std::string* text) {
   Image image;
-  StandardInputCopy copy;
-  std::string source = path;
-  if (path == "-") {
-    std::string error;
-    source = copy.make(&error);
-    if (source.empty()) return Outcome::failed(error);
-  }
-  Outcome read = readPicture(module, source, &image);
+  Outcome read = readPicture(module, path, &image);
   if (!read.ok) return read;
   Image picture;
   const int32_t width = shownWidth(o, image.width);
@@ -187,7 +144,8 @@ CommandLine commandLine(Options* o) {
   CommandLine line{"show", {"[OPTIONS] FILE|FOLDER..."}, [] {
                      return "Draws each FILE in the terminal. FILE is a MacPaint file or any image the tool reads: " +
                             readableFormats() +
-                            "; '-' is standard input. Folders are walked and every picture in them is shown.\n\nPictures are drawn in Unicode braille, a character for 2 x 4 "
+                            "; '-' is standard input. Folders are walked and every picture in them is "
+                            "shown.\n\nPictures are drawn in Unicode braille, a character for 2 x 4 "
                             "pixels, reduced to "
                             "fit the terminal's width (80 columns when standard output is not a terminal). "
                             "Black-and-white line art is reduced so that lines one pixel thin stay visible; "
@@ -242,22 +200,18 @@ int cmdShow(const Args& args) {
   const bool named = items.size() > 1 || isFolder(options.files[0]);
   for (const InputItem& item : items) {
     std::string text;
-    Outcome outcome = item.problem.empty() ? convertItem(item, [&](const std::string& path) {
-      return showFile(*module, options, path, &text);
-    })
-                                           : Outcome::failed(item.problem);
+    Outcome outcome =
+        item.problem.empty()
+            ? convertItem(item, [&](const std::string& path) { return showFile(*module, options, path, &text); })
+            : Outcome::failed(item.problem);
     if (!outcome.ok) {
       std::fflush(stdout);  // pictures and messages in the order of the files
       outcome.report(item.display);
       allShown = false;
       continue;
     }
-    if (named) text.insert(0, item.display + ":\n");
+    if (named) text.insert(0, terminalSafe(item.display) + ":\n");
     std::fwrite(text.data(), 1, text.size(), stdout);
-  }
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    reportError("standard output", "write failed");
-    return 1;
   }
   return allShown ? 0 : 1;
 }

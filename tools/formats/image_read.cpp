@@ -11,6 +11,7 @@
 #include "formats/image_readers.h"
 #include "io/file_kinds.h"
 #include "io/input_bytes.h"
+#include "io/standard_input.h"
 
 namespace pntg::tool {
 namespace {
@@ -31,7 +32,7 @@ const char* kindName(const ImageReader* reader, Bytes start) {
     return digit == '1' || digit == '4' ? "pbm" : digit == '2' || digit == '5' ? "pgm" : "ppm";
   }
   constexpr std::pair<const ImageReader*, const char*> kNames[] = {
-      {&kPngReader, "png"}, {&kPamReader, "pam"},   {&kJpegReader, "jpeg"}, {&kGifReader, "gif"},
+      {&kPngReader, "png"},   {&kPamReader, "pam"},   {&kJpegReader, "jpeg"}, {&kGifReader, "gif"},
       {&kTiffReader, "tiff"}, {&kWebpReader, "webp"}, {&kBmpReader, "bmp"}};
   for (const auto& [r, name] : kNames)
     if (r == reader) return name;
@@ -132,7 +133,13 @@ bool readImageStream(std::FILE* file, Image* image, std::string* error, const Ro
 }
 
 bool readImage(const std::string& path, Image* image, std::string* error, const RowListener* listener) {
-  if (path == "-") return readImageStream(stdin, image, error, listener);
+  if (path == "-") {
+    std::FILE* in = openStandardInputStream(error);
+    if (!in) return false;
+    const bool read = readImageStream(in, image, error, listener);
+    std::fclose(in);
+    return read;
+  }
   InputFile file(path);
   if (!file.file) {
     *error = std::string("cannot open: ") + std::strerror(errno);

@@ -12,6 +12,7 @@
 
 #include "formats/image_read.h"
 #include "image/image.h"
+#include "io/byte_order.h"
 #include "io/input_bytes.h"
 
 namespace pntg::tool {
@@ -88,11 +89,5 @@ inline void storeSamples(uint8_t* out, const uint32_t* s, bool wide, uint32_t by
     for (uint32_t c = 0; c < bytes; ++c) out[c] = uint8_t(s[c]);
   }
 }
-
-// Big- and little-endian numbers at p.
-inline uint32_t bigEndian16(const uint8_t* p) { return uint32_t{p[0]} << 8 | p[1]; }
-inline uint32_t bigEndian32(const uint8_t* p) { return uint32_t{p[0]} << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
-inline uint32_t littleEndian16(const uint8_t* p) { return uint32_t{p[1]} << 8 | p[0]; }
-inline uint32_t littleEndian32(const uint8_t* p) { return uint32_t{p[3]} << 24 | p[2] << 16 | p[1] << 8 | p[0]; }
 
 }  // namespace pntg::tool

@@ -2,8 +2,8 @@
 
 #include <sys/stat.h>
 
-#include "formats/image_read.h"
 #include "cli/report.h"
+#include "formats/image_read.h"
 #include "io/file_kinds.h"
 
 namespace pntg::tool {

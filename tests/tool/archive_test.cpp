@@ -1,0 +1,123 @@
+// The container shape: the walk's budget, the joining of inner paths, and
+// the AppleSingle reader on files built here byte by byte.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "archive/apple_single.h"
+#include "archive/container.h"
+
+namespace {
+
+using namespace pntg::tool;
+using Bytes = std::vector<uint8_t>;
+
+void put32(Bytes* b, uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) b->push_back(uint8_t(v >> shift));
+}
+
+// An AppleSingle (or AppleDouble) file of version 2 with the given entries.
+Bytes appleSingle(uint32_t magic, const std::vector<std::pair<uint32_t, Bytes>>& entries) {
+  Bytes file;
+  put32(&file, magic);
+  put32(&file, 0x00020000);
+  file.resize(24);
+  file.push_back(0);
+  file.push_back(uint8_t(entries.size()));
+  uint32_t offset = uint32_t(26 + 12 * entries.size());
+  for (const auto& [id, bytes] : entries) {
+    put32(&file, id);
+    put32(&file, offset);
+    put32(&file, uint32_t(bytes.size()));
+    offset += uint32_t(bytes.size());
+  }
+  for (const auto& entry : entries) file.insert(file.end(), entry.second.begin(), entry.second.end());
+  return file;
+}
+
+Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+// What a reader gives: its entries with copies of their bytes.
+struct Collected {
+  std::vector<ContainerEntry> entries;
+  std::vector<Bytes> data;
+  std::string error;
+  bool ok = false;
+};
+
+Collected readAll(const Bytes& file, ContainerLimits limits = {}) {
+  Collected c;
+  const ContainerReader* reader = recogniseContainer(file, file.size());
+  if (!reader) return c;
+  ContainerBudget budget(limits);
+  ContainerVisit visit;
+  visit.budget = &budget;
+  visit.entry = [&c](const ContainerEntry& e) {
+    c.entries.push_back(e);
+    c.data.emplace_back(e.data.begin(), e.data.end());
+    return true;
+  };
+  visit.skipped = [](const ContainerEntry&, const std::string&) {};
+  c.ok = reader->read(file, visit, &c.error);
+  return c;
+}
+
+TEST(ContainerShape, EntryPathsJoinWithTheMacSeparator) {
+  EXPECT_EQ(joinEntryPath({"Folder", "Picture"}), "Folder:Picture");
+  EXPECT_EQ(joinEntryPath({"a:b", "c"}), "a/b:c") << "a ':' inside a name is shown as '/'";
+  EXPECT_EQ(joinEntryPath({}), "");
+}
+
+TEST(ContainerShape, BudgetRefusesPastEitherLimit) {
+  ContainerBudget budget({.entryBytes = 100, .totalBytes = 150, .entries = 2});
+  std::string error;
+  EXPECT_FALSE(budget.take(101, "the data fork of X", &error));
+  EXPECT_NE(error.find("the data fork of X"), std::string::npos) << error;
+  EXPECT_TRUE(budget.take(100, "a", &error));
+  EXPECT_FALSE(budget.take(51, "b", &error));
+  EXPECT_NE(error.find("zip bomb"), std::string::npos) << error;
+  EXPECT_TRUE(budget.take(50, "c", &error));
+  EXPECT_TRUE(budget.countEntry(&error));
+  EXPECT_TRUE(budget.countEntry(&error));
+  EXPECT_FALSE(budget.countEntry(&error));
+}
+
+TEST(AppleSingle, GivesTheDataForkNameTypeAndDates) {
+  Bytes info = text("PNTGMPNT");
+  info.resize(32);
+  Bytes dates;
+  put32(&dates, 0);           // created: the start of 2000
+  put32(&dates, 86400);       // modified: a day later
+  put32(&dates, 0x80000000);  // backed up: never
+  put32(&dates, 0);
+  const Bytes file = appleSingle(0x00051600, {{3, text("Picture")}, {9, info}, {8, dates}, {1, text("DATA")}});
+  const Collected c = readAll(file);
+  ASSERT_TRUE(c.ok) << c.error;
+  ASSERT_EQ(c.entries.size(), 1u);
+  EXPECT_EQ(c.entries[0].name, "Picture");
+  EXPECT_EQ(c.entries[0].type, fourCharCode("PNTG"));
+  EXPECT_EQ(c.entries[0].creator, fourCharCode("MPNT"));
+  EXPECT_EQ(c.entries[0].created, 3029529600u);
+  EXPECT_EQ(c.entries[0].modified, 3029529600u + 86400);
+  EXPECT_EQ(c.data[0], text("DATA"));
+}
+
+TEST(AppleSingle, DamagedOrAloneAppleDouble) {
+  Bytes outside = appleSingle(0x00051600, {{1, text("DATA")}});
+  outside[26 + 8 + 3] = 200;  // the data fork's length runs past the end
+  Collected c = readAll(outside);
+  EXPECT_FALSE(c.ok);
+  EXPECT_NE(c.error.find("outside"), std::string::npos) << c.error;
+
+  const Bytes header = appleSingle(0x00051607, {{3, text("Picture")}, {9, text("PNTGMPNT")}});
+  c = readAll(header);
+  EXPECT_TRUE(c.ok) << c.error;
+  EXPECT_TRUE(c.entries.empty()) << "an AppleDouble header has no data fork to give";
+  ContainerEntry joined;
+  ASSERT_TRUE(readAppleDoubleInfo(header, &joined));
+  EXPECT_EQ(joined.name, "Picture");
+  EXPECT_EQ(joined.type, fourCharCode("PNTG"));
+}
+
+}  // namespace
