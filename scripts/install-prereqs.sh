@@ -8,7 +8,8 @@
 # tools and macutils as independent peers for the cross-checks and
 # benchmarks; script (bsdutils) for the terminal tests; headless Chromium for
 # the gallery test; numpy for the scripts that draw the README's pictures
-# (docs/*/make.sh). Does nothing when everything is present.
+# (docs/*/make.sh); Emscripten (with its node and LLVM) for the WebAssembly
+# build of the page. Does nothing when everything is present.
 set -euo pipefail
 
 packages=(
@@ -19,6 +20,7 @@ packages=(
   netpbm imagemagick graphicsmagick python3-pil libjpeg-turbo-progs webp macutils bsdutils
   chromium-headless-shell  # opens the HTML gallery of pntg sheet in a test
   python3-numpy            # draws the README's pictures (docs/*/make.sh)
+  emscripten nodejs        # the page's WebAssembly module (the wasm preset) and its tests
 )
 
 missing=()
