@@ -186,15 +186,15 @@ int decodeOne(const Module& module, const Options& options) {
     const std::string problem = outputNameProblem(target, format->name);
     if (!problem.empty()) return reportUsage("decode", problem);
   } else {
-    if (!format) format = &defaultFormat();
-    target = input == "-" ? "-" : fs::path(input).replace_extension(format->extension).string();
+    // From standard input to standard output, which takes PBM as with OUT '-'.
+    target =
+        input == "-" ? "-" : fs::path(input).replace_extension((format ? *format : defaultFormat()).extension).string();
+    if (!format) format = target == "-" ? formatByName("pbm") : &defaultFormat();
   }
   if (target == input && input != "-")
     return reportUsage("decode", "the output would replace the input '" + input + "'");
-  if (!options.force) {
-    const std::string problem = replacedKindProblem(target, format->name, input);
-    if (!problem.empty()) return reportUsage("decode", problem);
-  }
+  const std::string problem = outputProblem(target, format->name, input, options.force);
+  if (!problem.empty()) return reportUsage("decode", problem);
   Outcome outcome = guarded([&] { return convertFile(module, options, input, target, format->format); });
   outcome.report(input);
   return outcome.exitStatus();

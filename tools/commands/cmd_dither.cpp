@@ -428,8 +428,7 @@ std::optional<int> parseOptions(const Args& args, Options* options) {
     return reportUsage("dither", "cannot tell the format of '" + target + "'; give --format (" + formatNames() + ")");
   std::string problem = outputNameProblem(target, options->format->name);
   if (!problem.empty()) return reportUsage("dither", problem);
-  if (options->force) return std::nullopt;
-  problem = replacedKindProblem(target, options->format->name, options->files[0]);
+  problem = outputProblem(target, options->format->name, options->files[0], options->force);
   if (!problem.empty()) return reportUsage("dither", problem);
   return std::nullopt;
 }

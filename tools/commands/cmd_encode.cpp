@@ -183,10 +183,8 @@ int cmdEncode(const Args& args) {
   std::string target = options.files.size() == 2 ? options.files[1]
                        : input == "-"            ? "-"
                                                  : fs::path(input).replace_extension(kExtension).string();
-  if (!options.force) {
-    const std::string problem = replacedKindProblem(target, "macpaint", input);
-    if (!problem.empty()) return reportUsage("encode", problem);
-  }
+  const std::string problem = outputProblem(target, "macpaint", input, options.force);
+  if (!problem.empty()) return reportUsage("encode", problem);
   Progress progress(options.progress, 1);
   Outcome outcome = guarded([&] { return encodeFile(*module, options, input, target, false, &progress); });
   outcome.report(input);

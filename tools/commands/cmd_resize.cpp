@@ -243,10 +243,8 @@ int cmdResize(const Args& args) {
         },
         largeInput);
   }
-  if (!options.force) {
-    const std::string problem = replacedKindProblem(options.files[1], options.format->name, options.files[0]);
-    if (!problem.empty()) return reportUsage("resize", problem);
-  }
+  const std::string problem = outputProblem(options.files[1], options.format->name, options.files[0], options.force);
+  if (!problem.empty()) return reportUsage("resize", problem);
   Progress progress(options.progress, 1);
   Outcome outcome = resizeFile(options, options.files[0], options.files[1], *options.format, &progress);
   outcome.report(options.files[0]);

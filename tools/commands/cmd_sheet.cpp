@@ -15,6 +15,7 @@
 #include "cli/progress.h"
 #include "cli/report.h"
 #include "formats/image_file.h"
+#include "io/output_file.h"
 #include "macpaint/macpaint_details.h"
 #include "macpaint/macpaint_load.h"
 #include "macpaint/module.h"
@@ -168,7 +169,8 @@ int cmdSheet(const Args& args) {
   if (!o.output.empty()) {
     std::string problem;
     format = outputImageFormat(o.output, &problem);
-    if (!format) return reportUsage("sheet", problem);
+    if (format) problem = terminalOutputProblem(o.output);
+    if (!problem.empty()) return reportUsage("sheet", problem);
   } else {
     std::error_code ec;
     for (const char* sub : {"pages", "thumbs"}) fs::create_directories(fs::path(o.htmlDir) / sub, ec);

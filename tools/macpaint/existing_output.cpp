@@ -5,6 +5,7 @@
 #include "cli/report.h"
 #include "formats/image_read.h"
 #include "io/file_kinds.h"
+#include "io/output_file.h"
 
 namespace pntg::tool {
 namespace {
@@ -36,6 +37,12 @@ std::string replacedKindProblem(const std::string& target, const std::string& wr
   const FileKind* writing = kindByName(written);
   return "'" + target + "' holds a " + held->title + ", and this would replace it with a " +
          (writing ? writing->title : written) + "; give --force to replace it";
+}
+
+std::string outputProblem(const std::string& target, const std::string& written, const std::string& input, bool force) {
+  std::string problem = terminalOutputProblem(target);
+  if (problem.empty() && !force) problem = replacedKindProblem(target, written, input);
+  return problem;
 }
 
 Option forceOption(bool* force) {

@@ -30,6 +30,11 @@ const FileKind* existingKind(const std::string& path);
 // input held in memory has the input "").
 std::string replacedKindProblem(const std::string& target, const std::string& written, const std::string& input);
 
+// Why a command's one output `target` must not be written: standard output
+// that is a terminal, or (unless `force`) an existing file holding another
+// kind (replacedKindProblem). Asked before any work; "" when it may.
+std::string outputProblem(const std::string& target, const std::string& written, const std::string& input, bool force);
+
 // The -f, --force option, setting *force.
 Option forceOption(bool* force);
 
