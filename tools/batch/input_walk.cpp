@@ -84,7 +84,7 @@ std::vector<InputItem> folderInputs(const std::string& operand, const Recogniser
   std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.path < b.path; });
   const std::vector<std::string> base = keptComponents(operand);
   std::vector<InputItem> items(found.size());
-  std::vector<bool> taken(found.size());
+  std::vector<char> taken(found.size());  // not vector<bool>: its bits share bytes across threads
   // Recognising reads the start of each file: files are looked at side by
   // side, as a batch converts them.
   runOrderedJobs(
