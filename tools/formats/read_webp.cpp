@@ -6,7 +6,9 @@
 // ("VP8 " lossy, "VP8L" lossless, "VP8X" extended with "ALPH", "ANIM", ...).
 #include <webp/decode.h>
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "formats/image_readers.h"
 
@@ -16,6 +18,24 @@ namespace {
 bool recognisesWebp(Bytes start) {
   return start.size() >= 12 && std::memcmp(start.data(), "RIFF", 4) == 0 &&
          std::memcmp(start.data() + 8, "WEBP", 4) == 0;
+}
+
+// The bytes of a lossy picture's first partition, which codes the
+// prediction modes of every 16 x 16 macroblock: with probabilities fixed
+// by the format, a bit or more each. Absent for a lossless picture. The
+// "VP8 " chunk follows the header at byte 12, or the chunks of an
+// extended file; its frame header starts with a 24-bit word whose top 19
+// bits are that partition's size.
+std::optional<uint64_t> lossyModeBytes(Bytes file) {
+  for (size_t at = 12; at + 8 <= file.size();) {
+    const uint64_t size = littleEndian32(&file[at + 4]);
+    if (std::memcmp(&file[at], "VP8 ", 4) == 0) {
+      if (at + 11 > file.size()) return std::nullopt;
+      return (uint32_t{file[at + 8]} | uint32_t{file[at + 9]} << 8 | uint32_t{file[at + 10]} << 16) >> 5;
+    }
+    at += size_t(std::min<uint64_t>(8 + size + (size & 1), file.size()));
+  }
+  return std::nullopt;
 }
 
 const char* webpFailure(VP8StatusCode status) {
@@ -43,12 +63,27 @@ bool readWebp(Bytes file, Image* image, std::string* error, const RowListener* l
     return false;
   }
   const WebPBitstreamFeatures& features = config.input;
-  if (refuseImageSize(uint64_t(features.width), uint64_t(features.height), features.has_alpha ? 32 : 24, error))
-    return false;
   const bool alpha = features.has_alpha;
+  const uint64_t width = uint64_t(features.width), height = uint64_t(features.height);
+  // Besides the image: the RGBA rows of a picture with alpha, and the
+  // 32-bit pixels libwebp decodes a lossless picture into.
+  const uint64_t working = width * height * ((alpha ? 4 : 0) + (features.format == 2 ? 4 : 0));
+  if (refuseImageSize(width, height, PixelLayout::Rgb24, error, working)) return false;
+  // A file shorter than its container says is cut short: refused before
+  // the image is made.
+  if (uint64_t{littleEndian32(file.data() + 4)} + 8 > file.size()) {
+    *error = "truncated WebP data";
+    return false;
+  }
+  const uint64_t macroblocks = ((width + 15) / 16) * ((height + 15) / 16);
+  if (std::optional<uint64_t> modes = lossyModeBytes(file);
+      modes && refuseShortData("WebP", macroblocks, *modes, 8, error))
+    return false;
   // Opaque rows are decoded straight into the image; with alpha, into an
   // RGBA buffer first.
-  Image decoded = blankImage(features.width, features.height, PixelLayout::Rgb24);
+  // Every byte is written by the decoder.
+  Image decoded = imageShape(features.width, features.height, PixelLayout::Rgb24);
+  decoded.pixels.resize(size_t(decoded.stride) * size_t(features.height));
   std::vector<uint8_t> rgba(alpha ? size_t(features.width) * 4 * size_t(features.height) : 0);
   config.output.colorspace = alpha ? MODE_RGBA : MODE_RGB;
   config.output.is_external_memory = 1;
