@@ -59,8 +59,18 @@ Outcome encodeFile(const Module& module, const Options& options, const std::stri
                    bool targetIsNew, Progress* progress) {
   Image image;
   std::string error;
+  // An image scaled down to the page by smoothing may be decoded smaller
+  // (a JPEG at a fraction of its size).
+  Reduction reduction;
+  if (resizeSmooths(options.resize)) {
+    reduction.target = [&options](int32_t width, int32_t height) {
+      return scaledOnPage(options.layout, {width, height});
+    };
+  }
   // A target found missing when the batch was planned cannot be the input.
-  if (!readInputImage(input, targetIsNew ? std::string() : target, &image, &error)) return Outcome::failed(error);
+  if (!readInputImage(input, targetIsNew ? std::string() : target, &image, &error, nullptr, &reduction))
+    return Outcome::failed(error);
+  const ImageSize inFile = sizeInFile(image, reduction);
   // Smoothing a palette image would blend indexes and dither them back to
   // the palette before the page is dithered again: its colours go to the
   // bitmap instead.
@@ -74,7 +84,7 @@ Outcome encodeFile(const Module& module, const Options& options, const std::stri
   bool asIs = false;
   {
     LibraryProgress scaling(progress, input);
-    r = layOutPage(&bitmap, options.layout, options.resize, &asIs);
+    r = layOutPage(&bitmap, options.layout, options.resize, inFile, &asIs);
   }
   if (r != SUCCESS) {
     bmpFree(&bitmap);

@@ -84,9 +84,21 @@ Outcome resizeFile(const Options& options, const std::string& input, const std::
                    const ImageFormatInfo& format, Progress* progress) {
   Image image;
   std::string error;
-  if (!readInputImage(input, target, &image, &error)) return Outcome::failed(error);
+  // A smoothing resize down to at most half may start from a JPEG decoded
+  // smaller; nearest neighbour samples the pixels of the whole image.
+  Reduction reduction;
+  if (resizeSmooths(options.method)) {
+    reduction.target = [&options](int32_t width, int32_t height) {
+      ImageSize size;
+      std::string problem;
+      if (!targetSize(options.size, width, height, &size.width, &size.height, &problem)) return ImageSize{};
+      return size;
+    };
+  }
+  if (!readInputImage(input, target, &image, &error, nullptr, &reduction)) return Outcome::failed(error);
+  const ImageSize inFile = sizeInFile(image, reduction);
   int32_t width = 0, height = 0;
-  if (!targetSize(options.size, image.width, image.height, &width, &height, &error)) return Outcome::failed(error);
+  if (!targetSize(options.size, inFile.width, inFile.height, &width, &height, &error)) return Outcome::failed(error);
   const PixelLayout layout = image.layout;
   BitmapDesc bitmap;
   int32_t r = bitmapFromImage(std::move(image), &bitmap);  // the bitmap holds the pixels now

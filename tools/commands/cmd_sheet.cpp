@@ -6,6 +6,7 @@
 // the module (files it refuses for their packed rows are salvaged), reduced
 // to a grey thumbnail and labelled with its name in the tool's bitmap font.
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 
 #include "batch/batch.h"
@@ -123,12 +124,42 @@ Tile makeTile(const Module& module, const Options& o, const Candidate& c, const 
   return tile;
 }
 
+// Where the tiles of a sheet of `count` of them go, and its size (in 64
+// bits: a count of files has no bound).
+struct SheetLayout {
+  int64_t columns, rows, pitchX, pitchY, width, height;
+};
+
+SheetLayout sheetLayout(size_t count, const Options& o) {
+  SheetLayout l;
+  l.columns = std::min<int64_t>(o.columns, static_cast<int64_t>(count));
+  l.rows = (static_cast<int64_t>(count) + l.columns - 1) / l.columns;
+  l.pitchX = o.size + 2 + kGap;
+  l.pitchY = thumbHeight(o.size) + 2 + kLabelGap + kLabelHeight + kGap;
+  l.width = 2 * kMargin + l.columns * l.pitchX - kGap;
+  l.height = 2 * kMargin + l.rows * l.pitchY - kGap;
+  return l;
+}
+
+// Why a sheet of `count` tiles cannot be written as `format`, or "": known
+// from the number of files alone, so said before any of them is read.
+std::string sheetTooLarge(size_t count, const Options& o, ImageFormat format) {
+  const SheetLayout l = sheetLayout(count, o);
+  const bool tooLarge =
+      l.width * l.height > INT32_MAX || (format == ImageFormat::Png && std::max(l.width, l.height) > kPngMaxSide);
+  if (!tooLarge) return "";
+  return "a sheet of " + std::to_string(count) + " files would be " + std::to_string(l.width) + " x " +
+         std::to_string(l.height) + " pixels, more than " +
+         (format == ImageFormat::Png ? "a PNG holds (" + std::to_string(kPngMaxSide) + " rows)" : "the tool draws") +
+         "; use more --columns, a smaller --size, or --html DIR";
+}
+
 Image drawSheet(const std::vector<const Tile*>& tiles, const std::vector<std::string>& names, const Options& o) {
   const int32_t n = static_cast<int32_t>(tiles.size());
-  const int32_t columns = std::min(o.columns, n), rows = (n + columns - 1) / columns;
+  const SheetLayout l = sheetLayout(tiles.size(), o);
+  const int32_t columns = int32_t(l.columns), pitchX = int32_t(l.pitchX), pitchY = int32_t(l.pitchY);
   const int32_t w = o.size, h = thumbHeight(o.size);
-  const int32_t pitchX = w + 2 + kGap, pitchY = h + 2 + kLabelGap + kLabelHeight + kGap;
-  Image sheet = makeCanvas(2 * kMargin + columns * pitchX - kGap, 2 * kMargin + rows * pitchY - kGap);
+  Image sheet = makeCanvas(int32_t(l.width), int32_t(l.height));
   for (int32_t i = 0; i < n; ++i) {
     const int32_t x = kMargin + 1 + i % columns * pitchX, y = kMargin + 1 + i / columns * pitchY;
     paste(&sheet, tiles[size_t(i)]->thumbnail, x, y);
@@ -203,6 +234,13 @@ int cmdSheet(const Args& args) {
   if (!module) return 1;
 
   std::vector<Candidate> candidates = candidatesOf(o.inputs);
+  if (format) {
+    const std::string tooLarge = sheetTooLarge(candidates.size(), o, format->format);
+    if (!tooLarge.empty()) {
+      reportError(o.output, tooLarge);
+      return 1;
+    }
+  }
   std::vector<std::string> paths;
   for (const Candidate& c : candidates) paths.push_back(c.path);
   std::vector<std::string> stems = galleryStems(paths);

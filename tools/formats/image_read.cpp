@@ -94,7 +94,13 @@ uint64_t imageBytes(const std::string& path) {
   return reader && reader->pixelBytes ? reader->pixelBytes(in) : 0;
 }
 
-bool readImageStream(std::FILE* file, Image* image, std::string* error, const RowListener* listener) {
+ImageSize sizeInFile(const Image& image, const Reduction& reduction) {
+  if (reduction.inFile.width > 0) return reduction.inFile;
+  return {image.width, image.height};
+}
+
+bool readImageStream(std::FILE* file, Image* image, std::string* error, const RowListener* listener,
+                     Reduction* reduction) {
   InputBytes in(file);
   size_t n = 0;
   in.look(1, &n);
@@ -111,16 +117,19 @@ bool readImageStream(std::FILE* file, Image* image, std::string* error, const Ro
     *error = "not an image of a format the tool reads (" + readableFormats() + ")";
     return false;
   }
-  const bool read = reader->read(in, image, error, listener);
+  const bool read = reduction && reduction->target && reader->readReduced
+                        ? reader->readReduced(in, image, error, listener, reduction)
+                        : reader->read(in, image, error, listener);
   if (!read && in.failed()) *error = "read failed";
   return read;
 }
 
-bool readImage(const std::string& path, Image* image, std::string* error, const RowListener* listener) {
+bool readImage(const std::string& path, Image* image, std::string* error, const RowListener* listener,
+               Reduction* reduction) {
   if (path == "-") {
     std::FILE* in = openStandardInputStream(error);
     if (!in) return false;
-    const bool read = readImageStream(in, image, error, listener);
+    const bool read = readImageStream(in, image, error, listener, reduction);
     std::fclose(in);
     return read;
   }
@@ -129,14 +138,14 @@ bool readImage(const std::string& path, Image* image, std::string* error, const 
     *error = std::string("cannot open: ") + std::strerror(errno);
     return false;
   }
-  return readImageStream(file.file, image, error, listener);
+  return readImageStream(file.file, image, error, listener, reduction);
 }
 
 bool readInputImage(const std::string& input, const std::string& target, Image* image, std::string* error,
-                    const RowListener* listener) {
+                    const RowListener* listener, Reduction* reduction) {
   *error = inputProblem(input, target);
   if (!error->empty()) return false;
-  return readImage(input, image, error, listener);
+  return readImage(input, image, error, listener, reduction);
 }
 
 }  // namespace pntg::tool

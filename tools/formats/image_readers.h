@@ -33,6 +33,11 @@ struct ImageReader {
   // The bytes the pixels will take once read, from the header alone; 0 when
   // it does not tell.
   uint64_t (*pixelBytes)(InputBytes& in);
+  // As read, for a format that can decode at a fraction of the size: the
+  // image may come out smaller, as Reduction (image_read.h) says; null for
+  // the others.
+  bool (*readReduced)(InputBytes& in, Image* image, std::string* error, const RowListener* listener,
+                      Reduction* reduction) = nullptr;
 };
 
 // The readers, in the order they are asked.

@@ -41,6 +41,10 @@ std::string formatExtensions();
 // followed by `help`.
 Option formatOption(const ImageFormatInfo** format, const char* help);
 
+// The most rows and columns a PNG the tool writes may have: libpng refuses
+// more.
+constexpr int64_t kPngMaxSide = 1000000;
+
 // PNG compression chosen for speed: zlib level 1, run-length only for 1-bit
 // rows, rows unfiltered. Files come out within a few per cent of level 6 in
 // a third to a fifth of its time.
