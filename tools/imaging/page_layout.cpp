@@ -97,6 +97,20 @@ int32_t centreOnPage(BitmapDesc* bitmap) {
 
 }  // namespace
 
+void pageImageSize(PageLayout layout, int32_t width, int32_t height, int32_t* pageWidth, int32_t* pageHeight) {
+  switch (layout) {
+    case PageLayout::Fit: fitInsidePage(width, height, pageWidth, pageHeight); return;
+    case PageLayout::Stretch:
+      *pageWidth = kPageWidth;
+      *pageHeight = kPageHeight;
+      return;
+    case PageLayout::Center:
+      *pageWidth = width;
+      *pageHeight = height;
+      return;
+  }
+}
+
 int32_t layOutPage(BitmapDesc* bitmap, PageLayout layout, ResizeMethod method, bool* asIs) {
   const bool pageSized = bitmap->width == kPageWidth && bitmap->height == kPageHeight;
   *asIs = true;

@@ -16,6 +16,10 @@ namespace pntg::tool {
 
 enum class PageLayout { Fit, Stretch, Center };
 
+// The size an image of width x height takes on the page in the layout:
+// the page's for stretch, its fitted size for fit, its own for center.
+void pageImageSize(PageLayout layout, int32_t width, int32_t height, int32_t* pageWidth, int32_t* pageHeight);
+
 // Rearranges `bitmap` for the layout (it may be resized or replaced by a
 // page-sized canvas) and tells whether the module is to save it as it is.
 // SUCCESS, or a failure status with the bitmap still allocated.
