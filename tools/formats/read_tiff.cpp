@@ -1,9 +1,11 @@
 // TIFF through libtiff: the first page of the file. Black-and-white pages,
 // fax scans above all (CCITT group 3 and 4), are read row by row as 1-bit
-// rows and stay bilevel; grey up to 8 bits stays grey; everything else
-// (palette, RGB, CMYK, YCbCr, 16 bits, alpha, tiles) goes through libtiff's
-// RGBA reader and becomes 24-bit RGB composed on white. The page's
-// orientation tag is applied.
+// rows and stay bilevel, and 8-bit grey and RGB strip pages row by row as
+// they are; grey up to 8 bits stays grey; everything else (palette, CMYK,
+// YCbCr, 16 bits, alpha, tiles) goes through libtiff's RGBA reader and
+// becomes 24-bit RGB composed on white. The page's orientation tag is
+// applied. A page whose strips or tiles hold less data than its rows could
+// be coded in is refused before its image is made.
 //
 // libtiff reads the file where it is held in memory here, and its messages
 // go to the handlers of this read alone (the first error is the reason
@@ -84,43 +86,36 @@ bool isGray(const PageShape& page) {
          (page.photometric == PHOTOMETRIC_MINISWHITE || page.photometric == PHOTOMETRIC_MINISBLACK);
 }
 
-// A black-and-white strip page, as its rows are stored: MINISWHITE
-// already has 1 for black; MINISBLACK is inverted.
-bool readBilevel(TIFF* tiff, const PageShape& page, Image* image) {
-  *image = blankImage(int32_t(page.width), int32_t(page.height), PixelLayout::Bilevel);
-  if (uint64_t(TIFFScanlineSize(tiff)) != image->stride) return false;
-  const uint8_t lastMask = page.width % 8 ? uint8_t(0xFF << (8 - page.width % 8)) : 0xFF;
-  for (uint32_t y = 0; y < page.height; ++y) {
-    uint8_t* row = image->pixels.data() + size_t(y) * image->stride;
-    if (TIFFReadScanline(tiff, row, y, 0) < 0) return false;
-    if (page.photometric == PHOTOMETRIC_MINISBLACK)
-      for (uint32_t i = 0; i < image->stride; ++i) row[i] = uint8_t(~row[i]);
-    row[image->stride - 1] &= lastMask;
-  }
-  return true;
-}
-
-// An 8-bit grey page (MINISWHITE inverted) or an 8-bit RGB page with its
-// samples together, one sample a pixel or three, read row by row straight
-// into the image.
-bool isPlain8Bit(const PageShape& page, TIFF* tiff) {
+// Whether the page's stored rows are image rows as they stand, to be read
+// row by row straight into the image: black-and-white strips, and 8-bit
+// grey or RGB strips with the samples of a pixel together and nothing
+// besides them.
+bool storedAsRows(const PageShape& page, TIFF* tiff) {
+  if (TIFFIsTiled(tiff)) return false;
+  if (isGray(page) && page.bitsPerSample == 1) return true;
   uint16_t planar = PLANARCONFIG_CONTIG, extra = 0;
   uint16_t* extraTypes = nullptr;
   TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
   TIFFGetFieldDefaulted(tiff, TIFFTAG_EXTRASAMPLES, &extra, &extraTypes);
   const bool rgb = page.photometric == PHOTOMETRIC_RGB && page.samplesPerPixel == 3 && planar == PLANARCONFIG_CONTIG;
-  return page.bitsPerSample == 8 && extra == 0 && !TIFFIsTiled(tiff) && (isGray(page) || rgb);
+  return page.bitsPerSample == 8 && extra == 0 && (isGray(page) || rgb);
 }
 
-bool readPlain8Bit(TIFF* tiff, const PageShape& page, Image* image) {
-  *image =
-      blankImage(int32_t(page.width), int32_t(page.height), isGray(page) ? PixelLayout::Gray8 : PixelLayout::Rgb24);
+// Reads such a page. The image's 1 is black and its grey 0: MINISWHITE
+// bilevel rows and MINISBLACK grey ones stand as they are, the others are
+// inverted.
+bool readRows(TIFF* tiff, const PageShape& page, PixelLayout layout, Image* image) {
+  *image = blankImage(int32_t(page.width), int32_t(page.height), layout);
   if (uint64_t(TIFFScanlineSize(tiff)) != image->stride) return false;
+  const bool bilevel = layout == PixelLayout::Bilevel;
+  const bool invert = page.photometric == (bilevel ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_MINISWHITE);
+  const uint8_t lastMask = bilevel && page.width % 8 ? uint8_t(0xFF << (8 - page.width % 8)) : 0xFF;
   for (uint32_t y = 0; y < page.height; ++y) {
     uint8_t* row = image->pixels.data() + size_t(y) * image->stride;
     if (TIFFReadScanline(tiff, row, y, 0) < 0) return false;
-    if (page.photometric == PHOTOMETRIC_MINISWHITE)
+    if (invert)
       for (uint32_t i = 0; i < image->stride; ++i) row[i] = uint8_t(~row[i]);
+    row[image->stride - 1] &= lastMask;
   }
   return true;
 }
@@ -223,19 +218,16 @@ bool readTiff(Bytes file, Image* image, std::string* error, const RowListener* l
   TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_SAMPLESPERPIXEL, &page.samplesPerPixel);
   TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_ORIENTATION, &page.orientation);
   if (!TIFFGetField(tiff.get(), TIFFTAG_PHOTOMETRIC, &page.photometric)) page.photometric = PHOTOMETRIC_MINISWHITE;
-  const bool bilevel = isGray(page) && page.bitsPerSample == 1 && !TIFFIsTiled(tiff.get());
-  const bool plain = !bilevel && isPlain8Bit(page, tiff.get());
-  const PixelLayout layout = bilevel                                   ? PixelLayout::Bilevel
+  const bool rows = storedAsRows(page, tiff.get());
+  const PixelLayout layout = rows && page.bitsPerSample == 1           ? PixelLayout::Bilevel
                              : isGray(page) && page.bitsPerSample <= 8 ? PixelLayout::Gray8
                                                                        : PixelLayout::Rgb24;
   // The RGBA reader holds 32 bits a pixel besides the image.
-  const uint64_t raster = bilevel || plain ? 0 : uint64_t{page.width} * page.height * 4;
+  const uint64_t raster = rows ? 0 : uint64_t{page.width} * page.height * 4;
   if (refuseImageSize(page.width, page.height, layout, error, raster)) return false;
   if (refuseShortPage(tiff.get(), file.size(), error)) return false;
   if (page.orientation < 1 || page.orientation > 8) page.orientation = 1;
-  const bool read = bilevel ? readBilevel(tiff.get(), page, image)
-                    : plain ? readPlain8Bit(tiff.get(), page, image)
-                            : readThroughRgba(tiff.get(), page, image);
+  const bool read = rows ? readRows(tiff.get(), page, layout, image) : readThroughRgba(tiff.get(), page, image);
   if (!read) return failed("cannot decode its rows");
   orientImage(image, page.orientation);
   if (listener) announceWhole(*image, *listener);

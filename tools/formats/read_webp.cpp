@@ -65,9 +65,9 @@ bool readWebp(Bytes file, Image* image, std::string* error, const RowListener* l
   const WebPBitstreamFeatures& features = config.input;
   const bool alpha = features.has_alpha;
   const uint64_t width = uint64_t(features.width), height = uint64_t(features.height);
-  // Besides the image: the RGBA rows of a picture with alpha, and the
-  // 32-bit pixels libwebp decodes a lossless picture into.
-  const uint64_t working = width * height * ((alpha ? 4 : 0) + (features.format == 2 ? 4 : 0));
+  // Besides the image: the fourth byte of the RGBA rows of a picture with
+  // alpha, and the 32-bit pixels libwebp decodes a lossless picture into.
+  const uint64_t working = width * height * ((alpha ? 1 : 0) + (features.format == 2 ? 4 : 0));
   if (refuseImageSize(width, height, PixelLayout::Rgb24, error, working)) return false;
   // A file shorter than its container says is cut short: refused before
   // the image is made.
@@ -79,17 +79,17 @@ bool readWebp(Bytes file, Image* image, std::string* error, const RowListener* l
   if (std::optional<uint64_t> modes = lossyModeBytes(file);
       modes && refuseShortData("WebP", macroblocks, *modes, 8, error))
     return false;
-  // Opaque rows are decoded straight into the image; with alpha, into an
-  // RGBA buffer first.
-  // Every byte is written by the decoder.
+  // Rows are decoded straight into the image's memory (every byte is
+  // written): RGB ones, or RGBA ones in memory a quarter larger, composed on
+  // white where they are.
   Image decoded = imageShape(features.width, features.height, PixelLayout::Rgb24);
-  decoded.pixels.resize(size_t(decoded.stride) * size_t(features.height));
-  std::vector<uint8_t> rgba(alpha ? size_t(features.width) * 4 * size_t(features.height) : 0);
+  const size_t pixels = size_t(width) * size_t(height);
+  decoded.pixels.resize(pixels * (alpha ? 4 : 3));
   config.output.colorspace = alpha ? MODE_RGBA : MODE_RGB;
   config.output.is_external_memory = 1;
-  config.output.u.RGBA.rgba = alpha ? rgba.data() : decoded.pixels.data();
-  config.output.u.RGBA.stride = alpha ? features.width * 4 : int(decoded.stride);
-  config.output.u.RGBA.size = alpha ? rgba.size() : decoded.pixels.size();
+  config.output.u.RGBA.rgba = decoded.pixels.data();
+  config.output.u.RGBA.stride = features.width * (alpha ? 4 : 3);
+  config.output.u.RGBA.size = decoded.pixels.size();
   status = WebPDecode(file.data(), file.size(), &config);
   WebPFreeDecBuffer(&config.output);
   if (status != VP8_STATUS_OK) {
@@ -97,9 +97,16 @@ bool readWebp(Bytes file, Image* image, std::string* error, const RowListener* l
     return false;
   }
   if (alpha) {
-    for (size_t i = 0, n = size_t(features.width) * size_t(features.height); i < n; ++i)
-      for (int c = 0; c < 3; ++c)
-        decoded.pixels[3 * i + size_t(c)] = uint8_t(onWhite(rgba[4 * i + size_t(c)], rgba[4 * i + 3], 255));
+    // Pixel i is read whole before bytes 3i to 3i + 2 are written, which
+    // lie before the next pixel's.
+    uint8_t* p = decoded.pixels.data();
+    for (size_t i = 0; i < pixels; ++i) {
+      const uint8_t red = p[4 * i], green = p[4 * i + 1], blue = p[4 * i + 2], a = p[4 * i + 3];
+      p[3 * i] = uint8_t(onWhite(red, a, 255));
+      p[3 * i + 1] = uint8_t(onWhite(green, a, 255));
+      p[3 * i + 2] = uint8_t(onWhite(blue, a, 255));
+    }
+    decoded.pixels.resize(pixels * 3);
   }
   *image = std::move(decoded);
   if (listener) announceWhole(*image, *listener);
