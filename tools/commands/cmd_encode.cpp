@@ -13,6 +13,8 @@
 #include "cli/options.h"
 #include "cli/progress.h"
 #include "cli/report.h"
+#include "commands/shared_options.h"
+#include "formats/file_formats.h"
 #include "formats/image_read.h"
 #include "imaging/dither_method.h"
 #include "imaging/image_bitmap.h"
@@ -20,7 +22,6 @@
 #include "imaging/page_layout.h"
 #include "imaging/resize_method.h"
 #include "imaging/tone.h"
-#include "io/file_kinds.h"
 #include "macpaint/macpaint_container.h"
 #include "macpaint/macpaint_save.h"
 #include "macpaint/module.h"
@@ -133,17 +134,19 @@ CommandLine commandLine(Options* o) {
   line.options = {
       outputDirOption(&o->outputDir, "named after the input with the extension .mac"),
       jobsOption(&o->jobs),
-      ditherOption(&o->ditherMethod,
+      methodOption("dither", ditherMethods(), &o->ditherMethod,
                    "how grey and colour become black and white; floyd by default, none for black-and-white input "
-                   "(a pixel is then black when its luminance is below half):"),
+                   "(a pixel is then black when its luminance is below half):",
+                   "unknown dither method"),
       {nullptr, 0, nullptr, "layout (a 1-bit 576 x 720 image is always saved as it is):"},
       {"fit", 0, nullptr, "scale to fit inside the page keeping the aspect ratio, centred on white (the default)",
        set(&o->layout, PageLayout::Fit), kLayoutGroup},
       {"stretch", 0, nullptr, "stretch to the whole page", set(&o->layout, PageLayout::Stretch), kLayoutGroup},
       {"center", 0, nullptr, "no scaling: centre on white, cutting what does not fit",
        set(&o->layout, PageLayout::Center), kLayoutGroup},
-      resizeOption("resize", &o->resize,
-                   "how --fit and --stretch scale the image, before it is dithered; auto by default:"),
+      methodOption(
+          "resize", resizeMethods(), &o->resize,
+          "how --fit and --stretch scale the image, before it is dithered; auto by default:", "unknown resize method"),
   };
   addToneOptions(&line.options, &o->tone);
   line.options.push_back({nullptr, 0, nullptr, "output:"});

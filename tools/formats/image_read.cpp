@@ -1,4 +1,5 @@
-// Reading an input image: the reader is chosen by the input's first bytes.
+// Reading an input image: the reader is chosen by the input's first bytes,
+// from the table of formats.
 #include "formats/image_read.h"
 
 #include <cerrno>
@@ -7,21 +8,17 @@
 #include <optional>
 
 #include "cli/report.h"
+#include "formats/file_formats.h"
 #include "formats/image_readers.h"
-#include "io/file_kinds.h"
 #include "io/input_bytes.h"
 #include "io/standard_input.h"
 
 namespace pntg::tool {
 namespace {
 
-constexpr const ImageReader* kReaders[] = {&kPngReader, &kPnmReader,  &kPamReader,  &kJpegReader,
-                                           &kGifReader, &kTiffReader, &kWebpReader, &kBmpReader};
-
 const ImageReader* readerFor(Bytes start) {
-  for (const ImageReader* reader : kReaders)
-    if (reader->recognises(start)) return reader;
-  return nullptr;
+  const FileFormat* format = recognisedFormat(start);
+  return format ? format->reader : nullptr;
 }
 
 // A file opened for reading, closed with its holder. InputBytes buffers it,

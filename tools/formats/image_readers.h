@@ -1,7 +1,8 @@
 // The readers of the image formats the tool takes in, one a file
 // (read_*.cpp), behind one shape: each tells its format by the first bytes,
 // reads an input into an Image, and tells from a header how many bytes the
-// pixels will take. readImage (image_read.cpp) picks the reader by content.
+// pixels will take. readImage (image_read.cpp) picks the reader by content
+// through the table of formats (file_formats.cpp).
 #pragma once
 
 #include <cstdint>
@@ -40,7 +41,7 @@ struct ImageReader {
                       Reduction* reduction) = nullptr;
 };
 
-// The readers, in the order they are asked.
+// The readers, each entered in the table of formats.
 extern const ImageReader kPngReader;
 extern const ImageReader kPnmReader;  // PBM, PGM and PPM
 extern const ImageReader kPamReader;
