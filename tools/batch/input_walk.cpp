@@ -129,7 +129,7 @@ Recogniser macPaintFiles(const Module& module) {
 Recogniser imageFiles() {
   return {[](const InputItem& item) {
             ItemSource source(item);
-            return !source.path().empty() && imageKindOf(source.path()) != nullptr;
+            return !source.path().empty() && imageFormatOf(source.path()) != nullptr;
           },
           "image the tool reads"};
 }

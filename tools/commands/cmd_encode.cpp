@@ -14,13 +14,15 @@
 #include "cli/options.h"
 #include "cli/progress.h"
 #include "cli/report.h"
+#include "commands/shared_options.h"
+#include "formats/file_formats.h"
 #include "formats/image_read.h"
 #include "imaging/dither_method.h"
 #include "imaging/image_bitmap.h"
+#include "imaging/indexed_shrink.h"
 #include "imaging/page_layout.h"
 #include "imaging/resize_method.h"
 #include "imaging/tone.h"
-#include "io/file_kinds.h"
 #include "macpaint/existing_output.h"
 #include "macpaint/macpaint_container.h"
 #include "macpaint/macpaint_save.h"
@@ -74,19 +76,35 @@ Outcome encodeFile(const Module& module, const Options& options, const std::stri
   if (!readInputImage(input, targetIsNew ? std::string() : target, &image, &error, nullptr, &reduction))
     return Outcome::failed(error);
   const ImageSize inFile = sizeInFile(image, reduction);
-  // Smoothing a palette image would blend indexes and dither them back to
-  // the palette before the page is dithered again: its colours go to the
-  // bitmap instead.
-  if (resizeSmooths(options.resize) && options.layout != PageLayout::Center) expandIndexed(&image);
   const int32_t method = options.ditherMethod >= 0              ? options.ditherMethod
                          : image.layout == PixelLayout::Bilevel ? DITHER_NONE
                                                                 : DITHER_FLOYD;
   BitmapDesc bitmap;
-  int32_t r = bitmapFromImage(std::move(image), &bitmap);  // the bitmap holds the pixels now
-  if (r != SUCCESS) return Outcome::failed("cannot hold the image in memory", r);
+  int32_t r = SUCCESS;
   bool asIs = false;
   {
     LibraryProgress scaling(progress, input);
+    // Smoothing a palette image would blend indexes and dither them back to
+    // the palette before the page is dithered again: its colours go to the
+    // bitmap instead, a band of rows at a time when it shrinks onto the
+    // page (it is then on the page at its size).
+    bool shrunk = false;
+    if (resizeSmooths(options.resize) && options.layout != PageLayout::Center &&
+        image.layout == PixelLayout::Indexed8) {
+      const ImageSize page = scaledOnPage(options.layout, inFile);
+      shrunk = page.width <= image.width && page.height <= image.height;
+      if (shrunk) {
+        r = shrinkIndexed(image, page.width, page.height, options.resize, &bitmap);
+        image = Image();
+        if (r != SUCCESS) return Outcome::failed("cannot lay the image out on the page", r);
+      } else {
+        expandIndexed(&image);
+      }
+    }
+    if (!shrunk) {
+      r = bitmapFromImage(std::move(image), &bitmap);  // the bitmap holds the pixels now
+      if (r != SUCCESS) return Outcome::failed("cannot hold the image in memory", r);
+    }
     r = layOutPage(&bitmap, options.layout, options.resize, inFile, &asIs);
   }
   if (r != SUCCESS) {
@@ -122,17 +140,19 @@ CommandLine commandLine(Options* o) {
   line.options = {
       outputDirOption(&o->outputDir, "named after the input with the extension .mac"),
       jobsOption(&o->jobs),
-      ditherOption(&o->ditherMethod,
+      methodOption("dither", ditherMethods(), &o->ditherMethod,
                    "how grey and colour become black and white; floyd by default, none for black-and-white input "
-                   "(a pixel is then black when its luminance is below half):"),
+                   "(a pixel is then black when its luminance is below half):",
+                   "unknown dither method"),
       {nullptr, 0, nullptr, "layout (a 1-bit 576 x 720 image is always saved as it is):"},
       {"fit", 0, nullptr, "scale to fit inside the page keeping the aspect ratio, centred on white (the default)",
        set(&o->layout, PageLayout::Fit), kLayoutGroup},
       {"stretch", 0, nullptr, "stretch to the whole page", set(&o->layout, PageLayout::Stretch), kLayoutGroup},
       {"center", 0, nullptr, "no scaling: centre on white, cutting what does not fit",
        set(&o->layout, PageLayout::Center), kLayoutGroup},
-      resizeOption("resize", &o->resize,
-                   "how --fit and --stretch scale the image, before it is dithered; auto by default:"),
+      methodOption(
+          "resize", resizeMethods(), &o->resize,
+          "how --fit and --stretch scale the image, before it is dithered; auto by default:", "unknown resize method"),
   };
   addToneOptions(&line.options, &o->tone);
   line.options.push_back({nullptr, 0, nullptr, "output:"});

@@ -14,11 +14,11 @@
 #include "cli/options.h"
 #include "cli/progress.h"
 #include "cli/report.h"
+#include "commands/shared_options.h"
 #include "formats/image_file.h"
 #include "formats/image_read.h"
 #include "imaging/image_bitmap.h"
 #include "imaging/resize_method.h"
-#include "io/file_kinds.h"
 #include "macpaint/existing_output.h"
 #include "pntg/resize.h"
 #include "pntg/storage.h"
@@ -38,7 +38,7 @@ struct Options {
   SizeRequest size;
   std::string sizeBy;  // the first form of size given: "--size", "--scale" or "--width/--height"
   ResizeMethod method = ResizeMethod::Auto;
-  const ImageFormatInfo* format = nullptr;
+  const FileFormat* format = nullptr;
   int pngLevel = kPngFast;
   ProgressMode progress = ProgressMode::Auto;
   unsigned jobs = 0;
@@ -84,7 +84,7 @@ Outcome resizeFailure(int32_t status, int32_t width, int32_t height) {
 }
 
 Outcome resizeFile(const Options& options, const std::string& input, const std::string& target,
-                   const ImageFormatInfo& format, Progress* progress) {
+                   const FileFormat& format, Progress* progress) {
   Image image;
   std::string error;
   // A smoothing resize down to at most half may start from a JPEG decoded
@@ -123,7 +123,7 @@ Outcome resizeFile(const Options& options, const std::string& input, const std::
     WriteOptions write;
     write.pngLevel = options.pngLevel;
     write.rows = &rows;
-    written = writeImageFile(rows.shape(), target, format.format, write);
+    written = writeImageFile(rows.shape(), target, format, write);
     if (rows.status() != SUCCESS) written = resizeFailure(rows.status(), width, height);
   } catch (const std::bad_alloc&) {
     written = resizeFailure(ERR_NOMEM, width, height);
@@ -197,7 +197,7 @@ CommandLine commandLine(Options* o) {
          return std::string();
        }},
       {nullptr, 0, nullptr, "method:"},
-      resizeOption("method", &o->method, "auto by default:"),
+      methodOption("method", resizeMethods(), &o->method, "auto by default:", "unknown resize method"),
       {nullptr, 0, nullptr, "output:"},
       outputDirOption(&o->outputDir, "named after the input with the extension of --format (png by default)"),
       jobsOption(&o->jobs),
@@ -228,10 +228,8 @@ std::optional<int> parseOptions(const Args& args, Options* options) {
   if (options->files.size() != 2) return reportUsage("resize", "give one input and one output file, or -o DIR");
   const std::string& target = options->files[1];
   std::string problem;
-  if (!options->format) options->format = target == "-" ? nullptr : outputImageFormat(target, &problem);
-  else problem = outputNameProblem(target, options->format->name);
-  if (target == "-" && !options->format) problem = "give --format for standard output";
-  if (!problem.empty()) return reportUsage("resize", problem);
+  options->format = outputFormat(target, {options->format}, &problem);
+  if (!options->format) return reportUsage("resize", problem);
   return std::nullopt;
 }
 
@@ -243,7 +241,7 @@ int cmdResize(const Args& args) {
   if (!options.outputDir.empty()) {
     std::vector<BatchFile> files;
     const std::vector<InputItem> inputs = walkInputs(options.files, imageFiles(), options.outputDir);
-    if (!planBatch(options.outputDir, inputs, options.format->extension, &files)) return 1;
+    if (!planBatch(options.outputDir, inputs, options.format->extension(), &files)) return 1;
     if (!options.force && !outputsReplaceable(files, options.format->name)) return 2;
     Progress progress(options.progress, files.size());
     return runBatch(

@@ -17,12 +17,13 @@
 #include "batch/input_walk.h"
 #include "cli/commands.h"
 #include "cli/terminal_text.h"
+#include "commands/shared_options.h"
+#include "formats/file_formats.h"
 #include "formats/image_read.h"
 #include "imaging/dither_method.h"
 #include "imaging/image_bitmap.h"
 #include "imaging/resize_method.h"
 #include "imaging/tone.h"
-#include "io/file_kinds.h"
 #include "macpaint/macpaint_load.h"
 #include "macpaint/mono_row.h"
 #include "pictures/terminal_picture.h"
@@ -189,11 +190,13 @@ CommandLine commandLine(Options* o) {
          o->width = int32_t(n);
          return std::string();
        }},
-      resizeOption("resize", &o->resize,
+      methodOption("resize", resizeMethods(), &o->resize,
                    "how pictures are scaled to the width; auto by default, which keeps one-pixel lines of "
                    "black-and-white pictures but darkens their grey fill patterns (nearest samples one "
-                   "pixel a dot instead):"),
-      ditherOption(&o->style.ditherMethod, "how grey and colour become black and white; floyd by default:"),
+                   "pixel a dot instead):",
+                   "unknown resize method"),
+      methodOption("dither", ditherMethods(), &o->style.ditherMethod,
+                   "how grey and colour become black and white; floyd by default:", "unknown dither method"),
   };
   addToneOptions(&line.options, &o->style.tone);
   line.notes =

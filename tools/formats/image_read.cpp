@@ -1,42 +1,24 @@
-// Reading an input image: the reader is chosen by the input's first bytes.
+// Reading an input image: the reader is chosen by the input's first bytes,
+// from the table of formats.
 #include "formats/image_read.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <optional>
-#include <utility>
 
 #include "cli/report.h"
+#include "formats/file_formats.h"
 #include "formats/image_readers.h"
-#include "io/file_kinds.h"
 #include "io/input_bytes.h"
 #include "io/standard_input.h"
 
 namespace pntg::tool {
 namespace {
 
-constexpr const ImageReader* kReaders[] = {&kPngReader, &kPnmReader,  &kPamReader,  &kJpegReader,
-                                           &kGifReader, &kTiffReader, &kWebpReader, &kBmpReader};
-
 const ImageReader* readerFor(Bytes start) {
-  for (const ImageReader* reader : kReaders)
-    if (reader->recognises(start)) return reader;
-  return nullptr;
-}
-
-// The kind each reader reads; netpbm's by the magic number's digit.
-const char* kindName(const ImageReader* reader, Bytes start) {
-  if (reader == &kPnmReader) {
-    const char digit = start.size() > 1 ? char(start[1]) : 0;
-    return digit == '1' || digit == '4' ? "pbm" : digit == '2' || digit == '5' ? "pgm" : "ppm";
-  }
-  constexpr std::pair<const ImageReader*, const char*> kNames[] = {
-      {&kPngReader, "png"},   {&kPamReader, "pam"},   {&kJpegReader, "jpeg"}, {&kGifReader, "gif"},
-      {&kTiffReader, "tiff"}, {&kWebpReader, "webp"}, {&kBmpReader, "bmp"}};
-  for (const auto& [r, name] : kNames)
-    if (r == reader) return name;
-  return nullptr;
+  const FileFormat* format = recognisedFormat(start);
+  return format ? format->reader : nullptr;
 }
 
 // A file opened for reading, closed with its holder. InputBytes buffers it,
@@ -57,6 +39,14 @@ struct InputFile {
 void announceWhole(const Image& image, const RowListener& listener) {
   listener.begin(image);
   listener.rowsRead(image.height);
+}
+
+bool refuseShortData(const char* format, uint64_t claimed, uint64_t dataBytes, uint64_t mostPerByte,
+                     std::string* error) {
+  // claimed / mostPerByte rounded up, so that no product can wrap.
+  if (claimed / mostPerByte + (claimed % mostPerByte != 0) <= dataBytes) return false;
+  *error = std::string("damaged ") + format + ": the file is too short for its image";
+  return true;
 }
 
 Bytes headerBytes(InputBytes& in) {
@@ -92,13 +82,11 @@ bool readWholeInput(InputBytes& in, std::vector<uint8_t>* bytes, std::string* er
   return true;
 }
 
-const FileKind* imageKindOf(const std::string& path) {
+const FileFormat* imageFormatOf(const std::string& path) {
   InputFile file(path);
   if (!file.file) return nullptr;
   InputBytes in(file.file, kHeaderBytes);
-  const Bytes start = headerBytes(in);
-  const ImageReader* reader = readerFor(start);
-  return reader ? kindByName(kindName(reader, start)) : nullptr;
+  return recognisedFormat(headerBytes(in));
 }
 
 uint64_t imageBytes(const std::string& path) {

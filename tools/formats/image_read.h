@@ -64,12 +64,12 @@ bool readImageStream(std::FILE* file, Image* image, std::string* error, const Ro
 bool readInputImage(const std::string& input, const std::string& target, Image* image, std::string* error,
                     const RowListener* listener = nullptr, Reduction* reduction = nullptr);
 
-struct FileKind;
+struct FileFormat;
 
-// The kind of image (io/file_kinds.h) the file at `path` holds, told by its
-// first bytes; null when it is none the tool reads or cannot be opened. PBM,
-// PGM, PPM are told apart by their magic number.
-const FileKind* imageKindOf(const std::string& path);
+// The format of image (formats/file_formats.h) the file at `path` holds,
+// told by its first bytes; null when it is none the tool reads or cannot be
+// opened.
+const FileFormat* imageFormatOf(const std::string& path);
 
 // The bytes the pixels of the image in `path` will take once read, from
 // its header alone; 0 when the header cannot be read.

@@ -4,37 +4,41 @@
 
 #include "cli/report.h"
 #include "formats/image_read.h"
-#include "io/file_kinds.h"
 #include "io/output_file.h"
 
 namespace pntg::tool {
 namespace {
 
-// PBM, PGM and PPM are one kind for this rule: `decode x.mac out.pnm`
-// writes whichever of them fits, and a run again may pick another.
-bool sameKind(const FileKind& a, const std::string& b) {
-  auto netpbm = [](const std::string& name) {
-    return name == "pbm" || name == "pgm" || name == "ppm" || name == "pnm";
-  };
-  return a.name == b || (netpbm(a.name) && netpbm(b));
+// Any format by its name, MacPaint included.
+const FileFormat* formatNamed(const std::string& name) {
+  for (const FileFormat& format : fileFormats())
+    if (format.name == name) return &format;
+  return nullptr;
+}
+
+// The netpbm formats are one kind for this rule: `decode x.mac out.pnm`
+// writes whichever of PBM, PGM and PPM fits, and a run again may pick
+// another.
+bool sameKind(const FileFormat& held, const FileFormat* written) {
+  return written && std::string(held.family) == written->family;
 }
 
 }  // namespace
 
-const FileKind* existingKind(const std::string& path) {
+const FileFormat* existingKind(const std::string& path) {
   struct stat st {};
   if (path == "-" || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return nullptr;
-  if (const FileKind* image = imageKindOf(path)) return image;
+  if (const FileFormat* image = imageFormatOf(path)) return image;
   const Module* module = loadModule();
   FileInfo info{};
-  return module && probeMacPaint(*module, path, &info).empty() ? kindByName("macpaint") : nullptr;
+  return module && probeMacPaint(*module, path, &info).empty() ? formatNamed("macpaint") : nullptr;
 }
 
 std::string replacedKindProblem(const std::string& target, const std::string& written, const std::string& input) {
   if (!input.empty() && !inputProblem(input, target).empty()) return "";
-  const FileKind* held = existingKind(target);
-  if (!held || sameKind(*held, written)) return "";
-  const FileKind* writing = kindByName(written);
+  const FileFormat* held = existingKind(target);
+  const FileFormat* writing = formatNamed(written);
+  if (!held || sameKind(*held, writing)) return "";
   return "'" + target + "' holds a " + held->title + ", and this would replace it with a " +
          (writing ? writing->title : written) + "; give --force to replace it";
 }
@@ -43,14 +47,6 @@ std::string outputProblem(const std::string& target, const std::string& written,
   std::string problem = terminalOutputProblem(target);
   if (problem.empty() && !force) problem = replacedKindProblem(target, written, input);
   return problem;
-}
-
-Option forceOption(bool* force) {
-  return {"force", 'f', nullptr, "replace an existing output even when it holds an image of another kind",
-          [force](const std::string&) {
-            *force = true;
-            return std::string();
-          }};
 }
 
 }  // namespace pntg::tool

@@ -11,8 +11,7 @@
 
 #include <string>
 
-#include "cli/options.h"
-#include "io/file_kinds.h"
+#include "formats/file_formats.h"
 #include "macpaint/module.h"
 
 namespace pntg::tool {
@@ -21,7 +20,7 @@ namespace pntg::tool {
 // any image the tool reads, or a MacPaint file as the module's probe takes
 // it (the module is loaded only for a file of no other kind); null when it
 // holds none of them or is not a regular file.
-const FileKind* existingKind(const std::string& path);
+const FileFormat* existingKind(const std::string& path);
 
 // Why `target` must not be replaced by a file of kind `written` ("png",
 // "macpaint", ...): it holds an image of another kind. Both kinds are named,
@@ -34,8 +33,5 @@ std::string replacedKindProblem(const std::string& target, const std::string& wr
 // that is a terminal, or (unless `force`) an existing file holding another
 // kind (replacedKindProblem). Asked before any work; "" when it may.
 std::string outputProblem(const std::string& target, const std::string& written, const std::string& input, bool force);
-
-// The -f, --force option, setting *force.
-Option forceOption(bool* force);
 
 }  // namespace pntg::tool
