@@ -6,7 +6,8 @@
 # tool's start-up code out together; clang with its runtime for libFuzzer;
 # netpbm, ImageMagick, GraphicsMagick, Pillow, libjpeg-turbo's and libwebp's
 # tools and macutils as independent peers for the cross-checks and
-# benchmarks; script (bsdutils) for the terminal tests; headless Chromium for
+# benchmarks; hfsutils, which makes the HFS volumes of the disk image tests
+# and benchmark; script (bsdutils) for the terminal tests; headless Chromium for
 # the gallery test; numpy for the scripts that draw the README's pictures
 # (docs/*/make.sh). Does nothing when everything is present.
 set -euo pipefail
@@ -17,6 +18,7 @@ packages=(
   libjpeg62-turbo-dev:i386 libgif-dev:i386 libtiff-dev:i386 libwebp-dev:i386
   clang libclang-rt-14-dev clang-format  # clang-format: the format check of test.sh
   netpbm imagemagick graphicsmagick python3-pil libjpeg-turbo-progs webp macutils bsdutils
+  hfsutils                 # makes the HFS volumes the disk image tests read
   chromium-headless-shell  # opens the HTML gallery of pntg sheet in a test
   python3-numpy            # draws the README's pictures (docs/*/make.sh)
 )
