@@ -290,7 +290,7 @@ TEST_F(DiskImages, HostileImages) {
       {"leaf nodes in a circle", hfs, [&](Bytes& b) { put32(b, leafAt(b), firstLeaf(b)); }, "link in a circle",
        nullptr},
       {"leaf link past the tree", hfs, [&](Bytes& b) { put32(b, leafAt(b), 100000); }, "past its last node", nullptr},
-      {"catalog longer than the volume", hfs, [&](Bytes& b) { put32(b, 1024 + 146, 0x7FFFFFFF); }, "catalog file",
+      {"catalog longer than the volume", hfs, [&](Bytes& b) { put32(b, 1024 + 146, 0x7FFFFE00); }, "catalog file",
        nullptr},
       {"catalog outside the volume", hfs, [&](Bytes& b) { put16(b, 1024 + 150, 60000); }, "outside the volume",
        nullptr},
@@ -312,7 +312,8 @@ TEST_F(DiskImages, HostileImages) {
        "belongs to another file"},
       {"MFS block size 0", mfs, [&](Bytes& b) { put32(b, 1024 + 20, 0); }, nullptr, nullptr},
       {"MFS block count past the map", mfs, [&](Bytes& b) { put16(b, 1024 + 18, 0xFFFF); }, "4094", nullptr},
-      {"MFS directory outside", mfs, [&](Bytes& b) { put16(b, 1024 + 16, 0xFFFF); }, "outside the disk image", nullptr},
+      {"MFS directory outside", mfs, [&](Bytes& b) { put16(b, 1024 + 16, 0xF000), put16(b, 1024 + 28, 0xFFFF); },
+       "outside the disk image", nullptr},
       {"DiskCopy checksum", dc42, [&](Bytes& b) { b[84 + 5000] ^= 1; }, "checksum", nullptr},
       {"DiskCopy cut short", dc42, [&](Bytes& b) { b.resize(b.size() - 1); }, "the file holds", nullptr},
   };

@@ -44,20 +44,30 @@ constexpr size_t kDiskCopyHeader = 84;
 constexpr uint32_t kDiskCopyPrivate = 0x0100;
 constexpr uint32_t kDriverSignature = 0x4552;     // "ER"
 constexpr uint32_t kPartitionSignature = 0x504D;  // "PM"
+constexpr uint32_t kMostPartitions = 4096;        // entries a partition map may claim
 // Where a volume may start in an image that is neither: the offsets it is
 // found at, in the order they are tried.
 constexpr std::array<size_t, 3> kVolumeOffsets = {0, kDiskCopyHeader, kSector};
 
 // Whether `bytes` start with a master directory block of a file system the
 // reader knows (HFS Plus included, to be refused by name): its signature
-// and, for MFS and HFS, a sound allocation block size and count.
+// and fields that any volume has, so that another kind of file is not taken
+// for a disk by two chance bytes. MFS: a file directory, allocation blocks
+// of a multiple of 512 bytes after it. HFS: allocation blocks of a multiple
+// of 512 bytes, an extents overflow file and a catalog of whole nodes.
 bool plausibleVolume(std::span<const uint8_t> bytes) {
   const uint32_t signature = volume::volumeSignature(bytes);
   if (signature == volume::kHfsPlusSignature) return true;
   if (signature != volume::kMfsSignature && signature != volume::kHfsSignature) return false;
   const uint8_t* mdb = bytes.data() + kMasterBlock;
-  const uint32_t blockBytes = bigEndian32(mdb + 20);
-  return bigEndian16(mdb + 18) > 0 && blockBytes > 0 && blockBytes % kSector == 0;
+  const uint32_t blocks = bigEndian16(mdb + 18), blockBytes = bigEndian32(mdb + 20);
+  if (blocks == 0 || blockBytes == 0 || blockBytes % kSector != 0) return false;
+  if (signature == volume::kMfsSignature) {
+    const uint32_t directory = bigEndian16(mdb + 14), directorySectors = bigEndian16(mdb + 16);
+    return directory >= 2 && directorySectors > 0 && bigEndian16(mdb + 28) >= directory + directorySectors;
+  }
+  const uint32_t extentsBytes = bigEndian32(mdb + 130), catalogBytes = bigEndian32(mdb + 146);
+  return extentsBytes > 0 && extentsBytes % kSector == 0 && catalogBytes > 0 && catalogBytes % kSector == 0;
 }
 
 bool isDiskCopy(std::span<const uint8_t> bytes) {
@@ -104,17 +114,29 @@ bool diskCopyData(std::span<const uint8_t> bytes, ContainerVisit& visit, std::sp
   return true;
 }
 
+// The size of the blocks of the partition map that starts the disk, 0 when
+// there is none: the driver descriptor's block size where the first entry
+// stands there, else 512. An entry is "PM", two zero bytes and the count of
+// entries in the map, which holds at least itself.
+uint64_t partitionBlockBytes(std::span<const uint8_t> disk) {
+  auto entryAt = [disk](uint64_t at) {
+    return disk.size() >= 2 * at && bigEndian32(disk.data() + at) == kPartitionSignature << 16 &&
+           bigEndian32(disk.data() + at + 4) > 0 && bigEndian32(disk.data() + at + 4) <= kMostPartitions;
+  };
+  if (disk.size() >= kSector && bigEndian16(disk.data()) == kDriverSignature) {
+    const uint32_t size = bigEndian16(disk.data() + 2);
+    if ((size == 1024 || size == 2048 || size == 4096) && entryAt(size)) return size;
+  }
+  return entryAt(kSector) ? kSector : 0;
+}
+
 // The volumes of an Apple partition map that starts the disk, in the map's
 // order: the partitions of type Apple_HFS or Apple_MFS, cut to the disk.
 // False when the disk has no partition map.
 bool partitionVolumes(std::span<const uint8_t> disk, std::vector<std::span<const uint8_t>>* volumes) {
-  if (disk.size() < 2 * kSector || bigEndian16(disk.data() + kSector) != kPartitionSignature) return false;
-  uint64_t blockBytes = kSector;
-  if (bigEndian16(disk.data()) == kDriverSignature) {
-    const uint32_t size = bigEndian16(disk.data() + 2);
-    if (size == 1024 || size == 2048 || size == 4096) blockBytes = size;
-  }
-  const uint64_t entries = bigEndian32(disk.data() + blockBytes);
+  const uint64_t blockBytes = partitionBlockBytes(disk);
+  if (blockBytes == 0) return false;
+  const uint64_t entries = bigEndian32(disk.data() + blockBytes + 4);
   for (uint64_t i = 1; i <= entries && (i + 1) * blockBytes <= disk.size(); ++i) {
     const uint8_t* entry = disk.data() + i * blockBytes;
     if (bigEndian16(entry) != kPartitionSignature) break;
@@ -143,8 +165,7 @@ std::span<const uint8_t> bareVolume(std::span<const uint8_t> disk) {
 
 bool recognise(std::span<const uint8_t> head, uint64_t) {
   const std::span<const uint8_t> disk = diskOf(head);
-  return (disk.size() >= 2 * kSector && bigEndian16(disk.data() + kSector) == kPartitionSignature) ||
-         !bareVolume(disk).empty();
+  return partitionBlockBytes(disk) != 0 || !bareVolume(disk).empty();
 }
 
 bool readVolume(std::span<const uint8_t> bytes, volume::VolumeWalk& walk, std::string* error) {

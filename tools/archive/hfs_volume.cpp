@@ -47,7 +47,7 @@ namespace pntg::tool::volume {
 namespace {
 
 constexpr uint32_t kNodeBytes = 512;
-constexpr uint32_t kExtentsFileId = 3, kCatalogFileId = 4, kRootFolderId = 2;
+constexpr uint32_t kCatalogFileId = 4, kRootFolderId = 2;
 constexpr uint8_t kLeafNode = 0xFF, kHeaderNode = 1;
 constexpr uint8_t kFolderRecord = 1, kFileRecord = 2;
 constexpr size_t kFolderRecordBytes = 70, kFileRecordBytes = 102;
