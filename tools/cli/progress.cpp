@@ -1,5 +1,6 @@
 #include "cli/progress.h"
 
+#include "cli/terminal_text.h"
 #include "pntg/context.h"
 
 #include <unistd.h>
@@ -18,26 +19,6 @@ constexpr int kBarWidth = 20;
 constexpr size_t kLineWidth = 79;
 
 }  // namespace
-
-void addProgressOptions(std::vector<Option>* options, ProgressMode* mode) {
-  // One group: --progress and --quiet exclude each other.
-  constexpr int kGroup = 1000;
-  options->insert(options->end(),
-                  {
-                      {"progress", 0, nullptr, "show progress on standard error even when it is not a terminal",
-                       [mode](const std::string&) {
-                         *mode = ProgressMode::Always;
-                         return std::string();
-                       },
-                       kGroup},
-                      {"quiet", 'q', nullptr, "show no progress",
-                       [mode](const std::string&) {
-                         *mode = ProgressMode::Never;
-                         return std::string();
-                       },
-                       kGroup},
-                  });
-}
 
 Progress::Progress(ProgressMode mode, size_t files) : files_(files) {
   terminal_ = isatty(STDERR_FILENO) == 1;
@@ -79,8 +60,9 @@ void Progress::draw(const std::string& file, int percent) {
   line += count;
   // Only the end of a long name: the line must fit one terminal row.
   const size_t room = kLineWidth > line.size() + 3 ? kLineWidth - line.size() - 3 : 0;
-  if (file.size() > room + 3) line += "..." + file.substr(file.size() - room);
-  else line += file;
+  const std::string name = terminalSafe(file);
+  if (name.size() > room + 3) line += "..." + name.substr(name.size() - room);
+  else line += name;
   std::lock_guard<std::mutex> guard(lineMutex);
   if (terminal_) {
     std::fprintf(stderr, "\r%s\x1b[K", line.c_str());
