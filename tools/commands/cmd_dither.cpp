@@ -391,7 +391,10 @@ CommandLine commandLine(Options* o) {
          o->colors = std::stoi(v);
          return std::string();
        },
-       kPaletteGroup},
+       kPaletteGroup,
+       [] {
+         return std::vector<std::string>{"2", "4", "8", "16", "256"};
+       }},
       {"palette", 0, "FILE", "map to the colours of the image FILE (at most 256)",
        [o](const std::string& v) {
          o->paletteFile = v;

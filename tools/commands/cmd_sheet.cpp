@@ -25,13 +25,14 @@
 #include "pictures/canvas.h"
 #include "pictures/gallery.h"
 #include "pictures/thumbnail.h"
+#include "pntg/macpaint.h"
 
 namespace pntg::tool {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int32_t kPageWidth = 576, kPageHeight = 720;
+constexpr int32_t kPageWidth = MACPAINT_WIDTH, kPageHeight = MACPAINT_HEIGHT;
 constexpr int32_t kMinSize = 16, kDefaultSize = 144, kDefaultColumns = 6, kMaxColumns = 100;
 
 // The sheet: tiles in rows, each a framed thumbnail with its label below.
@@ -175,9 +176,9 @@ CommandLine commandLine(Options* o) {
       {"columns", 'c', "N", "thumbnails in a row, 6 by default",
        [o](const std::string& v) { return parseIntegerOption("columns", v, 1, kMaxColumns, &o->columns); }},
       {"size", 's', "W",
-       "thumbnail width in pixels, " + std::to_string(kMinSize) +
-           " to 576 (the height keeps the page's "
-           "proportions); 144 by default, a quarter of the page",
+       "thumbnail width in pixels, " + std::to_string(kMinSize) + " to " + std::to_string(kPageWidth) +
+           " (the height keeps the page's proportions); " + std::to_string(kDefaultSize) +
+           " by default, a quarter of the page",
        [o](const std::string& v) { return parseIntegerOption("size", v, kMinSize, kPageWidth, &o->size); }},
       jobsOption(&o->jobs),
   };

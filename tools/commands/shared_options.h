@@ -60,13 +60,20 @@ std::string methodListHelp(const MethodTable<Method>& table) {
 template <class Method>
 Option methodOption(const char* name, const MethodTable<Method>& table, Method* method, const char* help,
                     const char* unknown) {
-  return {name, 0, "METHOD", [&table, help] { return std::string(help).append("\n").append(methodListHelp(table)); },
-          [&table, method, unknown](const std::string& value) {
-            const std::optional<Method> chosen = table.byName(value);
-            if (!chosen) return std::string(unknown) + " '" + value + "' (" + table.names() + ")";
-            *method = *chosen;
-            return std::string();
-          }};
+  Option option{name, 0, "METHOD",
+                [&table, help] { return std::string(help).append("\n").append(methodListHelp(table)); },
+                [&table, method, unknown](const std::string& value) {
+                  const std::optional<Method> chosen = table.byName(value);
+                  if (!chosen) return std::string(unknown) + " '" + value + "' (" + table.names() + ")";
+                  *method = *chosen;
+                  return std::string();
+                }};
+  option.choices = [&table] {
+    std::vector<std::string> names;
+    for (const NamedMethod<Method>& m : table.methods()) names.emplace_back(m.name);
+    return names;
+  };
+  return option;
 }
 
 // The --linear, --gamma, --brightness and --contrast options, with a heading.
