@@ -40,4 +40,8 @@ std::string macRomanToUtf8(const uint8_t* bytes, size_t n) {
   return out;
 }
 
+std::string macRomanToUtf8(std::string_view bytes) {
+  return macRomanToUtf8(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
+
 }  // namespace pntg::tool

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace pntg::tool {
 
@@ -12,5 +13,6 @@ namespace pntg::tool {
 // of whoever prints the text); each byte above is its own character, so
 // any bytes give valid UTF-8.
 std::string macRomanToUtf8(const uint8_t* bytes, size_t n);
+std::string macRomanToUtf8(std::string_view bytes);
 
 }  // namespace pntg::tool

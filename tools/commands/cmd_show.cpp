@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "batch/batch.h"
+#include "batch/input_walk.h"
 #include "cli/commands.h"
 #include "cli/terminal_text.h"
 #include "commands/shared_options.h"
@@ -179,9 +181,11 @@ int rowsOf(const std::string& message, int columns) {
   return columns > 0 ? (characters + columns - 1) / columns : 1;
 }
 
-// Reads and draws one file. A salvaged file's warning is reported before
-// its picture, which is made that much smaller.
-Outcome showFile(const Module& module, const Options& o, const std::string& path, bool named, std::string* text) {
+// Reads and draws one file, called `display` in messages. A salvaged
+// file's warning is reported before its picture, which is made that much
+// smaller.
+Outcome showFile(const Module& module, const Options& o, const std::string& path, const std::string& display,
+                 bool named, std::string* text) {
   Image image;
   // A picture smoothed down to the columns may be decoded smaller (a JPEG
   // at a fraction of its size).
@@ -195,8 +199,8 @@ Outcome showFile(const Module& module, const Options& o, const std::string& path
   if (!read.ok) return read;
   if (read.salvaged) {
     std::fflush(stdout);
-    read.report(path);
-    keptRows += rowsOf("pntg: " + terminalSafe(path) + ": " + read.message, terminalSize().ws_col);
+    read.report(display);
+    keptRows += rowsOf("pntg: " + terminalSafe(display) + ": " + read.message, terminalSize().ws_col);
   }
   Image picture;
   const ImageSize size = shownSize(boxFor(o, keptRows), sizeInFile(image, reduction));
@@ -214,10 +218,11 @@ CommandLine commandLine(Options* o) {
     };
   };
   constexpr int kDrawingGroup = 1;
-  CommandLine line{"show", {"[OPTIONS] FILE..."}, [] {
+  CommandLine line{"show", {"[OPTIONS] FILE|FOLDER..."}, [] {
                      return "Draws each FILE in the terminal. FILE is a MacPaint file or any image the tool reads: " +
                             readableFormats() +
-                            "; '-' is standard input.\n\nPictures are drawn in Unicode braille, a character for 2 x 4 "
+                            "; '-' is standard input. Folders are walked and every picture in them is "
+                            "shown.\n\nPictures are drawn in Unicode braille, a character for 2 x 4 "
                             "pixels, reduced to fit the terminal: its width, and its height but the rows of the "
                             "command line and the prompt after it (80 columns and any height when standard output is "
                             "not a terminal). "
@@ -275,18 +280,24 @@ int cmdShow(const Args& args) {
   const Module* module = loadModule();
   if (!module) return 1;
   int worst = 0;
-  const bool named = options.files.size() > 1;
-  for (const std::string& path : options.files) {
+  const std::vector<InputItem> items = walkInputs(options.files, pictureFiles(*module));
+  const bool named = items.size() > 1 || isFolder(options.files[0]);
+  for (const InputItem& item : items) {
     std::string text;
-    Outcome outcome = showFile(*module, options, path, named, &text);
+    Outcome outcome = item.problem.empty()
+                          ? convertItem(item,
+                                        [&](const std::string& path) {
+                                          return showFile(*module, options, path, item.display, named, &text);
+                                        })
+                          : Outcome::failed(item.problem);
     if (outcome.salvaged && worst == 0) worst = kExitSalvaged;
     if (!outcome.ok) {
       std::fflush(stdout);  // pictures and messages in the order of the files
-      outcome.report(path);
+      outcome.report(item.display);
       worst = 1;
       continue;
     }
-    if (named) text.insert(0, terminalSafe(path) + ":\n");
+    if (named) text.insert(0, terminalSafe(item.display) + ":\n");
     std::fwrite(text.data(), 1, text.size(), stdout);
   }
   return worst;

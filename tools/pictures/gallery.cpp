@@ -60,8 +60,8 @@ std::string dateText(uint32_t seconds) { return seconds ? macDateText(seconds) :
 // The facts of a picture below its thumbnail, each a line.
 std::string cardFacts(const GalleryEntry& e) {
   std::string facts;
-  if (!e.macName.empty() && e.macName != e.name)
-    facts += "<div class=\"mac\">\xE2\x80\x9C" + htmlEscaped(e.macName) + "\xE2\x80\x9D</div>\n";
+  if (!e.mac.name.empty() && e.mac.name != e.name)
+    facts += "<div class=\"mac\">\xE2\x80\x9C" + htmlEscaped(e.mac.name) + "\xE2\x80\x9D</div>\n";
   facts += "<div class=\"meta\">" + htmlEscaped(e.form) + ", " + sizeText(e.fileBytes) + "</div>\n";
   if (!e.note.empty()) facts += "<div class=\"note\">" + htmlEscaped(e.note) + "</div>\n";
   return facts;
@@ -98,11 +98,11 @@ std::string pictureHtml(const GalleryEntry& e, bool patterns) {
     html += "<dt>" + std::string(term) + "</dt><dd>" + htmlEscaped(value) + "</dd>\n";
   };
   if (!e.group.empty()) fact("Folder", e.group);
-  if (!e.macName.empty() || !e.type.empty()) {
-    fact("MacBinary name", e.macName);
-    fact("Type, creator", e.type + ", " + e.creator);
-    fact("Created", dateText(e.created));
-    fact("Modified", dateText(e.modified));
+  if (!e.mac.name.empty() || !e.mac.type.empty()) {
+    fact("MacBinary name", e.mac.name);
+    fact("Type, creator", e.mac.type + ", " + e.mac.creator);
+    fact("Created", dateText(e.mac.created));
+    fact("Modified", dateText(e.mac.modified));
   }
   fact("Form", e.form);
   fact("File", sizeText(e.fileBytes));

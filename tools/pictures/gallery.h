@@ -28,16 +28,16 @@
 
 #include "cli/report.h"
 #include "image/image.h"
+#include "io/input_item.h"
 
 namespace pntg::tool {
 
 struct GalleryEntry {
-  std::string name;                    // the file's name
-  std::string group;                   // the folder it was found in, as given ("art/sub"); "" for none
-  std::string stem;                    // the name of its files in the gallery (see galleryStems)
-  std::string macName, type, creator;  // from a MacBinary header, UTF-8; "" without one
-  uint32_t created = 0, modified = 0;  // Macintosh dates; 0: unset
-  std::string form;                    // "MacBinary I, MacPaint version 2"
+  std::string name;   // the file's name
+  std::string group;  // the folder it was found in, as given ("art/sub"); "" for none
+  std::string stem;   // the name of its files in the gallery (see galleryStems)
+  MacFileFacts mac;   // the Macintosh's name, type, creator (UTF-8) and dates; empty where unknown
+  std::string form;   // "MacBinary I, MacPaint version 2"
   uint64_t fileBytes = 0;
   std::string note;  // "" or what was wrong with the file, in plain words
 };
