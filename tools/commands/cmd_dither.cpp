@@ -19,6 +19,7 @@
 #include "imaging/dither_method.h"
 #include "imaging/row_dither.h"
 #include "imaging/tone.h"
+#include "macpaint/existing_output.h"
 #include "pntg/convert.h"
 #include "pntg/dither.h"
 #include "pntg/os_palette.h"
@@ -36,6 +37,7 @@ struct Options {
   const FileFormat* format = nullptr;
   ProgressMode progress = ProgressMode::Auto;
   int pngLevel = kPngFast;
+  bool force = false;
   std::vector<std::string> files;
 };
 
@@ -185,6 +187,7 @@ CommandLine commandLine(Options* o) {
                    " instead of OUT's extension: png is an indexed PNG; pbm, pgm and ppm hold black and white, "
                    "grey and any colours; pnm is the smallest of the three"),
       pngLevelOption(&o->pngLevel),
+      forceOption(&o->force),
   };
   addToneOptions(&line.options, &o->tone);
   addProgressOptions(&line.options, &o->progress);
@@ -203,6 +206,8 @@ std::optional<int> parseOptions(const Args& args, Options* options) {
   std::string problem;
   options->format = outputFormat(target, {options->format}, &problem);
   if (!options->format) return reportUsage("dither", problem);
+  problem = outputProblem(target, options->format->name, options->files[0], options->force);
+  if (!problem.empty()) return reportUsage("dither", problem);
   return std::nullopt;
 }
 
