@@ -124,9 +124,27 @@ std::string helpText(const CommandLine& line) {
 
 std::string versionText() { return std::string("pntg ") + PNTG_VERSION; }
 
+std::vector<std::string> splitChoices(const std::string& names) {
+  std::vector<std::string> choices;
+  for (size_t at = 0; at <= names.size();) {
+    const size_t bar = std::min(names.find('|', at), names.size());
+    choices.push_back(names.substr(at, bar - at));
+    at = bar + 1;
+  }
+  return choices;
+}
+
 std::optional<int> parseCommandLine(const CommandLine& line, const Args& args, std::vector<std::string>* operands) {
   const std::string command = line.command;
   auto usage = [&](const std::string& message) -> std::optional<int> { return reportUsage(command, message); };
+  if (args.size() == 2 && args[0] == "--complete-values") {
+    for (const Option& o : line.options) {
+      if (o.name && o.choices && args[1] == std::string("--") + o.name) {
+        for (const std::string& value : o.choices()) std::printf("%s\n", value.c_str());
+      }
+    }
+    return 0;
+  }
   std::map<int, std::string> groupsTaken;  // group -> the option that took it
   bool onlyOperands = false;
   for (size_t i = 0; i < args.size(); ++i) {

@@ -389,7 +389,7 @@ CommandLine commandLine(Options* o) {
          o->colors = std::stoi(v);
          return std::string();
        },
-       kPaletteGroup},
+       kPaletteGroup, [] { return splitChoices("2|4|8|16|256"); }},
       {"palette", 0, "FILE", "map to the colours of the image FILE (at most 256)",
        [o](const std::string& v) {
          o->paletteFile = v;
@@ -400,7 +400,8 @@ CommandLine commandLine(Options* o) {
        [o](const std::string& v) {
          o->method = ditherMethodByName(v);
          return o->method < 0 ? "unknown method '" + v + "' (" + ditherMethodNames() + ")" : std::string();
-       }},
+       },
+       0, [] { return splitChoices(ditherMethodNames()); }},
       formatOption(&o->format,
                    " instead of OUT's extension: png is an indexed PNG; pbm, pgm and ppm hold black and white, "
                    "grey and any colours; pnm is the smallest of the three"),

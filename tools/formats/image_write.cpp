@@ -363,11 +363,13 @@ const ImageFormatInfo* formatByExtension(const std::string& path) {
 }
 
 Option formatOption(const ImageFormatInfo** format, const char* help) {
-  return {"format", 0, "FORMAT", [help] { return formatNames() + help; },
-          [format](const std::string& value) {
-            *format = formatByName(value);
-            return *format ? std::string() : "unknown format '" + value + "' (" + formatNames() + ")";
-          }};
+  Option option{"format", 0, "FORMAT", [help] { return formatNames() + help; },
+                [format](const std::string& value) {
+                  *format = formatByName(value);
+                  return *format ? std::string() : "unknown format '" + value + "' (" + formatNames() + ")";
+                }};
+  option.choices = [] { return splitChoices(formatNames()); };
+  return option;
 }
 
 Option pngLevelOption(int* level) {

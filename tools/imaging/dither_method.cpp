@@ -54,11 +54,14 @@ std::string ditherMethodHelp(int indent) {
 }
 
 Option ditherOption(int32_t* method, const char* help) {
-  return {"dither", 0, "METHOD", [help] { return std::string(help).append("\n").append(ditherMethodHelp(2)); },
-          [method](const std::string& v) {
-            *method = ditherMethodByName(v);
-            return *method < 0 ? "unknown dither method '" + v + "' (" + ditherMethodNames() + ")" : std::string();
-          }};
+  Option option{"dither", 0, "METHOD", [help] { return std::string(help).append("\n").append(ditherMethodHelp(2)); },
+                [method](const std::string& v) {
+                  *method = ditherMethodByName(v);
+                  return *method < 0 ? "unknown dither method '" + v + "' (" + ditherMethodNames() + ")"
+                                     : std::string();
+                }};
+  option.choices = [] { return splitChoices(ditherMethodNames()); };
+  return option;
 }
 
 }  // namespace pntg::tool

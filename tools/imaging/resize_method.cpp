@@ -93,13 +93,15 @@ bool resizeSmooths(ResizeMethod method) {
 }
 
 Option resizeOption(const char* name, ResizeMethod* method, const char* help) {
-  return {name, 0, "METHOD", [help] { return std::string(help).append("\n").append(resizeMethodHelp(2)); },
-          [method](const std::string& v) {
-            std::optional<ResizeMethod> chosen = resizeMethodByName(v);
-            if (!chosen) return "unknown resize method '" + v + "' (" + resizeMethodNames() + ")";
-            *method = *chosen;
-            return std::string();
-          }};
+  Option option{name, 0, "METHOD", [help] { return std::string(help).append("\n").append(resizeMethodHelp(2)); },
+                [method](const std::string& v) {
+                  std::optional<ResizeMethod> chosen = resizeMethodByName(v);
+                  if (!chosen) return "unknown resize method '" + v + "' (" + resizeMethodNames() + ")";
+                  *method = *chosen;
+                  return std::string();
+                }};
+  option.choices = [] { return splitChoices(resizeMethodNames()); };
+  return option;
 }
 
 }  // namespace pntg::tool
