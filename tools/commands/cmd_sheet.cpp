@@ -14,6 +14,7 @@
 #include "cli/commands.h"
 #include "cli/progress.h"
 #include "cli/report.h"
+#include "commands/shared_options.h"
 #include "formats/image_file.h"
 #include "macpaint/macpaint_details.h"
 #include "macpaint/macpaint_load.h"
@@ -115,7 +116,7 @@ Tile makeTile(const Module& module, const Options& o, const Candidate& c, const 
   }
   for (const auto& [image, target] :
        {std::pair<const Image&, std::string>{page, e.page}, {tile.thumbnail, e.thumbnail}}) {
-    Outcome written = writeImageFile(image, (fs::path(o.htmlDir) / target).string(), ImageFormat::Png);
+    Outcome written = writeImageFile(image, (fs::path(o.htmlDir) / target).string(), *formatByName("png"));
     if (!written.ok) {
       tile.outcome = written;
       return tile;
@@ -143,14 +144,14 @@ SheetLayout sheetLayout(size_t count, const Options& o) {
 
 // Why a sheet of `count` tiles cannot be written as `format`, or "": known
 // from the number of files alone, so said before any of them is read.
-std::string sheetTooLarge(size_t count, const Options& o, ImageFormat format) {
+std::string sheetTooLarge(size_t count, const Options& o, const FileFormat& format) {
   const SheetLayout l = sheetLayout(count, o);
-  const bool tooLarge =
-      l.width * l.height > INT32_MAX || (format == ImageFormat::Png && std::max(l.width, l.height) > kPngMaxSide);
+  const bool png = &format == formatByName("png");
+  const bool tooLarge = l.width * l.height > INT32_MAX || (png && std::max(l.width, l.height) > kPngMaxSide);
   if (!tooLarge) return "";
   return "a sheet of " + std::to_string(count) + " files would be " + std::to_string(l.width) + " x " +
          std::to_string(l.height) + " pixels, more than " +
-         (format == ImageFormat::Png ? "a PNG holds (" + std::to_string(kPngMaxSide) + " rows)" : "the tool draws") +
+         (png ? "a PNG holds (" + std::to_string(kPngMaxSide) + " rows)" : "the tool draws") +
          "; use more --columns, a smaller --size, or --html DIR";
 }
 
@@ -217,10 +218,10 @@ int cmdSheet(const Args& args) {
   if (auto exit = parseCommandLine(commandLine(&o), args, &o.inputs)) return *exit;
   if (o.inputs.empty()) return reportUsage("sheet", "no files or folders given");
   if (o.output.empty() && o.htmlDir.empty()) return reportUsage("sheet", "give -o SHEET.png or --html DIR");
-  const ImageFormatInfo* format = nullptr;
+  const FileFormat* format = nullptr;
   if (!o.output.empty()) {
     std::string problem;
-    format = outputImageFormat(o.output, &problem);
+    format = outputFormat(o.output, {nullptr, formatByName("png"), false}, &problem);
     if (!format) return reportUsage("sheet", problem);
   } else {
     std::error_code ec;
@@ -235,7 +236,7 @@ int cmdSheet(const Args& args) {
 
   std::vector<Candidate> candidates = candidatesOf(o.inputs);
   if (format) {
-    const std::string tooLarge = sheetTooLarge(candidates.size(), o, format->format);
+    const std::string tooLarge = sheetTooLarge(candidates.size(), o, *format);
     if (!tooLarge.empty()) {
       reportError(o.output, tooLarge);
       return 1;
@@ -272,7 +273,7 @@ int cmdSheet(const Args& args) {
     reportError(o.inputs.size() == 1 ? o.inputs[0] : "sheet", "no MacPaint file to show");
     return 1;
   }
-  Outcome written = o.htmlDir.empty() ? writeImageFile(drawSheet(shown, names, o), o.output, format->format)
+  Outcome written = o.htmlDir.empty() ? writeImageFile(drawSheet(shown, names, o), o.output, *format)
                                       : writeGalleryIndex(o.htmlDir, entries, o.size, thumbHeight(o.size));
   if (!written.ok) {
     written.report(o.htmlDir.empty() ? o.output : o.htmlDir);
