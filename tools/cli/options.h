@@ -46,8 +46,8 @@ struct Option {
   // Takes the value ("" for a switch); returns why it is refused, or "".
   std::function<std::string(const std::string& value)> apply = nullptr;
   int group = 0;  // options sharing a non-zero group exclude each other
-  // The values it takes when they are a fixed set (method names, formats),
-  // for completion in a shell; null when any value of its kind goes.
+  // The values the option takes, for an option that takes one of a fixed
+  // set (formats, methods); null for any other.
   std::function<std::vector<std::string>()> choices = nullptr;
 };
 
@@ -60,12 +60,12 @@ struct CommandLine {
 };
 
 // Parses `args` against the table, applying each option as it comes and
-// putting the other arguments into *operands. The shell's completion asks
-// `pntg COMMAND --complete-values OPTION`, which prints the values OPTION
-// takes, one a line, when they are a fixed set, and nothing otherwise; it is
-// not a user's option and is left out of the help. Empty when the command is to go
+// putting the other arguments into *operands. Empty when the command is to go
 // on; otherwise the exit status (0 after --help or --version, 2 after a usage
-// message on standard error).
+// message on standard error). The shell's completion asks `pntg COMMAND
+// --complete-values OPTION`, which prints the values OPTION takes, one a
+// line, when they are a fixed set, and nothing otherwise; it is not a user's
+// option and is left out of the help.
 std::optional<int> parseCommandLine(const CommandLine& line, const Args& args, std::vector<std::string>* operands);
 
 // The help text of a command as --help prints it.
@@ -73,9 +73,6 @@ std::string helpText(const CommandLine& line);
 
 // "pntg 1.0.0": the tool's name and version, as --version prints it.
 std::string versionText();
-
-// "a|b|c" as the list a, b, c: for choices made from the names in messages.
-std::vector<std::string> splitChoices(const std::string& names);
 
 // Text wrapped to `width` columns, each line indented by `indent` spaces but
 // the first, which starts where the caller's text ends (`column`). Newlines in

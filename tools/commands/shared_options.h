@@ -26,6 +26,10 @@ Option outputDirOption(std::string* folder, const char* naming);
 // The -j, --jobs N option of a batch command, setting *jobs.
 Option jobsOption(unsigned* jobs);
 
+// The -f, --force option, setting *force: an existing output of another
+// kind is replaced (macpaint/existing_output.h).
+Option forceOption(bool* force);
+
 // The --format FORMAT option, setting *format to a written format; the help
 // is the names followed by `help`.
 Option formatOption(const FileFormat** format, const char* help);
@@ -64,7 +68,11 @@ Option methodOption(const char* name, const MethodTable<Method>& table, Method* 
                   *method = *chosen;
                   return std::string();
                 }};
-  option.choices = [&table] { return splitChoices(table.names()); };
+  option.choices = [&table] {
+    std::vector<std::string> names;
+    for (const NamedMethod<Method>& m : table.methods()) names.emplace_back(m.name);
+    return names;
+  };
   return option;
 }
 
