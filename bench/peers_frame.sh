@@ -208,11 +208,11 @@ report() {
     esac
   done
   printf '\n%s (median of %d runs; load %s)\n' "$title" "${MEASURE_RUNS:-$runs}" "$(cut -d' ' -f1-3 /proc/loadavg)"
-  printf '  %-60s %10s %10s\n' "tool" "seconds" "x pntg"
+  printf '  %-66s %10s %10s\n' "tool" "seconds" "x pntg"
   for i in "${!labels[@]}"; do
     group=all
     [[ ${labels[i]} == "$oneCoreLabel"* ]] && group=one
-    printf '  %-60s %10s %10s\n' "${labels[i]}" "${seconds[i]}" \
+    printf '  %-66s %10s %10s\n' "${labels[i]}" "${seconds[i]}" \
       "$([[ -n ${base[$group]:-} ]] && ratio "${seconds[i]}" "${base[$group]}" || echo -)"
   done
   for group in all one; do
