@@ -6,7 +6,7 @@
 # check outputs (same_files), with the floor's helpers.
 #
 # Every contender runs on the same processors: pntg's batches start a job a
-# processor, and a peer's loop over files runs as as many lanes at once, each
+# processor, and a peer's loop over files runs in as many lanes at once, each
 # lane a loop of its own over its share of the files. Beside that, pntg with
 # one job and each peer as one lane run on one processor. Peers are called by
 # the path of their program itself, never through a script standing in front
