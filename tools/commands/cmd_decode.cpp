@@ -6,11 +6,13 @@
 #include <filesystem>
 
 #include "batch/batch.h"
+#include "batch/input_walk.h"
 #include "cli/commands.h"
 #include "cli/progress.h"
 #include "cli/report.h"
 #include "commands/shared_options.h"
 #include "formats/image_file.h"
+#include "macpaint/existing_output.h"
 #include "macpaint/macpaint_load.h"
 #include "macpaint/module.h"
 
@@ -26,14 +28,16 @@ struct Options {
   unsigned jobs = 0;  // 0: the batch default
   ProgressMode progress = ProgressMode::Auto;
   bool salvage = false;
+  bool force = false;
   std::vector<std::string> files;
 };
 
 CommandLine commandLine(Options* o) {
   CommandLine line{
-      "decode", {"[OPTIONS] IN [OUT]", "[OPTIONS] -o DIR IN..."}, [] {
+      "decode", {"[OPTIONS] IN [OUT]", "[OPTIONS] -o DIR IN|FOLDER..."}, [] {
         return "Decodes MacPaint images (bare or behind a MacBinary header, recognised by their content) to "
-               "image files. IN '-' is standard input.\n"
+               "image files. IN '-' is standard input. With -o DIR, folders are walked and every MacPaint "
+               "file in them is decoded, its output keeping its folders below DIR.\n"
                "\n"
                "OUT is the output file; its extension chooses the format (" +
                formatExtensions() +
@@ -46,6 +50,7 @@ CommandLine commandLine(Options* o) {
       jobsOption(&o->jobs),
       formatOption(&o->format, "; png (1-bit greyscale PNG) by default, pbm is raw PBM"),
       pngLevelOption(&o->write.pngLevel),
+      forceOption(&o->force),
       {"salvage", 0, nullptr,
        "decode files the module refuses as far as their data goes: rows packed as one stream across row ends, "
        "and files cut short (the missing rows come out white); a warning says how many rows were recovered",
@@ -81,13 +86,17 @@ const FileFormat& defaultFormat() { return *formatByName("png"); }
 int decodeToDirectory(const Module& module, const Options& options) {
   const FileFormat& format = options.format ? *options.format : defaultFormat();
   std::vector<BatchFile> files;
-  if (!planBatch(options.outputDir, options.files, format.extension(), &files)) return 1;
+  const std::vector<InputItem> inputs = walkInputs(options.files, macPaintFiles(module), options.outputDir);
+  if (!planBatch(options.outputDir, inputs, format.extension(), &files)) return 1;
+  if (!options.force && !outputsReplaceable(files, format.name)) return 2;
   // Files are decoded side by side: the module serves every thread with a
   // context of its own.
   unsigned jobs = options.jobs ? options.jobs : defaultJobCount(files.size());
   Progress progress(options.progress, files.size());
-  return runBatch(&files, jobs, &progress,
-                  [&](const BatchFile& f) { return convertFile(module, options, f.input, f.target, format); });
+  return runBatch(&files, jobs, &progress, [&](const BatchFile& f) {
+    return convertItem(f.item,
+                       [&](const std::string& path) { return convertFile(module, options, path, f.target, format); });
+  });
 }
 
 int decodeOne(const Module& module, const Options& options) {
@@ -100,11 +109,20 @@ int decodeOne(const Module& module, const Options& options) {
     format = outputFormat(target, {options.format, formatByName("pbm")}, &problem);
     if (!format) return reportUsage("decode", problem);
   } else {
-    if (!format) format = &defaultFormat();
-    target = input == "-" ? "-" : fs::path(input).replace_extension(format->extension()).string();
+    // Standard input goes to standard output, in its format.
+    target = input == "-"
+                 ? "-"
+                 : fs::path(input).replace_extension((format ? *format : defaultFormat()).extension()).string();
+    std::string problem;
+    format = target == "-" ? outputFormat(target, {options.format, formatByName("pbm")}, &problem)
+             : format      ? format
+                           : &defaultFormat();
+    if (!format) return reportUsage("decode", problem);
   }
   if (target == input && input != "-")
     return reportUsage("decode", "the output would replace the input '" + input + "'");
+  const std::string problem = outputProblem(target, format->name, input, options.force);
+  if (!problem.empty()) return reportUsage("decode", problem);
   Outcome outcome = guarded([&] { return convertFile(module, options, input, target, *format); });
   outcome.report(input);
   return outcome.exitStatus();
@@ -119,6 +137,7 @@ int cmdDecode(const Args& args) {
   if (options.outputDir.empty() && options.files.size() > 2) {
     return reportUsage("decode", "several inputs need -o DIR");
   }
+  if (options.outputDir.empty() && isFolder(options.files[0])) return reportUsage("decode", "a folder needs -o DIR");
   const Module* module = loadModule();
   if (!module) return 1;
   return options.outputDir.empty() ? decodeOne(*module, options) : decodeToDirectory(*module, options);

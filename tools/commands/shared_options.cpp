@@ -27,6 +27,14 @@ Option jobsOption(unsigned* jobs) {
           }};
 }
 
+Option forceOption(bool* force) {
+  return {"force", 'f', nullptr, "replace an existing output even when it holds an image of another kind",
+          [force](const std::string&) {
+            *force = true;
+            return std::string();
+          }};
+}
+
 Option formatOption(const FileFormat** format, const char* help) {
   Option option{"format", 0, "FORMAT", [help] { return formatNames() + help; },
                 [format](const std::string& value) {

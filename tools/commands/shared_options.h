@@ -26,6 +26,10 @@ Option outputDirOption(std::string* folder, const char* naming);
 // The -j, --jobs N option of a batch command, setting *jobs.
 Option jobsOption(unsigned* jobs);
 
+// The -f, --force option, setting *force: an existing output of another
+// kind is replaced (macpaint/existing_output.h).
+Option forceOption(bool* force);
+
 // The --format FORMAT option, setting *format to a written format; the help
 // is the names followed by `help`.
 Option formatOption(const FileFormat** format, const char* help);

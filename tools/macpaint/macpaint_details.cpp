@@ -52,6 +52,21 @@ MacBinaryDetails readMacBinary(const uint8_t* h) {
   return d;
 }
 
+// The bytes after the packed rows that belong to nothing: those of the data
+// fork after the rows, and those after the forks at the end of the file.
+// The padding of each fork to a multiple of 128 bytes and the resource fork
+// are parts of the MacBinary file, not trailing bytes. A data fork length
+// that cannot be right (none, past the file, inside the rows) leaves every
+// byte after the rows trailing.
+uint32_t macBinaryTrailing(const MacBinaryDetails& m, uint32_t size, uint32_t packedEnd) {
+  constexpr uint64_t kBlock = MACBINARY_HEADER_BYTES;
+  const uint64_t dataEnd = kBlock + m.dataForkBytes;
+  if (m.dataForkBytes == 0 || dataEnd > size || dataEnd < packedEnd) return size - packedEnd;
+  auto padded = [](uint64_t n) { return (n + kBlock - 1) / kBlock * kBlock; };
+  const uint64_t forksEnd = kBlock + padded(m.dataForkBytes) + padded(m.resourceForkBytes);
+  return uint32_t(dataEnd - packedEnd + (size > forksEnd ? size - forksEnd : 0));
+}
+
 }  // namespace
 
 FileDetails readDetails(const uint8_t* file, uint32_t size) {
@@ -84,7 +99,8 @@ FileDetails readDetails(const uint8_t* file, uint32_t size) {
     d.packing = Packing::Truncated;
   } else {
     d.packing = rows.crossings ? Packing::Stream : Packing::Rows;
-    d.trailingBytes = available - rows.packedBytes;
+    d.trailingBytes = d.macBinary ? macBinaryTrailing(d.macBinaryHeader, size, dataOffset + rows.packedBytes)
+                                  : available - rows.packedBytes;
   }
   for (uint32_t i = 0; i < MACPAINT_IMAGE_BYTES; ++i) d.blackPixels += static_cast<uint64_t>(std::popcount(image[i]));
   return d;
