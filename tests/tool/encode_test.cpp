@@ -98,7 +98,8 @@ TEST(Encode, EveryNetpbmKindAndDepth) {
   ScratchDir dir;
   const struct {
     int kind, maxValue;
-  } cases[] = {{1, 1}, {4, 1}, {2, 255}, {5, 255}, {2, 1000}, {5, 65535}, {3, 255}, {6, 255}, {3, 4095}, {6, 65535}};
+  } cases[] = {{1, 1},   {4, 1},   {2, 255}, {5, 255},  {5, 100},  {2, 1000}, {5, 65535},
+               {3, 255}, {6, 255}, {6, 200}, {3, 4095}, {6, 4095}, {6, 65535}};
   for (const auto& c : cases) {
     char what[32], name[32];
     std::snprintf(what, sizeof what, "P%d up to %d", c.kind, c.maxValue);
@@ -194,6 +195,34 @@ TEST(Encode, PageLayouts) {
         bool want = s >= 0 && patternBit(s % 300, s / 300);
         ASSERT_EQ(pixels[size_t(y * 576 + x)], want) << c.option << " at " << x << ", " << y;
       }
+  }
+}
+
+// A palette image is smoothed as its colours: shrunk onto the page a band
+// of rows at a time, or grown, it gives the page its colours as an RGB image
+// give, for every layout and smoothing resize.
+TEST(Encode, APaletteImageGivesThePageOfItsColours) {
+  if (!pntg::test::commandExists("ppmtogif")) GTEST_SKIP() << "netpbm is not installed";
+  ScratchDir dir;
+  for (auto [width, height] : {std::pair{1000, 1700}, std::pair{2001, 333}, std::pair{300, 200}}) {
+    // Sixteen colours in blocks of 37 x 23 pixels.
+    const std::string size = std::to_string(width) + " " + std::to_string(height);
+    const std::string make = "python3 -c \"import sys\nw,h=" + std::to_string(width) + "," + std::to_string(height) +
+                             "\ncolors=[bytes((i*53%256,i*97%256,i*151%256)) for i in range(16)]\n"
+                             "sys.stdout.buffer.write(b'P6 %d %d 255\\n'%(w,h)+b''.join(colors[(x//37+y//23*3)%16] "
+                             "for y in range(h) for x in range(w)))\" > in.ppm && ppmtogif in.ppm > in.gif 2>/dev/null";
+    ASSERT_EQ(pntg::test::runCommand(dir, make).exit, 0) << size;
+    for (const char* layout : {"--fit", "--stretch"}) {
+      for (const char* resize : {"auto", "resample", "spline"}) {
+        const std::string options = std::string("encode ") + layout + " --resize " + resize + " ";
+        const std::string what = size + " " + options;
+        ASSERT_EQ(runPntg(dir, options + "in.gif gif.mac").exit, 0) << what;
+        ASSERT_EQ(runPntg(dir, options + "in.ppm ppm.mac").exit, 0) << what;
+        const std::vector<bool> page = decoded(dir, dir.file("gif.mac"));
+        ASSERT_EQ(page.size(), size_t(576 * 720)) << what;
+        EXPECT_TRUE(page == decoded(dir, dir.file("ppm.mac"))) << what;
+      }
+    }
   }
 }
 
@@ -315,11 +344,14 @@ TEST(Encode, ABatchIntoAFolderTreatsEachTargetByWhatIsThere) {
     std::filesystem::create_directories(out);
     for (int i = 0; i < otherFiles; ++i) writeText(out + "/other" + std::to_string(i), "");
     for (const char* name : {"kept.pbm", "linked.pbm", "new.pbm"}) writeBands(dir.file(name), 4, 1);
-    writeBands(out + "/self.mac", 4, 1);  // an input in the folder under its target's name
+    // An input in the folder under its target's name: named by its absolute
+    // path, its output keeps only its file name.
+    writeBands(out + "/self.mac", 4, 1);
     writeText(out + "/kept.mac", "an older file");
     std::filesystem::permissions(out + "/kept.mac", std::filesystem::perms(0640));
     std::filesystem::create_symlink("real.mac", out + "/linked.mac");
-    ToolRun run = runPntg(dir, "encode -j 2 --dither none -o out kept.pbm linked.pbm new.pbm out/self.mac");
+    ToolRun run = runPntg(dir, "encode -j 2 --dither none -o out kept.pbm linked.pbm new.pbm " +
+                                   pntg::test::shellQuote(out + "/self.mac"));
     EXPECT_EQ(run.exit, 1);
     EXPECT_NE(run.err.find("out/self.mac: the output out/self.mac would overwrite the input"), std::string::npos)
         << run.err;
@@ -371,6 +403,7 @@ TEST(Encode, InputsItCannotUseAreNamedAndLoseNothing) {
   writeText(dir.file("nopixels.ppm"), "P6\n0 0\n255\n");
   writeText(dir.file("short.ppm"), "P6\n4 4\n255\n0123456789");
   writeText(dir.file("maxval.pgm"), "P2\n2 1\n10\n5 11\n");
+  writeText(dir.file("maxval-raw.pgm"), "P5\n2 1\n10\n\x05\x0b");
   writeText(dir.file("broken.png"), std::string("\x89PNG\r\n\x1a\n", 8) + "not really");
   const struct {
     const char* file;
@@ -382,6 +415,7 @@ TEST(Encode, InputsItCannotUseAreNamedAndLoseNothing) {
       {"nopixels.ppm", "the image has no pixels"},
       {"short.ppm", "truncated"},
       {"maxval.pgm", "exceeds the largest value"},
+      {"maxval-raw.pgm", "exceeds the largest value"},
       {"broken.png", "damaged PNG"},
   };
   for (const auto& c : cases) {

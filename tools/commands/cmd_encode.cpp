@@ -9,17 +9,21 @@
 #include <optional>
 
 #include "batch/batch.h"
+#include "batch/input_walk.h"
 #include "cli/commands.h"
 #include "cli/options.h"
 #include "cli/progress.h"
 #include "cli/report.h"
+#include "commands/shared_options.h"
+#include "formats/file_formats.h"
 #include "formats/image_read.h"
 #include "imaging/dither_method.h"
 #include "imaging/image_bitmap.h"
+#include "imaging/indexed_shrink.h"
 #include "imaging/page_layout.h"
 #include "imaging/resize_method.h"
 #include "imaging/tone.h"
-#include "io/file_kinds.h"
+#include "macpaint/existing_output.h"
 #include "macpaint/macpaint_container.h"
 #include "macpaint/macpaint_save.h"
 #include "macpaint/module.h"
@@ -42,6 +46,7 @@ struct Options {
   ProgressMode progress = ProgressMode::Auto;
   Container container = Container::MacBinary;
   unsigned jobs = 0;  // 0: the batch default
+  bool force = false;
   std::string outputDir;
   std::vector<std::string> files;
 };
@@ -71,19 +76,35 @@ Outcome encodeFile(const Module& module, const Options& options, const std::stri
   if (!readInputImage(input, targetIsNew ? std::string() : target, &image, &error, nullptr, &reduction))
     return Outcome::failed(error);
   const ImageSize inFile = sizeInFile(image, reduction);
-  // Smoothing a palette image would blend indexes and dither them back to
-  // the palette before the page is dithered again: its colours go to the
-  // bitmap instead.
-  if (resizeSmooths(options.resize) && options.layout != PageLayout::Center) expandIndexed(&image);
   const int32_t method = options.ditherMethod >= 0              ? options.ditherMethod
                          : image.layout == PixelLayout::Bilevel ? DITHER_NONE
                                                                 : DITHER_FLOYD;
   BitmapDesc bitmap;
-  int32_t r = bitmapFromImage(std::move(image), &bitmap);  // the bitmap holds the pixels now
-  if (r != SUCCESS) return Outcome::failed("cannot hold the image in memory", r);
+  int32_t r = SUCCESS;
   bool asIs = false;
   {
     LibraryProgress scaling(progress, input);
+    // Smoothing a palette image would blend indexes and dither them back to
+    // the palette before the page is dithered again: its colours go to the
+    // bitmap instead, a band of rows at a time when it shrinks onto the
+    // page (it is then on the page at its size).
+    bool shrunk = false;
+    if (resizeSmooths(options.resize) && options.layout != PageLayout::Center &&
+        image.layout == PixelLayout::Indexed8) {
+      const ImageSize page = scaledOnPage(options.layout, inFile);
+      shrunk = page.width <= image.width && page.height <= image.height;
+      if (shrunk) {
+        r = shrinkIndexed(image, page.width, page.height, options.resize, &bitmap);
+        image = Image();
+        if (r != SUCCESS) return Outcome::failed("cannot lay the image out on the page", r);
+      } else {
+        expandIndexed(&image);
+      }
+    }
+    if (!shrunk) {
+      r = bitmapFromImage(std::move(image), &bitmap);  // the bitmap holds the pixels now
+      if (r != SUCCESS) return Outcome::failed("cannot hold the image in memory", r);
+    }
     r = layOutPage(&bitmap, options.layout, options.resize, inFile, &asIs);
   }
   if (r != SUCCESS) {
@@ -97,15 +118,18 @@ Outcome encodeFile(const Module& module, const Options& options, const std::stri
 }
 
 CommandLine commandLine(Options* o) {
-  CommandLine line{"encode", {"[OPTIONS] IN [OUT]", "[OPTIONS] -o DIR IN..."}, [] {
-                     return "Encodes images as MacPaint files of 576 x 720 pixels, black and white, "
-                            "dithered once the image is on the page. Inputs are recognised by their content: " +
-                            readableFormats() + " (extensions " + readableExtensions() +
-                            "); transparency is composed on white. IN or OUT '-' is standard input or output.\n"
-                            "\n"
-                            "OUT is the output file; without it, IN with the extension .mac. An OUT named like an "
-                            "image the tool reads (b.png) is refused: to encode several files, give -o DIR.";
-                   }};
+  CommandLine line{
+      "encode", {"[OPTIONS] IN [OUT]", "[OPTIONS] -o DIR IN|FOLDER..."}, [] {
+        return "Encodes images as MacPaint files of 576 x 720 pixels, black and white, "
+               "dithered once the image is on the page. Inputs are recognised by their content: " +
+               readableFormats() + " (extensions " + readableExtensions() +
+               "); transparency is composed on white. IN or OUT '-' is standard input or output.\n"
+               "\n"
+               "OUT is the output file; without it, IN with the extension .mac. An OUT named like an "
+               "image the tool reads (b.png) is refused: to encode several files, give -o DIR. With -o DIR, "
+               "folders are walked and every image in them is encoded, its output keeping its "
+               "folders below DIR.";
+      }};
   auto set = [](auto* field, auto value) {
     return [field, value](const std::string&) {
       *field = value;
@@ -116,21 +140,24 @@ CommandLine commandLine(Options* o) {
   line.options = {
       outputDirOption(&o->outputDir, "named after the input with the extension .mac"),
       jobsOption(&o->jobs),
-      ditherOption(&o->ditherMethod,
+      methodOption("dither", ditherMethods(), &o->ditherMethod,
                    "how grey and colour become black and white; floyd by default, none for black-and-white input "
-                   "(a pixel is then black when its luminance is below half):"),
+                   "(a pixel is then black when its luminance is below half):",
+                   "unknown dither method"),
       {nullptr, 0, nullptr, "layout (a 1-bit 576 x 720 image is always saved as it is):"},
       {"fit", 0, nullptr, "scale to fit inside the page keeping the aspect ratio, centred on white (the default)",
        set(&o->layout, PageLayout::Fit), kLayoutGroup},
       {"stretch", 0, nullptr, "stretch to the whole page", set(&o->layout, PageLayout::Stretch), kLayoutGroup},
       {"center", 0, nullptr, "no scaling: centre on white, cutting what does not fit",
        set(&o->layout, PageLayout::Center), kLayoutGroup},
-      resizeOption("resize", &o->resize,
-                   "how --fit and --stretch scale the image, before it is dithered; auto by default:"),
+      methodOption(
+          "resize", resizeMethods(), &o->resize,
+          "how --fit and --stretch scale the image, before it is dithered; auto by default:", "unknown resize method"),
   };
   addToneOptions(&line.options, &o->tone);
   line.options.push_back({nullptr, 0, nullptr, "output:"});
   line.options.push_back(containerOption(&o->container));
+  line.options.push_back(forceOption(&o->force));
   line.options.push_back({nullptr, 0, nullptr, "progress:"});
   addProgressOptions(&line.options, &o->progress);
   line.notes =
@@ -148,6 +175,7 @@ std::optional<int> parseOptions(const Args& args, Options* options) {
   if (options->jobs == 0) options->jobs = defaultJobCount(options->files.size());
   if (options->outputDir.empty() && options->files.size() > 2)
     return reportUsage("encode", "several inputs need -o DIR");
+  if (options->outputDir.empty() && isFolder(options->files[0])) return reportUsage("encode", "a folder needs -o DIR");
   if (options->outputDir.empty() && options->files.size() == 2) {
     const std::string problem = outputNameProblem(options->files[1], "macpaint");
     if (!problem.empty()) return reportUsage("encode", problem + "; to encode several files, give -o DIR");
@@ -157,12 +185,18 @@ std::optional<int> parseOptions(const Args& args, Options* options) {
 
 int encodeToDirectory(const Module& module, const Options& options) {
   std::vector<BatchFile> files;
-  if (!planBatch(options.outputDir, options.files, kExtension, &files)) return 1;
+  const std::vector<InputItem> inputs = walkInputs(options.files, imageFiles(), options.outputDir);
+  if (!planBatch(options.outputDir, inputs, kExtension, &files)) return 1;
+  if (!options.force && !outputsReplaceable(files, "macpaint")) return 2;
   // The module's entry points may be called from several threads at once.
   Progress progress(options.progress, files.size());
   return runBatch(
       &files, options.jobs, &progress,
-      [&](const BatchFile& f) { return encodeFile(module, options, f.input, f.target, f.targetIsNew, nullptr); },
+      [&](const BatchFile& f) {
+        return convertItem(f.item, [&](const std::string& path) {
+          return encodeFile(module, options, path, f.target, f.targetIsNew, nullptr);
+        });
+      },
       largeInput);
 }
 
@@ -179,6 +213,8 @@ int cmdEncode(const Args& args) {
   std::string target = options.files.size() == 2 ? options.files[1]
                        : input == "-"            ? "-"
                                                  : fs::path(input).replace_extension(kExtension).string();
+  const std::string problem = outputProblem(target, "macpaint", input, options.force);
+  if (!problem.empty()) return reportUsage("encode", problem);
   Progress progress(options.progress, 1);
   Outcome outcome = guarded([&] { return encodeFile(*module, options, input, target, false, &progress); });
   outcome.report(input);

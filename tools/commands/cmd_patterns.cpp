@@ -10,6 +10,7 @@
 #include "cli/commands.h"
 #include "cli/report.h"
 #include "formats/image_file.h"
+#include "io/output_file.h"
 #include "macpaint/salvage.h"
 #include "pictures/canvas.h"
 #include "pntg/macpaint.h"
@@ -74,8 +75,9 @@ int cmdPatterns(const Args& args) {
   if (files.size() != 2) return reportUsage("patterns", "give one MacPaint file and one output file");
   const std::string &input = files[0], &target = files[1];
   std::string problem;
-  const ImageFormatInfo* format = outputImageFormat(target, &problem);
-  if (!format) return reportUsage("patterns", problem);
+  const FileFormat* format = outputFormat(target, {nullptr, formatByName("png"), false}, &problem);
+  if (format) problem = terminalOutputProblem(target);
+  if (!problem.empty()) return reportUsage("patterns", problem);
 
   problem = inputProblem(input);
   std::vector<uint8_t> bytes;
@@ -99,7 +101,7 @@ int cmdPatterns(const Args& args) {
     return 1;
   }
   std::string name = input == "-" ? "standard input" : std::filesystem::path(input).filename().string();
-  Outcome written = writeImageFile(drawSheet(name + ": 38 fill patterns", patterns), target, format->format);
+  Outcome written = writeImageFile(drawSheet(name + ": 38 fill patterns", patterns), target, *format);
   written.report(input);
   return written.exitStatus();
 }

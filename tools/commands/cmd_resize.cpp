@@ -9,15 +9,17 @@
 #include <optional>
 
 #include "batch/batch.h"
+#include "batch/input_walk.h"
 #include "cli/commands.h"
 #include "cli/options.h"
 #include "cli/progress.h"
 #include "cli/report.h"
+#include "commands/shared_options.h"
 #include "formats/image_file.h"
 #include "formats/image_read.h"
 #include "imaging/image_bitmap.h"
 #include "imaging/resize_method.h"
-#include "io/file_kinds.h"
+#include "macpaint/existing_output.h"
 #include "pntg/resize.h"
 #include "pntg/storage.h"
 
@@ -36,10 +38,11 @@ struct Options {
   SizeRequest size;
   std::string sizeBy;  // the first form of size given: "--size", "--scale" or "--width/--height"
   ResizeMethod method = ResizeMethod::Auto;
-  const ImageFormatInfo* format = nullptr;
+  const FileFormat* format = nullptr;
   int pngLevel = kPngFast;
   ProgressMode progress = ProgressMode::Auto;
   unsigned jobs = 0;
+  bool force = false;
   std::string outputDir;
   std::vector<std::string> files;
 };
@@ -81,7 +84,7 @@ Outcome resizeFailure(int32_t status, int32_t width, int32_t height) {
 }
 
 Outcome resizeFile(const Options& options, const std::string& input, const std::string& target,
-                   const ImageFormatInfo& format, Progress* progress) {
+                   const FileFormat& format, Progress* progress) {
   Image image;
   std::string error;
   // A smoothing resize down to at most half may start from a JPEG decoded
@@ -120,7 +123,7 @@ Outcome resizeFile(const Options& options, const std::string& input, const std::
     WriteOptions write;
     write.pngLevel = options.pngLevel;
     write.rows = &rows;
-    written = writeImageFile(rows.shape(), target, format.format, write);
+    written = writeImageFile(rows.shape(), target, format, write);
     if (rows.status() != SUCCESS) written = resizeFailure(rows.status(), width, height);
   } catch (const std::bad_alloc&) {
     written = resizeFailure(ERR_NOMEM, width, height);
@@ -138,14 +141,16 @@ int32_t parseSide(const std::string& v) {
 
 CommandLine commandLine(Options* o) {
   CommandLine line{
-      "resize", {"[OPTIONS] SIZE IN OUT", "[OPTIONS] SIZE -o DIR IN..."}, [] {
+      "resize", {"[OPTIONS] SIZE IN OUT", "[OPTIONS] SIZE -o DIR IN|FOLDER..."}, [] {
         return "Resizes images and writes them as PNG or netpbm files of the same kind: black and white stays "
                "1-bit, grey stays grey, a palette stays the same palette (smoothed pixels are dithered back "
                "to it), colour keeps 8 or 16 bits a channel. Inputs are recognised by their content: " +
                readableFormats() + ". OUT's extension chooses the format (" + formatExtensions() +
                "); '-' is standard input or output.\n"
                "\n"
-               "SIZE is --size, --width, --height (the other side kept in proportion) or --scale.";
+               "SIZE is --size, --width, --height (the other side kept in proportion) or --scale. With -o "
+               "DIR, folders are walked and every image in them is resized, its output keeping its folders "
+               "below DIR.";
       }};
   // One form of size a command line: a second one is refused.
   auto claim = [o](const std::string& form) {
@@ -192,12 +197,13 @@ CommandLine commandLine(Options* o) {
          return std::string();
        }},
       {nullptr, 0, nullptr, "method:"},
-      resizeOption("method", &o->method, "auto by default:"),
+      methodOption("method", resizeMethods(), &o->method, "auto by default:", "unknown resize method"),
       {nullptr, 0, nullptr, "output:"},
       outputDirOption(&o->outputDir, "named after the input with the extension of --format (png by default)"),
       jobsOption(&o->jobs),
       formatOption(&o->format, " instead of OUT's extension"),
       pngLevelOption(&o->pngLevel),
+      forceOption(&o->force),
       {nullptr, 0, nullptr, "progress:"},
   };
   addProgressOptions(&line.options, &o->progress);
@@ -218,13 +224,12 @@ std::optional<int> parseOptions(const Args& args, Options* options) {
     if (!options->format) options->format = formatByName("png");
     return std::nullopt;
   }
+  if (isFolder(options->files[0])) return reportUsage("resize", "a folder needs -o DIR");
   if (options->files.size() != 2) return reportUsage("resize", "give one input and one output file, or -o DIR");
   const std::string& target = options->files[1];
   std::string problem;
-  if (!options->format) options->format = target == "-" ? nullptr : outputImageFormat(target, &problem);
-  else problem = outputNameProblem(target, options->format->name);
-  if (target == "-" && !options->format) problem = "give --format for standard output";
-  if (!problem.empty()) return reportUsage("resize", problem);
+  options->format = outputFormat(target, {options->format}, &problem);
+  if (!options->format) return reportUsage("resize", problem);
   return std::nullopt;
 }
 
@@ -235,13 +240,21 @@ int cmdResize(const Args& args) {
   if (auto exit = parseOptions(args, &options)) return *exit;
   if (!options.outputDir.empty()) {
     std::vector<BatchFile> files;
-    if (!planBatch(options.outputDir, options.files, options.format->extension, &files)) return 1;
+    const std::vector<InputItem> inputs = walkInputs(options.files, imageFiles(), options.outputDir);
+    if (!planBatch(options.outputDir, inputs, options.format->extension(), &files)) return 1;
+    if (!options.force && !outputsReplaceable(files, options.format->name)) return 2;
     Progress progress(options.progress, files.size());
     return runBatch(
         &files, options.jobs, &progress,
-        [&](const BatchFile& f) { return resizeFile(options, f.input, f.target, *options.format, nullptr); },
+        [&](const BatchFile& f) {
+          return convertItem(f.item, [&](const std::string& path) {
+            return resizeFile(options, path, f.target, *options.format, nullptr);
+          });
+        },
         largeInput);
   }
+  const std::string problem = outputProblem(options.files[1], options.format->name, options.files[0], options.force);
+  if (!problem.empty()) return reportUsage("resize", problem);
   Progress progress(options.progress, 1);
   Outcome outcome = resizeFile(options, options.files[0], options.files[1], *options.format, &progress);
   outcome.report(options.files[0]);

@@ -1,4 +1,5 @@
-// Reading an input image: the reader is chosen by the input's first bytes.
+// Reading an input image: the reader is chosen by the input's first bytes,
+// from the table of formats.
 #include "formats/image_read.h"
 
 #include <cerrno>
@@ -7,21 +8,17 @@
 #include <optional>
 
 #include "cli/report.h"
+#include "formats/file_formats.h"
 #include "formats/image_readers.h"
-#include "io/file_kinds.h"
 #include "io/input_bytes.h"
 #include "io/standard_input.h"
 
 namespace pntg::tool {
 namespace {
 
-constexpr const ImageReader* kReaders[] = {&kPngReader, &kPnmReader,  &kPamReader,  &kJpegReader,
-                                           &kGifReader, &kTiffReader, &kWebpReader, &kBmpReader};
-
 const ImageReader* readerFor(Bytes start) {
-  for (const ImageReader* reader : kReaders)
-    if (reader->recognises(start)) return reader;
-  return nullptr;
+  const FileFormat* format = recognisedFormat(start);
+  return format ? format->reader : nullptr;
 }
 
 // A file opened for reading, closed with its holder. InputBytes buffers it,
@@ -42,6 +39,14 @@ struct InputFile {
 void announceWhole(const Image& image, const RowListener& listener) {
   listener.begin(image);
   listener.rowsRead(image.height);
+}
+
+bool refuseShortData(const char* format, uint64_t claimed, uint64_t dataBytes, uint64_t mostPerByte,
+                     std::string* error) {
+  // claimed / mostPerByte rounded up, so that no product can wrap.
+  if (claimed / mostPerByte + (claimed % mostPerByte != 0) <= dataBytes) return false;
+  *error = std::string("damaged ") + format + ": the file is too short for its image";
+  return true;
 }
 
 Bytes headerBytes(InputBytes& in) {
@@ -75,6 +80,13 @@ bool readWholeInput(InputBytes& in, std::vector<uint8_t>* bytes, std::string* er
     return false;
   }
   return true;
+}
+
+const FileFormat* imageFormatOf(const std::string& path) {
+  InputFile file(path);
+  if (!file.file) return nullptr;
+  InputBytes in(file.file, kHeaderBytes);
+  return recognisedFormat(headerBytes(in));
 }
 
 uint64_t imageBytes(const std::string& path) {
