@@ -41,7 +41,7 @@ struct Options {
   bool invert = false;
   int32_t width = 0;   // columns, or pixels for sixels; 0: the terminal's
   int32_t height = 0;  // rows, or pixels for sixels; 0: the terminal's
-  MonoStyle style{DITHER_FLOYD, {}};
+  MonoStyle style{{DITHER_FLOYD}, {}};
   ResizeMethod resize = ResizeMethod::Auto;
   std::vector<std::string> files;
 };
