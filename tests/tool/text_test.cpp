@@ -18,7 +18,8 @@ TEST(MacRoman, EveryByteAsIconvReadsIt) {
   pntg::test::ToolRun iconv = pntg::test::runCommand(dir, "iconv -f MACINTOSH -t UTF-8 roman");
   ASSERT_EQ(iconv.exit, 0) << iconv.err;
   std::vector<uint32_t> want = pntg::tool::codePoints(iconv.out);
-  std::vector<uint32_t> have = pntg::tool::codePoints(pntg::tool::macRomanToUtf8(bytes.data(), bytes.size()));
+  std::vector<uint32_t> have =
+      pntg::tool::codePoints(pntg::tool::macRomanToUtf8(std::string(bytes.begin(), bytes.end())));
   ASSERT_EQ(have.size(), want.size());
   for (size_t i = 0; i < have.size(); ++i) {
     // Two bytes where iconv keeps older choices than Apple's own table:

@@ -33,15 +33,14 @@ constexpr std::array<uint16_t, 128> kHighHalf = {
 
 }  // namespace
 
-std::string macRomanToUtf8(const uint8_t* bytes, size_t n) {
+std::string macRomanToUtf8(std::string_view macRoman) {
   std::string out;
-  out.reserve(n);
-  for (size_t i = 0; i < n; ++i) appendUtf8(&out, bytes[i] < 0x80 ? bytes[i] : kHighHalf[bytes[i] - 0x80]);
+  out.reserve(macRoman.size());
+  for (const char c : macRoman) {
+    const uint8_t byte = uint8_t(c);
+    appendUtf8(&out, byte < 0x80 ? byte : kHighHalf[byte - 0x80]);
+  }
   return out;
-}
-
-std::string macRomanToUtf8(std::string_view bytes) {
-  return macRomanToUtf8(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
 
 }  // namespace pntg::tool
