@@ -51,7 +51,9 @@ Outcome refused(int32_t status, int32_t rowsDelivered, const std::string& path, 
   std::string error;
   bool damagedData = status == 0 || status == ERR_FILE_READ;
   Salvage recovered;
-  if (damagedData && readMacPaintBytes(path, &bytes, &error)) recovered = salvageBytes(bytes);
+  const bool read = damagedData && readMacPaintBytes(path, &bytes, &error);
+  if (read) recovered = salvageBytes(bytes);
+  status = refusalStatus(status, read ? &recovered : nullptr);
   if (salvage && recovered.macPaint && recovered.rows.bytesRecovered > 0) {
     *image = std::move(recovered.image);
     return Outcome::recovered(salvageWarning(recovered));
