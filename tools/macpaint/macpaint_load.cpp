@@ -58,9 +58,9 @@ Outcome refused(int32_t status, int32_t rowsDelivered, const std::string& path, 
     *image = std::move(recovered.image);
     return Outcome::recovered(salvageWarning(recovered));
   }
-  std::string message = loadRefusal(status, rowsDelivered, damagedData ? &recovered : nullptr);
-  // The loader's 0 (a row past 72 bytes) has no name: the message names it.
-  return statusName(status) ? Outcome::failed(message, status) : Outcome::failed(message);
+  // The loader's 0 (a row past 72 bytes) has no name: it is given as
+  // "(status 0)", the message saying what it means.
+  return Outcome::failed(loadRefusal(status, rowsDelivered, damagedData ? &recovered : nullptr), status);
 }
 
 }  // namespace
