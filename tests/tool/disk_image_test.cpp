@@ -174,15 +174,18 @@ class DiskImages : public testing::Test {
 pntg::test::ScratchDir* DiskImages::dir_ = nullptr;
 std::map<std::string, Bytes> DiskImages::pictures_;
 
-// The same volume as raw image, behind 84 bytes and behind a sector, and in
-// DiskCopy 4.2: the same files.
+// The same volume as raw image, behind 84 bytes and behind a sector, in
+// DiskCopy 4.2, and that in MacBinary: the same files.
 void expectEveryWrapping(const pntg::test::ScratchDir& dir, const Bytes& volume, const Listing& bare) {
   pntg::test::writeFile(dir.file("volume"), volume);
   ASSERT_EQ(run(dir, kSupport + "mac_disk.py diskcopy volume volume.dc42").exit, 0);
+  ASSERT_EQ(
+      run(dir, kSupport + "mac_disk.py macbinary --type dImg --creator dCpy volume.dc42 volume.dc42.bin Disk").exit, 0);
   const std::vector<std::pair<std::string, Bytes>> wrapped = {
       {"84 bytes in front", concat(Bytes(84, 0), volume)},
       {"a sector in front", concat(Bytes(512, 0), volume)},
-      {"DiskCopy 4.2", pntg::test::readFile(dir.file("volume.dc42"))}};
+      {"DiskCopy 4.2", pntg::test::readFile(dir.file("volume.dc42"))},
+      {"MacBinary around DiskCopy 4.2", pntg::test::readFile(dir.file("volume.dc42.bin"))}};
   for (const auto& [how, image] : wrapped) {
     const Listing l = list(image);
     EXPECT_TRUE(l.ok) << how << ": " << l.error;

@@ -113,6 +113,12 @@ const PeerCase kPeerCases[] = {
     {"tiff grey", "pnmtotiff tifftopnm", "grey.pgm", "pnmtotiff grey.pgm >in", "tifftopnm in >ref", PixelLayout::Gray8},
     {"tiff palette", "pnmtotiff tifftopnm", "few.ppm", "pnmtotiff few.ppm >in", "tifftopnm in >ref",
      PixelLayout::Rgb24},
+    // Strips of 7 rows, turned as the orientation tag says: read a strip
+    // at a time through the RGBA reader, and row by row.
+    {"tiff palette in strips turned half", "pnmtotiff tiffset tifftopnm", "few.ppm",
+     "pnmtotiff -rowsperstrip 7 few.ppm >in && tiffset -s 274 3 in", "tifftopnm in >ref", PixelLayout::Rgb24},
+    {"tiff rgb in strips upside down", "pnmtotiff tiffset tifftopnm", "photo.ppm",
+     "pnmtotiff -rowsperstrip 7 photo.ppm >in && tiffset -s 274 4 in", "tifftopnm in >ref", PixelLayout::Rgb24},
     {"tiff fax g3", "pnmtotiff tifftopnm", "two.pbm", "pnmtotiff -g3 two.pbm >in", "tifftopnm in >ref",
      PixelLayout::Bilevel},
     {"tiff fax g4", "pnmtotiff tifftopnm", "two.pbm", "pnmtotiff -g4 two.pbm >in", "tifftopnm in >ref",

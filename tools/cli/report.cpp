@@ -38,8 +38,9 @@ int reportUsage(const std::string& command, const std::string& message) {
 
 void Outcome::report(const std::string& file) const {
   if (ok && !salvaged) return;
-  if (status) reportStatus(file, message, *status);
-  else reportError(file, message);
+  const std::string& about = subject.empty() ? file : subject;
+  if (status) reportStatus(about, message, *status);
+  else reportError(about, message);
 }
 
 namespace {

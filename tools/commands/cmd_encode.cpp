@@ -41,7 +41,7 @@ constexpr char kExtension[] = ".mac";
 struct Options {
   PageLayout layout = PageLayout::Fit;
   ResizeMethod resize = ResizeMethod::Auto;
-  int32_t ditherMethod = -1;  // -1: by the kind of image
+  std::optional<DitherMethod> ditherMethod;  // none: by the kind of image
   Tone tone;
   ProgressMode progress = ProgressMode::Auto;
   Container container = Container::MacBinary;
@@ -76,9 +76,9 @@ Outcome encodeFile(const Module& module, const Options& options, const std::stri
   if (!readInputImage(input, targetIsNew ? std::string() : target, &image, &error, nullptr, &reduction))
     return Outcome::failed(error);
   const ImageSize inFile = sizeInFile(image, reduction);
-  const int32_t method = options.ditherMethod >= 0              ? options.ditherMethod
-                         : image.layout == PixelLayout::Bilevel ? DITHER_NONE
-                                                                : DITHER_FLOYD;
+  const DitherMethod method = options.ditherMethod                   ? *options.ditherMethod
+                              : image.layout == PixelLayout::Bilevel ? DitherMethod{DITHER_NONE}
+                                                                     : DitherMethod{DITHER_FLOYD};
   BitmapDesc bitmap;
   int32_t r = SUCCESS;
   bool asIs = false;

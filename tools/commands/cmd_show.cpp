@@ -41,7 +41,7 @@ struct Options {
   Drawing drawing = Drawing::Braille;
   bool invert = false;
   int32_t width = 0;  // columns, or pixels for sixels; 0: by default
-  MonoStyle style{DITHER_FLOYD, {}};
+  MonoStyle style{{DITHER_FLOYD}, {}};
   ResizeMethod resize = ResizeMethod::Auto;
   std::vector<std::string> files;
 };

@@ -55,12 +55,12 @@ std::string methodListHelp(const MethodTable<Method>& table) {
   return help;  // each line ends with a newline, which ends the help's table
 }
 
-// The option `name` METHOD, setting *method to one of the table's (case
-// aside); the help is `help` followed by the list of methods, and an unknown
-// name is refused as an unknown `what` ("dither method") with the name
-// meant and the names.
-template <class Method>
-Option methodOption(const char* name, const MethodTable<Method>& table, Method* method, const char* help,
+// The option `name` METHOD, setting *method (a Method, or an optional one)
+// to one of the table's (case aside); the help is `help` followed by the
+// list of methods, and an unknown name is refused as an unknown `what`
+// ("dither method") with the name meant and the names.
+template <class Method, class Chosen>
+Option methodOption(const char* name, const MethodTable<Method>& table, Chosen* method, const char* help,
                     const char* what) {
   Option option{name, 0, "METHOD",
                 [&table, help] { return std::string(help).append("\n").append(methodListHelp(table)); },
