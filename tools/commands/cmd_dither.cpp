@@ -27,8 +27,6 @@
 namespace pntg::tool {
 namespace {
 
-namespace fs = std::filesystem;
-
 struct Options {
   int32_t colors = 0;  // 0: --palette, or 2 when neither is given
   std::string paletteFile;
