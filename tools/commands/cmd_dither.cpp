@@ -153,7 +153,7 @@ CommandLine commandLine(Options* o) {
                             "PNG or a netpbm image. IN is recognised by its content: " +
                             readableFormats() + " (extensions " + readableExtensions() +
                             "). OUT's extension chooses the format (" + formatExtensions() +
-                            "); '-' is standard input or output (give --format for standard output).";
+                            "); '-' is standard input or output (netpbm unless --format says otherwise).";
                    }};
   constexpr int kPaletteGroup = 1;
   line.options = {
@@ -180,7 +180,7 @@ CommandLine commandLine(Options* o) {
          return std::string();
        },
        kPaletteGroup},
-      methodOption("method", ditherMethods(), &o->method, "floyd by default:", "unknown method"),
+      methodOption("method", ditherMethods(), &o->method, "floyd by default:", "dither method"),
       formatOption(&o->format,
                    " instead of OUT's extension: png is an indexed PNG; pbm, pgm and ppm hold black and white, "
                    "grey and any colours; pnm is the smallest of the three"),
