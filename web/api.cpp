@@ -178,7 +178,7 @@ std::string describe(const InputFile& input) {
   json.add("willDecode", status == SUCCESS);
   if (status != SUCCESS) {
     pntg::tool::Salvage salvage = pntg::tool::salvageBytes(bytes);
-    json.add("problem", pntg::tool::loadRefusal(status, sink.rowsStored, &salvage));
+    json.add("problem", pntg::tool::loadRefusal(status, sink.rowsStored, &salvage, pntg::tool::kDecodeSalvageHint));
   }
   return json.text();
 }
@@ -206,8 +206,9 @@ int32_t decode(const InputFile& input, bool salvage) {
     result.text = pntg::tool::salvageWarning(recovered);
     return 2;
   }
-  result.text =
-      withStatusName(pntg::tool::loadRefusal(status, sink.rowsStored, damagedData ? &recovered : nullptr), status);
+  result.text = withStatusName(
+      pntg::tool::loadRefusal(status, sink.rowsStored, damagedData ? &recovered : nullptr, salvage ? "" : "--salvage"),
+      status);
   return 0;
 }
 

@@ -20,9 +20,6 @@ namespace {
 
 enum class Style { Line, Verbose, Json };
 
-// info decodes nothing: the command that recovers a damaged file's rows.
-constexpr char kSalvageHint[] = "'pntg decode --salvage'";
-
 CommandLine commandLine(Style* style) {
   return {"info",
           {"[OPTIONS] FILE|FOLDER..."},
@@ -88,7 +85,7 @@ Description describe(const Module& module, const InputItem& item, Style style) {
     if (status != SUCCESS) {
       Salvage salvage;
       if (read) salvage = salvageBytes(bytes);
-      d.refusal = loadRefusal(status, d.rowsDecoded, read ? &salvage : nullptr, kSalvageHint);
+      d.refusal = loadRefusal(status, d.rowsDecoded, read ? &salvage : nullptr, kDecodeSalvageHint);
     }
   }
   return d;
@@ -137,7 +134,7 @@ void printVerbose(const Description& d) {
   std::printf("  packing:         %s\n", packingText(f).c_str());
   std::printf("  trailing bytes:  %u\n", f.trailingBytes);
   std::printf("  rows decoded:    %d of 720", d.rowsDecoded);
-  if (d.rowsDecoded < MACPAINT_HEIGHT) std::printf(" (%d with %s)", f.rowsRecovered, kSalvageHint);
+  if (d.rowsDecoded < MACPAINT_HEIGHT) std::printf(" (%d with %s)", f.rowsRecovered, kDecodeSalvageHint);
   std::printf("\n  black pixels:    %.1f%%\n", 100.0 * blackShare(f));
 }
 

@@ -39,8 +39,13 @@ int32_t refusalStatus(int32_t status, const Salvage* salvage);
 // Where the salvage would recover rows, the message says so through
 // `salvageHint`, the way the running command offers it ("--salvage" for
 // decode, "'pntg decode --salvage'" for a command without the option); an
-// empty hint offers nothing.
-std::string loadRefusal(int32_t status, int32_t rowsDelivered, const Salvage* salvage, const std::string& salvageHint);
+// empty hint (a host with no such command) offers nothing.
+std::string loadRefusal(int32_t status, int32_t rowsDelivered, const Salvage* salvage,
+                        const std::string& salvageHint = "");
+
+// The hint of a host that decodes nothing itself (info): the command that
+// recovers a damaged file's rows.
+constexpr char kDecodeSalvageHint[] = "'pntg decode --salvage'";
 
 // What a salvage recovered, as the warning decode --salvage gives.
 std::string salvageWarning(const Salvage& salvage);
