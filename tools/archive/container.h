@@ -68,6 +68,7 @@ struct ContainerEntry {
   std::span<const uint8_t> data;       // the data fork (empty for a skipped entry)
   uint32_t type = 0, creator = 0;      // Finder type and creator, 0 when unknown
   uint32_t created = 0, modified = 0;  // seconds since 1904, 0 when unknown
+  std::string damage;                  // "" or why the bytes are suspect (given out only when salvage is asked for)
 };
 
 // Limits on what one walk, nested containers included, may take.
@@ -90,6 +91,9 @@ class ContainerBudget {
   // with *error saying which limit was passed, when they would pass the
   // limit for one entry or for the walk.
   bool take(uint64_t bytes, const std::string& what, std::string* error);
+  // Whether one entry (or table) of `bytes` is allowed, without taking them:
+  // for a file that grows as it is decompressed, each piece taken as it comes.
+  bool allows(uint64_t bytes, const std::string& what, std::string* error) const;
   // Counts one more entry; false with *error past the limit.
   bool countEntry(std::string* error);
   const ContainerLimits& limits() const { return limits_; }
@@ -107,8 +111,8 @@ struct ContainerVisit {
   // reason ("compressed by StuffIt method 13, which pntg does not read").
   std::function<void(const ContainerEntry&, const std::string& why)> skipped;
   ContainerBudget* budget = nullptr;
-  // Give out the bytes of a file whose checksum fails (reporting it through
-  // `skipped`'s message as well) instead of refusing the container.
+  // Give out the bytes of a file whose checksum fails, saying so in its
+  // `damage`, instead of refusing the container.
   bool salvage = false;
 };
 

@@ -6,26 +6,31 @@
 
 namespace pntg::tool {
 
-extern const ContainerReader kAppleSingleReader;
+extern const ContainerReader kAppleSingleReader, kBinHexReader, kZipTarReader;
 
 namespace {
 
 // Asked in this order; a recogniser that looks at a fixed signature comes
 // before one that searches (BinHex's line may follow any text).
-constexpr std::array<const ContainerReader*, 1> kReaders = {
+constexpr std::array<const ContainerReader*, 3> kReaders = {
     &kAppleSingleReader,
+    &kZipTarReader,
+    &kBinHexReader,
 };
 
 std::string mebibytes(uint64_t bytes) { return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MB"; }
 
 }  // namespace
 
+bool ContainerBudget::allows(uint64_t bytes, const std::string& what, std::string* error) const {
+  if (bytes <= limits_.entryBytes) return true;
+  *error = what + " would take " + mebibytes(bytes) + ", more than the " + mebibytes(limits_.entryBytes) +
+           " pntg gives one file in a container";
+  return false;
+}
+
 bool ContainerBudget::take(uint64_t bytes, const std::string& what, std::string* error) {
-  if (bytes > limits_.entryBytes) {
-    *error = what + " would take " + mebibytes(bytes) + ", more than the " + mebibytes(limits_.entryBytes) +
-             " pntg gives one file in a container";
-    return false;
-  }
+  if (!allows(bytes, what, error)) return false;
   if (bytes > limits_.totalBytes - takenBytes_) {
     *error = what + " would take the files unpacked from this container past " + mebibytes(limits_.totalBytes) +
              " in all (is it a zip bomb?)";
