@@ -1,4 +1,4 @@
-// Global memory, anonymous mappings and the memory status of the OS layer.
+// Global memory and anonymous mappings of the OS layer.
 //
 // Global-memory blocks live in a handle table with a lock count each; their
 // bytes come from the C heap, zero-filled by calloc, which for a large
@@ -10,11 +10,8 @@
 #include "pntg/os_memory.h"
 
 #include <sys/mman.h>
-#include <sys/resource.h>
-#include <sys/sysinfo.h>
 
 #include <atomic>
-#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -79,40 +76,6 @@ uint32_t liveCount(const HandleTable<T>& table) {
     return false;
   });
   return n;
-}
-
-uint32_t saturate(uint64_t value) { return value > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(value); }
-
-// The figure a test put in place of the system's, or the system's own.
-uint64_t figure(OsLimit limit, uint64_t actual) {
-  uint64_t value;
-  return osLimitGet(limit, &value) ? value : actual;
-}
-
-// Physical memory available to new allocations without swapping: the
-// kernel's estimate (free memory plus what can be reclaimed from caches), or
-// free memory and buffers where the estimate is not offered.
-uint64_t availablePhysical(const struct sysinfo& info, uint64_t unit) {
-  if (std::FILE* f = std::fopen("/proc/meminfo", "r")) {
-    char line[128];
-    unsigned long long kilobytes = 0;
-    bool found = false;
-    while (!found && std::fgets(line, sizeof line, f))
-      found = std::sscanf(line, "MemAvailable: %llu kB", &kilobytes) == 1;
-    std::fclose(f);
-    if (found) return static_cast<uint64_t>(kilobytes) * 1024;
-  }
-  return (static_cast<uint64_t>(info.freeram) + info.bufferram) * unit;
-}
-
-// Bytes of address space the process uses now (first field of statm, in pages).
-uint64_t addressSpaceInUse() {
-  std::FILE* f = std::fopen("/proc/self/statm", "r");
-  if (!f) return 0;
-  unsigned long pages = 0;
-  int fields = std::fscanf(f, "%lu", &pages);
-  std::fclose(f);
-  return fields == 1 ? static_cast<uint64_t>(pages) * static_cast<uint64_t>(getpagesize()) : 0;
 }
 
 }  // namespace
@@ -209,33 +172,4 @@ extern "C" uint32_t osMappingLiveCount(void) {
     if (!mappings().findIf([&view](uint32_t, const MappingObject& m) { return &m == view.second.get(); })) ++open;
   }
   return open;
-}
-
-extern "C" void osGlobalMemoryStatus(OsMemoryStatus* status) {
-  struct sysinfo info {};
-  sysinfo(&info);
-  uint64_t unit = info.mem_unit ? info.mem_unit : 1;
-  uint64_t totalPhys = static_cast<uint64_t>(info.totalram) * unit;
-  uint64_t physical = availablePhysical(info, unit);
-  uint64_t availPhys = figure(OS_LIMIT_AVAIL_PHYS, physical);
-  // The page file is the commit limit: physical memory and swap together.
-  uint64_t totalSwap = static_cast<uint64_t>(info.totalswap) * unit;
-  uint64_t availCommit = figure(OS_LIMIT_AVAIL_PAGE_FILE, physical + static_cast<uint64_t>(info.freeswap) * unit);
-
-  // A 32-bit process has at most 4 GiB of address space, less under a limit.
-  uint64_t totalVirtual = uint64_t{1} << 32;
-  struct rlimit limit {};
-  if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < totalVirtual) {
-    totalVirtual = limit.rlim_cur;
-  }
-  uint64_t inUse = addressSpaceInUse();
-
-  status->dwMemoryLoad =
-      totalPhys ? static_cast<uint32_t>(100 - (availPhys >= totalPhys ? 100 : availPhys * 100 / totalPhys)) : 0;
-  status->dwTotalPhys = saturate(totalPhys);
-  status->dwAvailPhys = saturate(availPhys);
-  status->dwTotalPageFile = saturate(totalPhys + totalSwap);
-  status->dwAvailPageFile = saturate(availCommit);
-  status->dwTotalVirtual = saturate(totalVirtual);
-  status->dwAvailVirtual = saturate(inUse < totalVirtual ? totalVirtual - inUse : 0);
 }

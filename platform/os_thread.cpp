@@ -1,20 +1,14 @@
-// Thread identity, interlocked counters and the main module handle.
+// Thread identity, thread-local slots, yielding and the main module handle;
+// the system's thread id comes from the variant of the layer (os_thread_id.cpp).
 #include "pntg/os_thread.h"
 
 #include <pthread.h>
 #include <sched.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 namespace {
 // The main module's handle: a fixed non-zero value, as the process has one.
 constexpr uint32_t kMainModuleHandle = 0x00400000;
 }  // namespace
-
-extern "C" uint32_t osCurrentThreadId(void) {
-  static thread_local uint32_t id = static_cast<uint32_t>(syscall(SYS_gettid));
-  return id;
-}
 
 // Every registry lookup asks for it, so it is read straight from the
 // thread's static TLS block (this library is loaded with the program, or with

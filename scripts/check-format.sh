@@ -4,7 +4,7 @@
 # scripts/check-format.sh --fix formats them in place instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-mapfile -t sources < <(git ls-files '*.c' '*.cpp' '*.h')
+mapfile -t sources < <(git ls-files --cached --others --exclude-standard '*.c' '*.cpp' '*.h')
 if [ "${1:-}" = --fix ]; then
   exec clang-format -i "${sources[@]}"
 fi

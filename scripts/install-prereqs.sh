@@ -2,13 +2,14 @@
 # Installs what building, testing and benchmarking pntg needs on Debian 12:
 # the i386 architecture with a multilib compiler and i386 GoogleTest, Google
 # Benchmark and the image libraries the tool reads with (libpng,
-# libjpeg-turbo, giflib, libtiff, libwebp) and libarchive; LLVM's linker, which lays the
-# tool's start-up code out together; clang with its runtime for libFuzzer;
+# libjpeg-turbo, giflib, libtiff, libwebp) and libarchive; LLVM's linker,
+# which lays the tool's start-up code out together; clang with its runtime for libFuzzer;
 # netpbm, ImageMagick, GraphicsMagick, Pillow, libjpeg-turbo's and libwebp's
 # tools, macutils and unar as independent peers for the cross-checks and
 # benchmarks; script (bsdutils) for the terminal tests; headless Chromium for
 # the gallery test; numpy for the scripts that draw the README's pictures
-# (docs/*/make.sh). Does nothing when everything is present.
+# (docs/*/make.sh); Emscripten (with its node and LLVM) for the WebAssembly
+# build of the page. Does nothing when everything is present.
 set -euo pipefail
 
 packages=(
@@ -20,6 +21,7 @@ packages=(
   netpbm imagemagick graphicsmagick python3-pil libjpeg-turbo-progs webp macutils bsdutils
   chromium-headless-shell  # opens the HTML gallery of pntg sheet in a test
   python3-numpy            # draws the README's pictures (docs/*/make.sh)
+  emscripten nodejs        # the page's WebAssembly module (the wasm preset) and its tests
   unar zip bzip2 xz-utils  # make and cross-check the archives the container tests read
 )
 

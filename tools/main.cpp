@@ -1,5 +1,9 @@
 // pntg: a command-line host of the MacPaint filter module.
+#include <fcntl.h>
 #include <malloc.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <cstring>
@@ -7,6 +11,7 @@
 
 #include "cli/commands.h"
 #include "cli/report.h"
+#include "cli/terminal_text.h"
 #include "macpaint/module.h"
 
 namespace {
@@ -58,11 +63,32 @@ void keepFileBuffers() {
   mallopt(M_TRIM_THRESHOLD, kTrimAbove);
 }
 
-}  // namespace
+// A standard stream that is closed (`>&-`) gets /dev/null opened for
+// reading in its place: no file the tool opens later can become descriptor
+// 1 and receive what is printed, and writes fail as on a closed descriptor,
+// which the end of the run then reports.
+void holdClosedStandardStreams() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+      const int held = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+      if (held >= 0 && held != fd) ::close(held);
+    }
+  }
+}
 
-int main(int argc, char** argv) {
-  keepFileBuffers();
-  pntg::tool::Args args(argv + 1, argv + argc);
+// What a command printed goes out before the tool exits: when standard
+// output cannot take it (a full device, a closed descriptor) a run that
+// went well fails; one that failed has said why already.
+int flushStandardOutput(int status) {
+  errno = 0;
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+  if (status != 0 && status != pntg::tool::kExitSalvaged) return status;
+  const std::string why = errno ? std::string(": ") + std::strerror(errno) : "";
+  pntg::tool::reportError("standard output", "cannot be written" + why);
+  return status == 0 || status == pntg::tool::kExitSalvaged ? 1 : status;
+}
+
+int run(pntg::tool::Args args) {
   if (args.size() >= 2 && args[0] == "--module") {
     pntg::tool::setModulePath(args[1]);
     args.erase(args.begin(), args.begin() + 2);
@@ -93,6 +119,14 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  std::fprintf(stderr, "pntg: unknown command '%s' (see pntg --help)\n", args[0].c_str());
+  std::fprintf(stderr, "pntg: unknown command '%s' (see pntg --help)\n", pntg::tool::terminalSafe(args[0]).c_str());
   return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  keepFileBuffers();
+  holdClosedStandardStreams();
+  return flushStandardOutput(run(pntg::tool::Args(argv + 1, argv + argc)));
 }

@@ -1,5 +1,6 @@
 #include "cli/progress.h"
 
+#include "cli/terminal_text.h"
 #include "pntg/context.h"
 
 #include <unistd.h>
@@ -79,8 +80,9 @@ void Progress::draw(const std::string& file, int percent) {
   line += count;
   // Only the end of a long name: the line must fit one terminal row.
   const size_t room = kLineWidth > line.size() + 3 ? kLineWidth - line.size() - 3 : 0;
-  if (file.size() > room + 3) line += "..." + file.substr(file.size() - room);
-  else line += file;
+  const std::string name = terminalSafe(file);
+  if (name.size() > room + 3) line += "..." + name.substr(name.size() - room);
+  else line += name;
   std::lock_guard<std::mutex> guard(lineMutex);
   if (terminal_) {
     std::fprintf(stderr, "\r%s\x1b[K", line.c_str());

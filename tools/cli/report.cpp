@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "cli/progress.h"
+#include "cli/terminal_text.h"
 #include "pntg/status.h"
 
 namespace pntg::tool {
@@ -16,20 +17,22 @@ void reportStatus(const std::string& file, const std::string& message, int32_t s
   clearProgressLine();
   const char* name = statusName(status);
   if (name) {
-    std::fprintf(stderr, "pntg: %s: %s (%s)\n", file.c_str(), message.c_str(), name);
+    std::fprintf(stderr, "pntg: %s: %s (%s)\n", terminalSafe(file).c_str(), terminalSafe(message).c_str(), name);
   } else {
-    std::fprintf(stderr, "pntg: %s: %s (status %d)\n", file.c_str(), message.c_str(), status);
+    std::fprintf(stderr, "pntg: %s: %s (status %d)\n", terminalSafe(file).c_str(), terminalSafe(message).c_str(),
+                 status);
   }
 }
 
 void reportError(const std::string& file, const std::string& message) {
   clearProgressLine();
-  std::fprintf(stderr, "pntg: %s: %s\n", file.c_str(), message.c_str());
+  std::fprintf(stderr, "pntg: %s: %s\n", terminalSafe(file).c_str(), terminalSafe(message).c_str());
 }
 
 int reportUsage(const std::string& command, const std::string& message) {
   clearProgressLine();
-  std::fprintf(stderr, "pntg %s: %s\nTry 'pntg %s --help'.\n", command.c_str(), message.c_str(), command.c_str());
+  std::fprintf(stderr, "pntg %s: %s\nTry 'pntg %s --help'.\n", command.c_str(), terminalSafe(message).c_str(),
+               command.c_str());
   return 2;
 }
 

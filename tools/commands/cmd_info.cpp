@@ -7,6 +7,7 @@
 
 #include "cli/commands.h"
 #include "cli/report.h"
+#include "cli/terminal_text.h"
 #include "macpaint/macpaint_details.h"
 #include "macpaint/module.h"
 #include "macpaint/salvage.h"
@@ -109,12 +110,12 @@ double blackShare(const FileDetails& f) {
 
 void printVerbose(const Description& d) {
   const FileDetails& f = d.details;
-  std::printf("%s: %s\n", d.path.c_str(), summary(d).c_str());
+  std::printf("%s: %s\n", terminalSafe(d.path).c_str(), summary(d).c_str());
   if (!f.macPaint) return;
   std::printf("  form:            %s\n", formText(f).c_str());
   if (f.macBinary) {
     const MacBinaryDetails& m = f.macBinaryHeader;
-    std::printf("  name:            %s\n", m.name.c_str());
+    std::printf("  name:            %s\n", terminalSafe(m.name).c_str());
     std::printf("  type, creator:   %s, %s\n", m.type.c_str(), m.creator.c_str());
     std::printf("  created:         %s\n", dateText(m.created).c_str());
     std::printf("  modified:        %s\n", dateText(m.modified).c_str());
@@ -129,23 +130,6 @@ void printVerbose(const Description& d) {
   std::printf("  rows decoded:    %d of 720", d.rowsDecoded);
   if (d.rowsDecoded < MACPAINT_HEIGHT) std::printf(" (%d with --salvage)", f.rowsRecovered);
   std::printf("\n  black pixels:    %.1f%%\n", 100.0 * blackShare(f));
-}
-
-std::string jsonString(const std::string& s) {
-  std::string out = "\"";
-  for (char c : s) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-      out += escaped;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
 }
 
 std::string jsonDate(uint32_t seconds) { return seconds ? jsonString(macDateText(seconds)) : "null"; }
@@ -208,7 +192,7 @@ int cmdInfo(const Args& args) {
     } else if (style == Style::Verbose) {
       printVerbose(d);
     } else {
-      std::printf("%s: %s\n", d.path.c_str(), summary(d).c_str());
+      std::printf("%s: %s\n", terminalSafe(d.path).c_str(), summary(d).c_str());
     }
   }
   if (style == Style::Json) std::printf("]\n");

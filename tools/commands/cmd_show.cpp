@@ -10,13 +10,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
 
 #include "cli/commands.h"
+#include "cli/terminal_text.h"
 #include "formats/image_read.h"
 #include "imaging/dither_method.h"
 #include "imaging/image_bitmap.h"
@@ -82,40 +80,6 @@ Outcome readPicture(const Module& module, const std::string& path, Image* image)
   return Outcome::failed(error);
 }
 
-// Standard input can be read only once, and a picture may have to be read
-// twice (as an image, then as a MacPaint file): it is kept in a temporary
-// file for the time it is shown.
-class StandardInputCopy {
- public:
-  ~StandardInputCopy() {
-    if (!path_.empty()) ::unlink(path_.c_str());
-  }
-  // The temporary file's path, or "" with a message in *error.
-  std::string make(std::string* error) {
-    std::string name = (std::filesystem::temp_directory_path() / "pntg-show-XXXXXX").string();
-    int fd = ::mkstemp(name.data());
-    if (fd < 0) {
-      *error = std::string("cannot keep standard input: ") + std::strerror(errno);
-      return "";
-    }
-    path_ = name;
-    char buffer[1 << 16];
-    bool ok = true;
-    for (ssize_t n; ok && (n = ::read(STDIN_FILENO, buffer, sizeof buffer)) != 0;) {
-      if (n < 0 && errno == EINTR) continue;
-      ok = n > 0 && ::write(fd, buffer, size_t(n)) == n;
-    }
-    if (::close(fd) != 0 || !ok) {
-      *error = std::string("cannot keep standard input: ") + std::strerror(errno);
-      return "";
-    }
-    return path_;
-  }
-
- private:
-  std::string path_;
-};
-
 // The image at `width` pixels across (its proportions kept), black and white.
 Outcome blackAndWhiteAt(Image&& image, int32_t width, ResizeMethod resize, const MonoStyle& style, Image* picture) {
   const int32_t height = std::max<int32_t>(1, int32_t((int64_t{image.height} * width + image.width / 2) / image.width));
@@ -158,14 +122,7 @@ std::string drawn(const Image& picture, const Options& o) {
 
 Outcome showFile(const Module& module, const Options& o, const std::string& path, std::string* text) {
   Image image;
-  StandardInputCopy copy;
-  std::string source = path;
-  if (path == "-") {
-    std::string error;
-    source = copy.make(&error);
-    if (source.empty()) return Outcome::failed(error);
-  }
-  Outcome read = readPicture(module, source, &image);
+  Outcome read = readPicture(module, path, &image);
   if (!read.ok) return read;
   Image picture;
   const int32_t width = shownWidth(o, image.width);
@@ -246,12 +203,8 @@ int cmdShow(const Args& args) {
       allShown = false;
       continue;
     }
-    if (named) text.insert(0, path + ":\n");
+    if (named) text.insert(0, terminalSafe(path) + ":\n");
     std::fwrite(text.data(), 1, text.size(), stdout);
-  }
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    reportError("standard output", "write failed");
-    return 1;
   }
   return allShown ? 0 : 1;
 }

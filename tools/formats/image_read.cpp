@@ -10,6 +10,7 @@
 #include "formats/image_readers.h"
 #include "io/file_kinds.h"
 #include "io/input_bytes.h"
+#include "io/standard_input.h"
 
 namespace pntg::tool {
 namespace {
@@ -108,7 +109,13 @@ bool readImageStream(std::FILE* file, Image* image, std::string* error, const Ro
 }
 
 bool readImage(const std::string& path, Image* image, std::string* error, const RowListener* listener) {
-  if (path == "-") return readImageStream(stdin, image, error, listener);
+  if (path == "-") {
+    std::FILE* in = openStandardInputStream(error);
+    if (!in) return false;
+    const bool read = readImageStream(in, image, error, listener);
+    std::fclose(in);
+    return read;
+  }
   InputFile file(path);
   if (!file.file) {
     *error = std::string("cannot open: ") + std::strerror(errno);

@@ -2,14 +2,16 @@
 #include "macpaint/host_io.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <vector>
+#include <string>
+
+#include "io/standard_input.h"
+#include "pntg/macpaint.h"
 
 namespace pntg::tool {
 namespace {
@@ -24,29 +26,13 @@ int openFlags(uint32_t flags) {
   return f | O_CLOEXEC;
 }
 
-// Standard input as a MacPaint file: its first bytes, read once (the loader
-// reads no more than this), and each open a file in memory of its own, so
-// that the module can seek in it as in any file.
-constexpr size_t kStandardInputBytes = 60000;
-
+// Standard input as a MacPaint file: a file in memory of its own for each
+// open, so that the module can seek in it as in any file, holding as much as
+// the largest MacPaint file with its MacBinary header (the loader reads no
+// further).
 int openStandardInput() {
-  static const std::vector<uint8_t> bytes = [] {
-    std::vector<uint8_t> b(kStandardInputBytes);
-    size_t got = 0;
-    for (ssize_t n; got < b.size() && (n = ::read(STDIN_FILENO, b.data() + got, b.size() - got)) != 0;) {
-      if (n > 0) got += static_cast<size_t>(n);
-      else if (errno != EINTR) break;
-    }
-    b.resize(got);
-    return b;
-  }();
-  int fd = memfd_create("standard input", MFD_CLOEXEC);
-  if (fd < 0) return -1;
-  if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) || ::lseek(fd, 0, SEEK_SET) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
+  std::string error;
+  return openStandardInputCopy(MACPAINT_MAX_FILE_BYTES, &error);
 }
 
 int32_t PNTG_CDECL hostOpen(const char* name, uint32_t flags, uint32_t, void*) {

@@ -1,4 +1,5 @@
-// Files with the open, share and creation semantics the module expects.
+// Files with the open, share and creation semantics the module expects, on
+// the system's files.
 //
 // Share modes are honoured between the handles of this process: every open
 // handle remembers its file identity (device, inode), its access and its
@@ -16,12 +17,13 @@
 #include <mutex>
 
 #include "platform/handle_table.h"
-#include "platform/os_memory_internal.h"
+#include "platform/os_file_internal.h"
 #include "pntg/os_hooks.h"
 
 namespace {
 
 using pntg::sys::HandleKind;
+using pntg::sys::sharingConflict;
 
 struct FileObject {
   int fd = -1;
@@ -43,18 +45,6 @@ pntg::sys::HandleTable<FileObject>& files() {
 std::mutex& openMutex() {
   static std::mutex m;
   return m;
-}
-
-// True when an open handle (access, share) and a new open (access, share)
-// of the same file exclude each other.
-bool sharingConflict(uint32_t heldAccess, uint32_t heldShare, uint32_t access, uint32_t share) {
-  auto reads = [](uint32_t a) { return (a & OS_GENERIC_READ) != 0; };
-  auto writes = [](uint32_t a) { return (a & OS_GENERIC_WRITE) != 0; };
-  if (reads(access) && !(heldShare & OS_FILE_SHARE_READ)) return true;
-  if (writes(access) && !(heldShare & OS_FILE_SHARE_WRITE)) return true;
-  if (reads(heldAccess) && !(share & OS_FILE_SHARE_READ)) return true;
-  if (writes(heldAccess) && !(share & OS_FILE_SHARE_WRITE)) return true;
-  return false;
 }
 
 int openFlags(uint32_t access, uint32_t disposition) {
@@ -160,13 +150,7 @@ extern "C" uint32_t osSetFilePointer(uint32_t handle, int32_t offset, uint32_t m
   return static_cast<uint32_t>(pos);
 }
 
-extern "C" int32_t osCloseHandle(uint32_t handle) {
-  switch (static_cast<HandleKind>(handle >> 28)) {
-    case HandleKind::File: return files().remove(handle) != nullptr;
-    case HandleKind::Mapping: return pntg::sys::closeMapping(handle);
-    default: return 0;
-  }
-}
+int32_t pntg::sys::closeFile(uint32_t handle) { return files().remove(handle) != nullptr; }
 
 extern "C" int32_t osDeleteFile(const char* name) {
   if (!name) return 0;

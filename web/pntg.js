@@ -1,0 +1,152 @@
+// pntg in JavaScript: MacPaint files described and decoded by the same
+// filter module and library as the pntg tool, built for WebAssembly.
+//
+//   import { createPntg } from './pntg.js';
+//   const pntg = await createPntg();
+//   pntg.info(bytes)               -> what `pntg info --json` tells of the file
+//   pntg.decode(bytes, {salvage})  -> { width: 576, height: 720, bits }
+//
+// An ES module for browsers and node alike. It loads pntg.wasm from beside
+// itself, or the module given as createPntg({ wasm }): its bytes, a
+// WebAssembly.Module, or a URL. Each instance has its own memory and runs on
+// the thread that made it; a page runs one in a worker for long work.
+
+export const PAGE_WIDTH = 576;
+export const PAGE_HEIGHT = 720;
+export const ROW_BYTES = PAGE_WIDTH / 8;
+
+const isNode = typeof process === 'object' && typeof process.versions?.node === 'string';
+
+async function moduleBytes(source) {
+  if (source instanceof ArrayBuffer || ArrayBuffer.isView(source)) return source;
+  const url = source instanceof URL ? source : new URL(String(source), import.meta.url);
+  if (isNode && url.protocol === 'file:') {
+    const { readFile } = await import('node:fs/promises');
+    return readFile(url);
+  }
+  const response = await fetch(url);
+  if (!response.ok) throw new Error(`pntg: cannot load ${url}: ${response.status} ${response.statusText}`);
+  return response.arrayBuffer();
+}
+
+async function compiledModule(source) {
+  if (source instanceof WebAssembly.Module) return source;
+  return WebAssembly.compile(await moduleBytes(source));
+}
+
+// The module's imports: it has no JavaScript runtime, only the few calls of
+// its C library that reach outside (an exit, a message on the error stream).
+function importsFor(module, memoryOf) {
+  const message = [];
+  const known = {
+    emscripten_notify_memory_growth() {},
+    proc_exit(code) {
+      throw new Error(`pntg: the module stopped (exit status ${code})`);
+    },
+    fd_write(fd, iovs, count, written) {
+      const view = new DataView(memoryOf().buffer);
+      let total = 0;
+      for (let i = 0; i < count; ++i) {
+        const at = view.getUint32(iovs + i * 8, true);
+        const length = view.getUint32(iovs + i * 8 + 4, true);
+        message.push(new TextDecoder().decode(new Uint8Array(memoryOf().buffer, at, length)));
+        total += length;
+      }
+      view.setUint32(written, total, true);
+      const text = message.join('');
+      if (text.includes('\n')) {
+        (fd === 2 ? console.error : console.log)(text.trimEnd());
+        message.length = 0;
+      }
+      return 0;
+    },
+  };
+  const imports = {};
+  for (const { module: space, name, kind } of WebAssembly.Module.imports(module)) {
+    if (kind !== 'function') continue;
+    imports[space] ??= {};
+    imports[space][name] =
+      known[name] ??
+      (() => {
+        throw new Error(`pntg: the module called ${space}.${name}, which this page does not offer`);
+      });
+  }
+  return imports;
+}
+
+class Pntg {
+  #exports;
+
+  constructor(exports) {
+    this.#exports = exports;
+  }
+
+  #bytes() {
+    return new Uint8Array(this.#exports.memory.buffer);
+  }
+
+  // Calls fn(address, size) with the bytes copied into the module's memory.
+  #withInput(bytes, fn) {
+    const input = bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes);
+    const address = this.#exports.malloc(Math.max(input.length, 1));
+    if (!address) throw new Error('out of memory');
+    try {
+      this.#bytes().set(input, address);
+      return fn(address, input.length);
+    } finally {
+      this.#exports.free(address);
+    }
+  }
+
+  #resultText() {
+    const e = this.#exports;
+    return new TextDecoder().decode(this.#bytes().slice(e.pntgResultText(), e.pntgResultText() + e.pntgResultTextLength()));
+  }
+
+  #resultBytes() {
+    const e = this.#exports;
+    return this.#bytes().slice(e.pntgResultBytes(), e.pntgResultBytes() + e.pntgResultByteCount());
+  }
+
+  // What the file is: the fields of `pntg info --json`, with a MacBinary
+  // header's fields beside the others and the 38 fill patterns as bytes
+  // (patternBytes, 8 a pattern, bit 7 leftmost, 1 = black). A file that is
+  // not a MacPaint file gives { macpaint: false, willDecode: false, problem }.
+  info(bytes) {
+    const ok = this.#withInput(bytes, (address, size) => this.#exports.pntgInfo(address, size));
+    if (!ok) throw new Error('out of memory');
+    const d = JSON.parse(this.#resultText());
+    if (!d.macpaint) return d;
+    return {
+      ...d,
+      name: d.name ?? null,
+      type: d.type ?? null,
+      creator: d.creator ?? null,
+      created: d.created ?? null,
+      modified: d.modified ?? null,
+      patternBytes: Uint8Array.from(d.patternBytes),
+      problem: d.problem ?? null,
+    };
+  }
+
+  // The page: 720 rows of 72 bytes, row 0 first, bit 7 leftmost, 1 = black
+  // (the raster of a PBM file). A file the module refuses throws an Error
+  // with the tool's message; with { salvage: true } a damaged file gives
+  // what its data holds, with salvaged: true and the tool's warning.
+  decode(bytes, { salvage = false } = {}) {
+    const outcome = this.#withInput(bytes, (address, size) => this.#exports.pntgDecode(address, size, salvage ? 1 : 0));
+    if (outcome === 0) throw new Error(this.#resultText());
+    const page = { width: PAGE_WIDTH, height: PAGE_HEIGHT, bits: this.#resultBytes() };
+    if (outcome === 2) Object.assign(page, { salvaged: true, warning: this.#resultText() });
+    return page;
+  }
+}
+
+export async function createPntg({ wasm = new URL('./pntg.wasm', import.meta.url) } = {}) {
+  const module = await compiledModule(wasm);
+  let memory = null;
+  const instance = await WebAssembly.instantiate(module, importsFor(module, () => memory));
+  memory = instance.exports.memory;
+  instance.exports._initialize();
+  return new Pntg(instance.exports);
+}
