@@ -6,9 +6,8 @@
 // may follow any other text (a mail's header, a post). From a ':' at the
 // start of a line to the next ':' each character stands for 6 bits, in the order of
 // kAlphabet; line breaks and other characters outside it are passed over.
-// The bytes are then run-length coded: 0x90 n repeats the byte before it n
-// times in all (n >= 1: the byte stands once already, n - 1 more), and
-// 0x90 0x00 is the byte 0x90 itself. What they decode to:
+// The bytes are then run-length coded with the marker 0x90 (rle90.h). What
+// they decode to:
 //
 //   1       n, the name's length (1 to 63 by the format; macutils writes longer)
 //   n       the name (Mac Roman)
@@ -27,6 +26,7 @@
 #include <string_view>
 
 #include "archive/container.h"
+#include "archive/rle90.h"
 #include "io/byte_order.h"
 
 namespace pntg::tool {
@@ -35,7 +35,6 @@ namespace {
 
 constexpr std::string_view kSignature = "(This file must be converted";
 constexpr char kAlphabet[] = "!\"#$%&'()*+,-012345689@ABCDEFGHIJKLMNPQRSTUVXYZ[`abcdefhijklmpqr";
-constexpr uint8_t kRunMarker = 0x90;
 constexpr uint8_t kNotInAlphabet = 0xff, kPassedOver = 0xfe;
 
 // Each character's 6 bits; kPassedOver for white space, kNotInAlphabet for
@@ -60,53 +59,12 @@ std::string hex4(uint16_t value) {
   return text;
 }
 
-// The bytes the text stands for, one at a time: 6-bit characters to bytes,
-// then the runs undone, with the CRC of the bytes since the last CRC.
-class BinHexBytes {
+// The bytes of the 6-bit coding, before runs are undone.
+class SixBitText {
  public:
-  explicit BinHexBytes(std::span<const uint8_t> text) : text_(text) {}
+  explicit SixBitText(std::span<const uint8_t> text) : text_(text) {}
   // The next byte, or -1 where the text ends or breaks off.
   int next() {
-    const int byte = nextUncounted();
-    if (byte >= 0) crc_ = crcStep(crc_, uint8_t(byte));
-    return byte;
-  }
-  // Reads the 2 bytes of a stored CRC and compares them with the CRC of the
-  // bytes before; false with *error when the text ends first. *bad (when
-  // still empty) names a CRC that fails.
-  bool checkCrc(const std::string& part, std::string* bad, std::string* error) {
-    const uint16_t computed = crc_;
-    const int high = nextUncounted(), low = nextUncounted();
-    crc_ = 0;
-    if (high < 0 || low < 0) {
-      *error = "BinHex: the text ends before the CRC of " + part;
-      return false;
-    }
-    const uint16_t stored = uint16_t(high << 8 | low);
-    if (stored != computed && bad->empty())
-      *bad = "the CRC of " + part + " is " + hex4(stored) + ", its bytes give " + hex4(computed);
-    return true;
-  }
-
- private:
-  int nextUncounted() {
-    for (;;) {
-      if (repeat_ > 0) {
-        --repeat_;
-        return last_;
-      }
-      const int byte = nextCoded();
-      if (byte != kRunMarker) return last_ = byte;
-      const int count = nextCoded();
-      if (count < 0) return -1;
-      if (count == 0) return last_ = kRunMarker;
-      if (last_ < 0) return -1;  // a run with no byte before it
-      repeat_ = count - 1;       // the byte stands once already
-    }
-  }
-
-  // The next byte of the 6-bit coding, before runs are undone.
-  int nextCoded() {
     while (bits_ < 8) {
       if (at_ >= text_.size()) return -1;
       const uint8_t six = kSixBits[text_[at_++]];
@@ -122,11 +80,43 @@ class BinHexBytes {
     return int(accumulator_ >> bits_ & 0xff);
   }
 
+ private:
   std::span<const uint8_t> text_;
   size_t at_ = 0;
   uint32_t accumulator_ = 0;
   int bits_ = 0;
-  int last_ = -1, repeat_ = 0;
+};
+
+// The bytes the text stands for, one at a time, with the CRC of the bytes
+// since the last CRC.
+class BinHexBytes {
+ public:
+  explicit BinHexBytes(std::span<const uint8_t> text) : runs_(SixBitText(text)) {}
+  // The next byte, or -1 where the text ends or breaks off.
+  int next() {
+    const int byte = runs_.next();
+    if (byte >= 0) crc_ = crcStep(crc_, uint8_t(byte));
+    return byte;
+  }
+  // Reads the 2 bytes of a stored CRC and compares them with the CRC of the
+  // bytes before; false with *error when the text ends first. *bad (when
+  // still empty) names a CRC that fails.
+  bool checkCrc(const std::string& part, std::string* bad, std::string* error) {
+    const uint16_t computed = crc_;
+    const int high = runs_.next(), low = runs_.next();
+    crc_ = 0;
+    if (high < 0 || low < 0) {
+      *error = "BinHex: the text ends before the CRC of " + part;
+      return false;
+    }
+    const uint16_t stored = uint16_t(high << 8 | low);
+    if (stored != computed && bad->empty())
+      *bad = "the CRC of " + part + " is " + hex4(stored) + ", its bytes give " + hex4(computed);
+    return true;
+  }
+
+ private:
+  Rle90Decoder<SixBitText> runs_;
   uint16_t crc_ = 0;
 };
 
@@ -161,8 +151,8 @@ bool readPart(BinHexBytes* in, uint32_t count, const std::string& part, std::vec
   for (uint32_t i = 0; i < count; ++i) {
     const int byte = in->next();
     if (byte < 0) {
-      *error = "BinHex: the text ends in " + part + " (at byte " + std::to_string(i) + " of " + std::to_string(count) +
-               ")";
+      *error =
+          "BinHex: the text ends in " + part + " (at byte " + std::to_string(i) + " of " + std::to_string(count) + ")";
       return false;
     }
     if (out) out->push_back(uint8_t(byte));

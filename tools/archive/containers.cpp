@@ -6,14 +6,15 @@
 
 namespace pntg::tool {
 
-extern const ContainerReader kAppleSingleReader, kBinHexReader, kZipTarReader;
+extern const ContainerReader kAppleSingleReader, kBinHexReader, kStuffItReader, kZipTarReader;
 
 namespace {
 
 // Asked in this order; a recogniser that looks at a fixed signature comes
 // before one that searches (BinHex's line may follow any text).
-constexpr std::array<const ContainerReader*, 3> kReaders = {
+constexpr std::array<const ContainerReader*, 4> kReaders = {
     &kAppleSingleReader,
+    &kStuffItReader,
     &kZipTarReader,
     &kBinHexReader,
 };
