@@ -91,7 +91,7 @@ struct SpanBytes {
 std::string decode(uint8_t method, std::span<const uint8_t> coded, std::span<uint8_t> out) {
   if (method == kStored) {
     if (coded.size() < out.size()) return "its data fork is cut short";
-    std::memcpy(out.data(), coded.data(), out.size());
+    std::copy_n(coded.begin(), out.size(), out.begin());
     return "";
   }
   if (method == kRuns) {
