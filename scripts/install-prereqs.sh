@@ -3,9 +3,10 @@
 # the i386 architecture with a multilib compiler and i386 GoogleTest, Google
 # Benchmark and the image libraries the tool reads with (libpng,
 # libjpeg-turbo, giflib, libtiff, libwebp) and libarchive; LLVM's linker,
-# which lays the tool's start-up code out together; clang with its runtime for libFuzzer;
-# netpbm, ImageMagick, GraphicsMagick, Pillow, libjpeg-turbo's and libwebp's
-# tools, macutils and unar as independent peers for the cross-checks and
+# which lays the tool's start-up code out together; clang with its runtime
+# for libFuzzer; netpbm, ImageMagick, GraphicsMagick, Pillow,
+# libjpeg-turbo's, libtiff's and libwebp's tools, macutils and unar as
+# independent peers for the cross-checks and
 # benchmarks; script (bsdutils) for the terminal tests; headless Chromium for
 # the gallery test; numpy for the scripts that draw the README's pictures
 # (docs/*/make.sh); Emscripten (with its node and LLVM) for the WebAssembly
@@ -18,7 +19,7 @@ packages=(
   libjpeg62-turbo-dev:i386 libgif-dev:i386 libtiff-dev:i386 libwebp-dev:i386
   libarchive-dev:i386 nettle-dev:i386 liblz4-dev:i386 libbz2-dev:i386  # zip and tar; the archives it links with
   clang libclang-rt-14-dev clang-format  # clang-format: the format check of test.sh
-  netpbm imagemagick graphicsmagick python3-pil libjpeg-turbo-progs webp macutils bsdutils
+  netpbm imagemagick graphicsmagick python3-pil libjpeg-turbo-progs webp libtiff-tools macutils bsdutils
   chromium-headless-shell  # opens the HTML gallery of pntg sheet in a test
   python3-numpy            # draws the README's pictures (docs/*/make.sh)
   emscripten nodejs        # the page's WebAssembly module (the wasm preset) and its tests
