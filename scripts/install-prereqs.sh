@@ -6,8 +6,9 @@
 # which lays the tool's start-up code out together; clang with its runtime
 # for libFuzzer; netpbm, ImageMagick, GraphicsMagick, Pillow,
 # libjpeg-turbo's, libtiff's and libwebp's tools, macutils and unar as
-# independent peers for the cross-checks and
-# benchmarks; script (bsdutils) for the terminal tests; headless Chromium for
+# independent peers for the cross-checks and benchmarks; hfsutils, which
+# makes the HFS volumes of the disk image tests and benchmark; script
+# (bsdutils) for the terminal tests; headless Chromium for
 # the gallery test; numpy for the scripts that draw the README's pictures
 # (docs/*/make.sh); Emscripten (with its node and LLVM) for the WebAssembly
 # build of the page. Does nothing when everything is present.
@@ -20,6 +21,7 @@ packages=(
   libarchive-dev:i386 nettle-dev:i386 liblz4-dev:i386 libbz2-dev:i386  # zip and tar; the archives it links with
   clang libclang-rt-14-dev clang-format  # clang-format: the format check of test.sh
   netpbm imagemagick graphicsmagick python3-pil libjpeg-turbo-progs webp libtiff-tools macutils bsdutils
+  hfsutils                 # makes the HFS volumes the disk image tests read
   chromium-headless-shell  # opens the HTML gallery of pntg sheet in a test
   python3-numpy            # draws the README's pictures (docs/*/make.sh)
   emscripten nodejs        # the page's WebAssembly module (the wasm preset) and its tests

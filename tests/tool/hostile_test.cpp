@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/samples.h"
 #include "support/tool_run.h"
@@ -182,6 +183,40 @@ TEST(Hostile, InputsAndOutputs) {
     EXPECT_EQ(ran.exit, c.exit) << c.name << ": " << ran.err;
     EXPECT_NE(ran.err.find(c.message), std::string::npos) << c.name << ": " << ran.err;
     EXPECT_TRUE(ran.checked) << c.name << ": the folder is not as it should be afterwards";
+  }
+}
+
+// Every reader against a header that claims far more than its data holds
+// (the claimed-size seeds of the fuzz targets, made by
+// fuzz/make_claimed_size_seeds.py): each file is refused as damaged or
+// truncated within the memory limit, before its image is made, by every
+// command that reads images; never taken as a picture nor failed for
+// want of memory.
+TEST(Hostile, ClaimedSizeAgainstRealData) {
+  namespace fs = std::filesystem;
+  std::vector<fs::path> inputs;
+  for (const auto& folder : fs::directory_iterator(fs::path(PNTG_SOURCE_DIR) / "fuzz" / "corpus")) {
+    if (folder.path().filename().string().rfind("read_", 0) != 0) continue;
+    for (const auto& file : fs::directory_iterator(folder.path())) {
+      const std::string name = file.path().filename().string();
+      if (name.rfind("claimed-size", 0) == 0 || name == "corrupt-data") inputs.push_back(file.path());
+    }
+  }
+  ASSERT_GE(inputs.size(), 8u) << "a claimed-size seed for every reader";
+  for (const fs::path& input : inputs) {
+    for (const char* command : {"encode IN out.mac", "show IN", "dither IN out.png"}) {
+      std::string arguments = command;
+      arguments.replace(arguments.find("IN"), 2, shellQuote(input.string()));
+      ScratchDir dir;
+      const Ran ran = runCase(dir, "", arguments, "! test -e out.mac && ! test -e out.png");
+      const std::string what = input.parent_path().filename().string() + "/" + input.filename().string() + ", " +
+                               command + ": status " + std::to_string(ran.exit) + ": " + ran.err;
+      EXPECT_EQ(ran.exit, 1) << what;
+      EXPECT_TRUE(ran.err.find("damaged") != std::string::npos || ran.err.find("truncated") != std::string::npos)
+          << what;
+      EXPECT_EQ(ran.err.find("ERR_NOMEM"), std::string::npos) << what;
+      EXPECT_TRUE(ran.checked) << what;
+    }
   }
 }
 

@@ -6,17 +6,14 @@
 
 namespace pntg::tool {
 
-extern const ContainerReader kAppleSingleReader, kBinHexReader, kStuffItReader, kZipTarReader;
+extern const ContainerReader kAppleSingleReader, kBinHexReader, kDiskImageReader, kStuffItReader, kZipTarReader;
 
 namespace {
 
 // Asked in this order; a recogniser that looks at a fixed signature comes
 // before one that searches (BinHex's line may follow any text).
-constexpr std::array<const ContainerReader*, 4> kReaders = {
-    &kAppleSingleReader,
-    &kStuffItReader,
-    &kZipTarReader,
-    &kBinHexReader,
+constexpr std::array<const ContainerReader*, 5> kReaders = {
+    &kAppleSingleReader, &kStuffItReader, &kZipTarReader, &kDiskImageReader, &kBinHexReader,
 };
 
 std::string mebibytes(uint64_t bytes) { return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MB"; }

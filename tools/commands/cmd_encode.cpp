@@ -18,6 +18,7 @@
 #include "formats/image_read.h"
 #include "imaging/dither_method.h"
 #include "imaging/image_bitmap.h"
+#include "imaging/indexed_shrink.h"
 #include "imaging/page_layout.h"
 #include "imaging/resize_method.h"
 #include "imaging/tone.h"
@@ -72,19 +73,35 @@ Outcome encodeFile(const Module& module, const Options& options, const std::stri
   if (!readInputImage(input, targetIsNew ? std::string() : target, &image, &error, nullptr, &reduction))
     return Outcome::failed(error);
   const ImageSize inFile = sizeInFile(image, reduction);
-  // Smoothing a palette image would blend indexes and dither them back to
-  // the palette before the page is dithered again: its colours go to the
-  // bitmap instead.
-  if (resizeSmooths(options.resize) && options.layout != PageLayout::Center) expandIndexed(&image);
   const int32_t method = options.ditherMethod >= 0              ? options.ditherMethod
                          : image.layout == PixelLayout::Bilevel ? DITHER_NONE
                                                                 : DITHER_FLOYD;
   BitmapDesc bitmap;
-  int32_t r = bitmapFromImage(std::move(image), &bitmap);  // the bitmap holds the pixels now
-  if (r != SUCCESS) return Outcome::failed("cannot hold the image in memory", r);
+  int32_t r = SUCCESS;
   bool asIs = false;
   {
     LibraryProgress scaling(progress, input);
+    // Smoothing a palette image would blend indexes and dither them back to
+    // the palette before the page is dithered again: its colours go to the
+    // bitmap instead, a band of rows at a time when it shrinks onto the
+    // page (it is then on the page at its size).
+    bool shrunk = false;
+    if (resizeSmooths(options.resize) && options.layout != PageLayout::Center &&
+        image.layout == PixelLayout::Indexed8) {
+      const ImageSize page = scaledOnPage(options.layout, inFile);
+      shrunk = page.width <= image.width && page.height <= image.height;
+      if (shrunk) {
+        r = shrinkIndexed(image, page.width, page.height, options.resize, &bitmap);
+        image = Image();
+        if (r != SUCCESS) return Outcome::failed("cannot lay the image out on the page", r);
+      } else {
+        expandIndexed(&image);
+      }
+    }
+    if (!shrunk) {
+      r = bitmapFromImage(std::move(image), &bitmap);  // the bitmap holds the pixels now
+      if (r != SUCCESS) return Outcome::failed("cannot hold the image in memory", r);
+    }
     r = layOutPage(&bitmap, options.layout, options.resize, inFile, &asIs);
   }
   if (r != SUCCESS) {

@@ -180,11 +180,13 @@ bool readUncompressed(Bytes file, const BmpHeader& h, Image* image, std::string*
 //   0 0        end of the row      0 1  end of the image
 //   0 2 dx dy  move right dx and up dy rows
 //   0 n ...    n >= 3: n pixels as they are, padded to an even byte count
-// Pixels the data skips keep index 0.
-bool readRunLength(Bytes file, const BmpHeader& h, Image* image, std::string* error) {
+// Pixels the data skips keep index 0. Walks the codes, writing the pixels
+// into *image when there is one; false with a message for data that ends
+// before the image's last row is reached, by the end of the file or by an
+// end-of-image code (a header over a few bytes of data cannot claim a
+// picture of gigabytes that way).
+bool walkRunLength(Bytes file, const BmpHeader& h, Image* image, std::string* error) {
   const int32_t width = int32_t(h.width), height = int32_t(std::abs(h.height));
-  *image = blankImage(width, height, PixelLayout::Indexed8);
-  readPalette(file, h, image);
   const bool four = h.compression == kRle4;
   // 64 bits, so that a pixel offset near 4 GB cannot wrap the bounds checks.
   uint64_t at = h.pixelsAt;
@@ -193,40 +195,53 @@ bool readRunLength(Bytes file, const BmpHeader& h, Image* image, std::string* er
     if (x < width && stored < height) image->pixels[size_t(imageRow(h, stored)) * image->stride + size_t(x)] = index;
     ++x;
   };
+  auto truncated = [&] {
+    *error = "truncated BMP data: the pixels end at row " + std::to_string(stored) + " of " + std::to_string(height);
+    return false;
+  };
   while (stored < height) {
-    if (at + 2 > file.size()) {
-      *error = "truncated BMP data";
-      return false;
-    }
+    if (at + 2 > file.size()) return truncated();
     const uint8_t n = file[at], v = file[at + 1];
     at += 2;
     if (n > 0) {
-      for (uint32_t i = 0; i < n; ++i) put(four ? uint8_t(i % 2 ? v & 0x0F : v >> 4) : v);
+      if (!image) {
+        x += n;
+      } else {
+        for (uint32_t i = 0; i < n; ++i) put(four ? uint8_t(i % 2 ? v & 0x0F : v >> 4) : v);
+      }
     } else if (v == 0) {
       x = 0;
       ++stored;
     } else if (v == 1) {
-      return true;
+      // The end of the image may come in its last row only.
+      return stored + 1 >= height || truncated();
     } else if (v == 2) {
-      if (at + 2 > file.size()) {
-        *error = "truncated BMP data";
-        return false;
-      }
+      if (at + 2 > file.size()) return truncated();
       x += file[at];
       stored += file[at + 1];
       at += 2;
     } else {
       const size_t bytes = four ? (v + 1u) / 2 : v;
-      if (at + bytes > file.size()) {
-        *error = "truncated BMP data";
-        return false;
+      if (at + bytes > file.size()) return truncated();
+      if (!image) {
+        x += v;
+      } else {
+        for (uint32_t i = 0; i < v; ++i)
+          put(four ? uint8_t(i % 2 ? file[at + i / 2] & 0x0F : file[at + i / 2] >> 4) : file[at + i]);
       }
-      for (uint32_t i = 0; i < v; ++i)
-        put(four ? uint8_t(i % 2 ? file[at + i / 2] & 0x0F : file[at + i / 2] >> 4) : file[at + i]);
       at += bytes + (bytes & 1);
     }
   }
   return true;
+}
+
+// The codes are walked once to see that they reach the last row before the
+// image is made, then again into it.
+bool readRunLength(Bytes file, const BmpHeader& h, Image* image, std::string* error) {
+  if (!walkRunLength(file, h, nullptr, error)) return false;
+  *image = blankImage(int32_t(h.width), int32_t(std::abs(h.height)), PixelLayout::Indexed8);
+  readPalette(file, h, image);
+  return walkRunLength(file, h, image, error);
 }
 
 // A 1-bit image whose palette is black and white is bilevel.
@@ -260,7 +275,7 @@ bool readBmp(Bytes file, Image* image, std::string* error, const RowListener* li
     return false;
   }
   if (refuseImageSize(uint64_t(std::max<int64_t>(h.width, 0)), uint64_t(std::abs(h.height)),
-                      h.bitsPerPixel <= 8 ? 8 : 24, error))
+                      h.bitsPerPixel <= 8 ? PixelLayout::Indexed8 : PixelLayout::Rgb24, error))
     return false;
   const bool ok = h.compression == kRle8 || h.compression == kRle4 ? readRunLength(file, h, image, error)
                                                                    : readUncompressed(file, h, image, error);
