@@ -343,11 +343,14 @@ TEST(Encode, ABatchIntoAFolderTreatsEachTargetByWhatIsThere) {
     std::filesystem::create_directories(out);
     for (int i = 0; i < otherFiles; ++i) writeText(out + "/other" + std::to_string(i), "");
     for (const char* name : {"kept.pbm", "linked.pbm", "new.pbm"}) writeBands(dir.file(name), 4, 1);
-    writeBands(out + "/self.mac", 4, 1);  // an input in the folder under its target's name
+    // An input in the folder under its target's name: named by its absolute
+    // path, its output keeps only its file name.
+    writeBands(out + "/self.mac", 4, 1);
     writeText(out + "/kept.mac", "an older file");
     std::filesystem::permissions(out + "/kept.mac", std::filesystem::perms(0640));
     std::filesystem::create_symlink("real.mac", out + "/linked.mac");
-    ToolRun run = runPntg(dir, "encode -j 2 --dither none -o out kept.pbm linked.pbm new.pbm out/self.mac");
+    ToolRun run = runPntg(dir, "encode -j 2 --dither none -o out kept.pbm linked.pbm new.pbm " +
+                                   pntg::test::shellQuote(out + "/self.mac"));
     EXPECT_EQ(run.exit, 1);
     EXPECT_NE(run.err.find("out/self.mac: the output out/self.mac would overwrite the input"), std::string::npos)
         << run.err;

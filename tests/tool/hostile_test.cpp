@@ -135,7 +135,7 @@ TEST(Hostile, InputsAndOutputs) {
       {"FIFO with a PNG writer",
        pngScript("p.png", 64, 64, 8, 2, 64 * 193) + "; mkfifo q.png; " + background("cat p.png > q.png"),
        "encode q.png q.mac", 0, "", "test -s q.mac"},
-      {"folder as input", "mkdir d.pgm", "encode d.pgm d.mac", 1, "is a directory", "true"},
+      {"folder as input", "mkdir d.pgm", "encode d.pgm d.mac", 2, "a folder needs -o DIR", "true"},
       // Outputs.
       {"folder as output", "mkdir out", "encode in.pgm out", 1, "it is a folder", "test -d out"},
       {"/dev/null as output", "", "encode in.pgm /dev/null", 0, "", "test -c /dev/null"},
@@ -150,7 +150,7 @@ TEST(Hostile, InputsAndOutputs) {
       {"size limit inside a dithered PNG", kBigInput + std::string(kSizeLimit),
        "dither --colors 16 --png-level 0 big.pgm out.png", 1, "write failed: File too large", "! test -e out.png"},
       {"size limit inside a dithered PPM over a file", kBigInput + std::string("cp keep.mac out.ppm; ") + kSizeLimit,
-       "dither --colors 16 big.pgm out.ppm", 1, "write failed: File too large", "cmp out.ppm keep.mac"},
+       "dither --force --colors 16 big.pgm out.ppm", 1, "write failed: File too large", "cmp out.ppm keep.mac"},
       {"size limit inside a resized image", kBigInput + std::string(kSizeLimit), "resize --scale 2 big.pgm out.pgm", 1,
        "write failed: File too large", "! test -e out.pgm"},
       {"size limit inside a PBM written whole", kSizeLimit, "decode in.mac out.pbm", 1, "write failed: File too large",

@@ -141,6 +141,11 @@ const PeerCase kPeerCases[] = {
     {"bmp 4", "ppmtobmp bmptopnm", "four.ppm", "ppmtobmp -bpp 4 four.ppm >in", "bmptopnm in >ref",
      PixelLayout::Indexed8},
     {"bmp 1", "ppmtobmp bmptopnm", "two.pbm", "ppmtobmp two.pbm >in", "bmptopnm in >ref", PixelLayout::Bilevel},
+    // The same picture with white as entry 0: its bits inverted.
+    {"bmp 1 white first", "ppmtobmp bmptopnm python3", "two.pbm",
+     "ppmtobmp two.pbm >b.bmp && python3 -c \"d=bytearray(open('b.bmp','rb').read());o=int.from_bytes(d[10:14],"
+     "'little');d[o-8:o]=d[o-4:o]+d[o-8:o-4];d[o:]=bytes(255-b for b in d[o:]);open('in','wb').write(d)\"",
+     "bmptopnm in >ref", PixelLayout::Bilevel},
     {"bmp os/2", "ppmtobmp bmptopnm", "few.ppm", "ppmtobmp -os2 few.ppm >in", "bmptopnm in >ref",
      PixelLayout::Indexed8},
     // bmptopnm reads no run-length BMP: ImageMagick decodes its own.

@@ -82,6 +82,13 @@ bool readWholeInput(InputBytes& in, std::vector<uint8_t>* bytes, std::string* er
   return true;
 }
 
+const FileFormat* imageFormatOf(const std::string& path) {
+  InputFile file(path);
+  if (!file.file) return nullptr;
+  InputBytes in(file.file, kHeaderBytes);
+  return recognisedFormat(headerBytes(in));
+}
+
 uint64_t imageBytes(const std::string& path) {
   InputFile file(path);
   if (!file.file) return 0;

@@ -127,13 +127,15 @@ bool decodePng(PngReader* r, InputBytes* in, PngRows* rows, Image* image) {
   }
   // Samples below 8 bits one to a byte, except opaque 1-bit grey, which stays packed.
   rows->bilevel = colorType == PNG_COLOR_TYPE_GRAY && bitDepth == 1 && !samples.hasTransparentColor;
-  if (refuseImageSize(width, height, layoutOf(*rows), &rows->refusal)) png_error(r->png, "too large");
   if (bitDepth < 8 && !rows->bilevel) png_set_packing(r->png);
   const bool interlaced = interlace != PNG_INTERLACE_NONE;
   if (interlaced) png_set_interlace_handling(r->png);
   png_read_update_info(r->png, r->info);
   rows->rowBytes = png_get_rowbytes(r->png, r->info);
   *image = imageShape(int32_t(width), int32_t(height), layoutOf(*rows));
+  const bool intoImage = image->layout == PixelLayout::Indexed8 && rows->rowBytes == image->stride;
+  const uint64_t rowsBesides = interlaced && !intoImage ? uint64_t{rows->rowBytes} * height : 0;
+  if (refuseImageSize(width, height, image->layout, &rows->refusal, rowsBesides)) png_error(r->png, "too large");
   image->pixels.resize(size_t(image->stride) * height);
   if (image->layout == PixelLayout::Indexed8) storePalette(*rows, image);
   if (!interlaced) {
@@ -146,7 +148,6 @@ bool decodePng(PngReader* r, InputBytes* in, PngRows* rows, Image* image) {
     // end chunk) is not read, so an input that goes on after it costs nothing.
     return true;
   }
-  const bool intoImage = image->layout == PixelLayout::Indexed8 && rows->rowBytes == image->stride;
   if (!intoImage) rows->data.resize(rows->rowBytes * height);
   uint8_t* first = intoImage ? image->pixels.data() : rows->data.data();
   const size_t step = intoImage ? image->stride : rows->rowBytes;
