@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Writes the seed corpora of the container reader fuzz targets: a small
 # MacPaint file made by netpbm's pbmtomacp, put in each container by an
-# independent tool (macutils' binhex, zip, tar with gzip, bzip2 and xz) or by
-# the tests' own writers (StuffIt, AppleSingle), with a folder where the
-# container keeps folders; and each whole file cut short. Run from the
+# independent tool (macutils' binhex and hexbin, zip, tar with gzip, bzip2
+# and xz) or by the tests' own writers (StuffIt, AppleSingle), with a folder
+# where the container keeps folders; and each whole file cut short. Run from the
 # repository root; the output is committed in fuzz/corpus/container_*/.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -33,6 +33,8 @@ cat >"$work/spec.json" <<JSON
 JSON
 python3 ../tests/support/write_stuffit.py "$work/folders.sit" <"$work/spec.json"
 seed stuffit folders "$work/folders.sit"
+(cd "$work" && binhex -d -t SIT! -c SIT! folders.sit >sit.hqx && hexbin -s sit.hqx >folders.sit.bin)
+seed macbinary stuffit "$work/folders.sit.bin"
 
 mkdir -p "$work/tree/Art" "$work/tree/__MACOSX/Art"
 cp "$work/Picture" "$work/tree/Art/Picture"

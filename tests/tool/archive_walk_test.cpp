@@ -1,6 +1,6 @@
 // Containers walked like folders by the commands: the sample files and
 // files made by netpbm's pbmtomacp, put in containers by independent tools
-// (macutils' binhex, zip, tar) and by the tests' StuffIt writer, decoded to
+// (macutils' binhex and hexbin, zip, tar) and by the tests' StuffIt writer, decoded to
 // the pixels macptopbm gives for the files themselves; entries named
 // CONTAINER:Folder:Name on the command line; info's container paths; the
 // outputs of -o DIR in the containers' folders; hostile containers refused
@@ -24,7 +24,7 @@ using pntg::test::ToolRun;
 class ArchiveWalk : public testing::Test {
  protected:
   void SetUp() override {
-    for (const char* tool : {"binhex", "zip", "tar", "macptopbm", "pbmtomacp"})
+    for (const char* tool : {"binhex", "hexbin", "zip", "tar", "macptopbm", "pbmtomacp"})
       if (!pntg::test::commandExists(tool)) GTEST_SKIP() << tool << " is not installed";
     const auto samples = pntg::test::macpaintSamples();
     if (samples.size() < 3) GTEST_SKIP() << "no sample files";
@@ -60,6 +60,8 @@ TEST_F(ArchiveWalk, EveryContainerDecodesToMacptopbmsPixels) {
                                    {"name": "Made", "data": "art/more/Made", "method": 2}]}])";
   pntg::test::writeFile(dir.file("spec.json"), std::vector<uint8_t>(spec.begin(), spec.end()));
   run("python3 " + std::string(PNTG_SOURCE_DIR) + "/tests/support/write_stuffit.py art.sit < spec.json");
+  // The archive in MacBinary, as macutils' hexbin writes it from BinHex.
+  run("binhex -d -t SIT! -c SIT! art.sit > sit.hqx && hexbin -s sit.hqx > art.sit.bin");
   struct Case {
     const char* container;
     std::vector<std::string> inner;  // of the entries, in paths, as the outputs are named
@@ -68,6 +70,7 @@ TEST_F(ArchiveWalk, EveryContainerDecodesToMacptopbmsPixels) {
       {"art.tgz", {"First", "Second", "more/Third", "more/Made"}},
       {"art.txz", {"First", "Second", "more/Third", "more/Made"}},
       {"art.sit", {"First", "Second", "more/Third", "more/Made"}},
+      {"art.sit.bin", {"art.sit/First", "art.sit/Second", "art.sit/more/Third", "art.sit/more/Made"}},
       {"made.hqx", {"", "", "", "Made"}},
   };
   for (const Case& c : cases) {

@@ -1,5 +1,6 @@
 // Containers of files: BinHex, AppleSingle and AppleDouble, StuffIt, zip and
-// tar archives, disk images of Macintosh volumes. Each is read by one reader
+// tar archives, MacBinary around one of these, disk images of Macintosh
+// volumes. Each is read by one reader
 // file in this folder behind the shape below, and found by its content,
 // never by its name.
 //
@@ -15,6 +16,9 @@
 //     container's fields claim; every offset, length and count read from
 //     the container is checked against the bytes there are before it is
 //     used.
+//   - It counts each entry it gives out or passes over
+//     (`ContainerVisit::budget->countEntry`), and stops with the budget's
+//     message when the count passes the limit.
 //   - Before it allocates for an entry, a table or a decompression, it asks
 //     the walk's budget (`ContainerVisit::budget->take`) for the bytes, and
 //     gives up with the budget's message when they are refused: a container

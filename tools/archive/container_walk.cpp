@@ -125,11 +125,6 @@ class Walker {
     const std::string path = joinEntryPath(parts);
     bool under = false;
     if (!wanted(path, &under)) return true;
-    std::string error;
-    if (!budget_.countEntry(&error)) {
-      fail(level, error);
-      return false;
-    }
     if (const ContainerReader* nested = recogniseContainer(entry.data, entry.data.size())) {
       InputItem item = itemOf(parts, level);
       if (level.depth >= kMaxContainerDepth) {

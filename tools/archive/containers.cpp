@@ -6,14 +6,17 @@
 
 namespace pntg::tool {
 
-extern const ContainerReader kAppleSingleReader, kBinHexReader, kDiskImageReader, kStuffItReader, kZipTarReader;
+extern const ContainerReader kAppleSingleReader, kBinHexReader, kDiskImageReader, kMacBinaryReader, kStuffItReader,
+    kZipTarReader;
 
 namespace {
 
 // Asked in this order; a recogniser that looks at a fixed signature comes
 // before one that searches (BinHex's line may follow any text).
-constexpr std::array<const ContainerReader*, 5> kReaders = {
-    &kAppleSingleReader, &kStuffItReader, &kZipTarReader, &kDiskImageReader, &kBinHexReader,
+constexpr std::array<const ContainerReader*, 6> kReaders = {
+    &kAppleSingleReader, &kStuffItReader, &kZipTarReader, &kDiskImageReader,
+    &kMacBinaryReader,  // recognises another container in its data fork
+    &kBinHexReader,
 };
 
 std::string mebibytes(uint64_t bytes) { return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MB"; }
