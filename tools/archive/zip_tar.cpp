@@ -111,17 +111,17 @@ bool readData(archive* a, archive_entry* entry, const std::string& what, Contain
   }
 }
 
-// The Finder information of every AppleDouble header in the archive, by the
-// inner path of the file it describes.
-bool readHeaders(std::span<const uint8_t> bytes, ContainerVisit& visit,
-                 std::map<std::vector<std::string>, ContainerEntry>* headers, std::string* error) {
+// Calls each(archive, entry, components) for every regular file of the
+// archive in turn, until it returns false: then *error, when set, says why.
+// False with *error when the archive cannot be opened or is damaged.
+template <typename Each>
+bool eachFile(std::span<const uint8_t> bytes, std::string* error, Each each) {
   Archive a = openArchive(bytes);
   if (!a) {
     *error = "archive: not a zip or tar archive libarchive reads";
     return false;
   }
   archive_entry* entry;
-  std::vector<uint8_t> data;
   for (;;) {
     const int status = archive_read_next_header(a.get(), &entry);
     if (status == ARCHIVE_EOF) return true;
@@ -130,18 +130,29 @@ bool readHeaders(std::span<const uint8_t> bytes, ContainerVisit& visit,
       return false;
     }
     if (archive_entry_filetype(entry) != AE_IFREG) continue;
-    const std::vector<std::string> described = describedPath(components(pathOf(entry)));
-    if (described.empty()) continue;
+    std::vector<std::string> parts = components(pathOf(entry));
+    if (!parts.empty() && !each(a.get(), entry, std::move(parts))) return error->empty();
+  }
+}
+
+// The Finder information of every AppleDouble header in the archive, by the
+// inner path of the file it describes.
+bool readHeaders(std::span<const uint8_t> bytes, ContainerVisit& visit,
+                 std::map<std::vector<std::string>, ContainerEntry>* headers, std::string* error) {
+  std::vector<uint8_t> data;
+  return eachFile(bytes, error, [&](archive* a, archive_entry* entry, std::vector<std::string> parts) {
+    const std::vector<std::string> described = describedPath(std::move(parts));
+    if (described.empty()) return true;
     std::string problem;
     bool refused = false;
-    if (!readData(a.get(), entry, pathOf(entry), visit.budget, &data, &problem, &refused)) {
-      if (!refused) continue;
-      *error = "archive: " + problem;
-      return false;
+    if (!readData(a, entry, pathOf(entry), visit.budget, &data, &problem, &refused)) {
+      if (refused) *error = "archive: " + problem;
+      return !refused;
     }
     ContainerEntry info;
     if (isAppleDouble(data) && readAppleDoubleInfo(data, &info)) (*headers)[described] = info;
-  }
+    return true;
+  });
 }
 
 bool recognise(std::span<const uint8_t> head, uint64_t) {
@@ -156,23 +167,9 @@ bool recognise(std::span<const uint8_t> head, uint64_t) {
 bool read(std::span<const uint8_t> bytes, ContainerVisit& visit, std::string* error) {
   std::map<std::vector<std::string>, ContainerEntry> headers;
   if (!readHeaders(bytes, visit, &headers, error)) return false;
-  Archive a = openArchive(bytes);
-  if (!a) {
-    *error = "archive: not a zip or tar archive libarchive reads";
-    return false;
-  }
-  archive_entry* entry;
   std::vector<uint8_t> data;
-  for (;;) {
-    const int status = archive_read_next_header(a.get(), &entry);
-    if (status == ARCHIVE_EOF) return true;
-    if (status == ARCHIVE_FATAL) {
-      *error = archiveError(a.get(), "damaged");
-      return false;
-    }
-    if (archive_entry_filetype(entry) != AE_IFREG) continue;
-    std::vector<std::string> parts = components(pathOf(entry));
-    if (parts.empty() || !describedPath(parts).empty()) continue;
+  return eachFile(bytes, error, [&](archive* a, archive_entry* entry, std::vector<std::string> parts) {
+    if (!describedPath(parts).empty()) return true;
     ContainerEntry found;
     if (auto header = headers.find(parts); header != headers.end()) {
       found.type = header->second.type;
@@ -182,23 +179,20 @@ bool read(std::span<const uint8_t> bytes, ContainerVisit& visit, std::string* er
     }
     found.macRoman = false;
     // A compressed file alone is named "data": its container's name stands for it.
-    if (archive_format(a.get()) != ARCHIVE_FORMAT_RAW) found.name = parts.back();
+    if (archive_format(a) != ARCHIVE_FORMAT_RAW) found.name = parts.back();
     parts.pop_back();
     found.folders = std::move(parts);
     if (!visit.budget->countEntry(error)) return false;
     std::string problem;
     bool refused = false;
-    if (!readData(a.get(), entry, pathOf(entry), visit.budget, &data, &problem, &refused)) {
-      if (refused) {
-        *error = "archive: " + problem;
-        return false;
-      }
-      visit.skipped(found, problem);
-      continue;
+    if (!readData(a, entry, pathOf(entry), visit.budget, &data, &problem, &refused)) {
+      if (refused) *error = "archive: " + problem;
+      else visit.skipped(found, problem);
+      return !refused;
     }
     found.data = data;
-    if (!visit.entry(found)) return true;
-  }
+    return visit.entry(found);
+  });
 }
 
 }  // namespace
