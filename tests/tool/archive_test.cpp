@@ -79,6 +79,22 @@ TEST(AppleSingle, GivesTheDataForkNameTypeAndDates) {
   EXPECT_EQ(c.data[0], text("DATA"));
 }
 
+TEST(AppleSingle, Version1KeepsMacDatesInItsFileInfo) {
+  Bytes info;
+  put32(&info, 2000000000);  // created, seconds since 1904
+  put32(&info, 2000000060);  // modified
+  put32(&info, 0);
+  put32(&info, 0);
+  Bytes file = appleSingle(0x00051600, {{7, info}, {1, text("DATA")}});
+  file[5] = 1;  // version 0x00010000
+  const auto c = pntg::test::readContainer(file);
+  ASSERT_TRUE(c.ok) << c.error;
+  ASSERT_EQ(c.entries.size(), 1u);
+  EXPECT_EQ(c.entries[0].created, 2000000000u);
+  EXPECT_EQ(c.entries[0].modified, 2000000060u);
+  EXPECT_EQ(c.data[0], text("DATA"));
+}
+
 TEST(AppleSingle, DamagedOrAloneAppleDouble) {
   Bytes outside = appleSingle(0x00051600, {{1, text("DATA")}});
   outside[26 + 8 + 3] = 200;  // the data fork's length runs past the end

@@ -71,6 +71,15 @@ TEST_F(ZipTar, EveryKindWithFoldersAndFinderTypes) {
   }
 }
 
+TEST_F(ZipTar, UnarsVisibleForksJoinTheirFiles) {
+  // unar -forks visible writes the header as Picture.rsrc beside Picture.
+  run("unar -q -forks visible -o visible art.sit && cd visible && zip -q -r ../visible.zip .");
+  const auto c = readContainer(readFile(dir.file("visible.zip")));
+  ASSERT_TRUE(c.ok) << c.error;
+  EXPECT_EQ(c.paths(), std::vector<std::string>{"Art:Picture"});
+  EXPECT_EQ(c.entries.at(0).type, fourCharCode("PNTG"));
+}
+
 TEST_F(ZipTar, AFileCompressedAloneIsNamedByItsContainer) {
   run("gzip -c first > first.gz");
   const auto c = readContainer(readFile(dir.file("first.gz")));

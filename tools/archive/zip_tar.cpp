@@ -7,6 +7,8 @@
 // read twice: first for those headers alone (small; their data is skipped
 // otherwise), then for the files, which are given out with the type,
 // creator and dates of their header, and the headers themselves are not.
+// unar's AppleDouble files (-forks visible), `Folder/Picture.rsrc`, are
+// joined the same way.
 #include <archive.h>
 #include <archive_entry.h>
 
@@ -21,7 +23,6 @@ namespace pntg::tool {
 
 namespace {
 
-constexpr std::string_view kMacOSXFolder = "__MACOSX";
 constexpr size_t kReadChunk = 1 << 20;
 
 struct ArchiveCloser {
@@ -67,10 +68,11 @@ const char* pathOf(archive_entry* entry) {
 }
 
 // The data file an AppleDouble header's path stands for, or empty:
-// "__MACOSX/F/._P" and "F/._P" both stand for "F/P".
+// "__MACOSX/F/._P", "F/._P" and "F/P.rsrc" all stand for "F/P".
 std::vector<std::string> describedPath(std::vector<std::string> parts) {
-  if (parts.empty() || parts.back().size() <= 2 || parts.back().compare(0, 2, "._") != 0) return {};
-  parts.back().erase(0, 2);
+  if (parts.empty()) return {};
+  parts.back() = describedName(parts.back());
+  if (parts.back().empty()) return {};
   if (parts.front() == kMacOSXFolder) parts.erase(parts.begin());
   return parts;
 }
@@ -169,7 +171,8 @@ bool read(std::span<const uint8_t> bytes, ContainerVisit& visit, std::string* er
   if (!readHeaders(bytes, visit, &headers, error)) return false;
   std::vector<uint8_t> data;
   return eachFile(bytes, error, [&](archive* a, archive_entry* entry, std::vector<std::string> parts) {
-    if (!describedPath(parts).empty()) return true;
+    if (const auto described = describedPath(parts); !described.empty() && headers.count(described))
+      return true;  // an AppleDouble header, joined to its file
     ContainerEntry found;
     if (auto header = headers.find(parts); header != headers.end()) {
       found.type = header->second.type;

@@ -89,15 +89,15 @@ ContainerWalk containerWalk(const Recogniser& recogniser) {
 constexpr uintmax_t kMostAppleDoubleBytes = 16 << 20;
 
 // The path of the file an AppleDouble header's path stands for, or "":
-// "d/._P" and "d/__MACOSX/._P" both stand for "d/P".
+// "d/._P", "d/P.rsrc" and "d/__MACOSX/._P" all stand for "d/P".
 std::string describedFile(const fs::path& header, const std::string& operand) {
-  const std::string name = header.filename().string();
-  if (name.size() <= 2 || name.compare(0, 2, "._") != 0) return "";
+  const std::string name = describedName(header.filename().string());
+  if (name.empty()) return "";
   fs::path folder = header.parent_path();
   // __MACOSX/ mirrors the folders of the zip it came from, below the operand.
   std::vector<fs::path> below;
   for (fs::path p = folder; !p.empty() && p != fs::path(operand) && p != p.parent_path(); p = p.parent_path()) {
-    if (p.filename() == "__MACOSX") {
+    if (p.filename() == kMacOSXFolder) {
       fs::path mirrored = p.parent_path();
       for (auto it = below.rbegin(); it != below.rend(); ++it) mirrored /= *it;
       folder = mirrored;
@@ -105,7 +105,7 @@ std::string describedFile(const fs::path& header, const std::string& operand) {
     }
     below.push_back(p.filename());
   }
-  return (folder / name.substr(2)).string();
+  return (folder / name).string();
 }
 
 // Joins each AppleDouble header of `found` to the file it describes, as
