@@ -196,7 +196,8 @@ bool isContainer(const std::string& operand) {
 }
 
 const char kContainersHelp[] =
-    "Containers are walked like folders: BinHex, AppleSingle, StuffIt, zip and tar (gzip, bzip2, xz), found by "
+    "Containers are walked like folders: BinHex, AppleSingle, StuffIt, zip and tar (gzip, bzip2, xz) and "
+    "MacBinary around them, found by "
     "their content, and containers inside them; MacPaint files in them are found by their Finder type PNTG or "
     "their content. One entry or folder of a container is named CONTAINER:Folder:Name, with the Macintosh's "
     "separator, as messages and info print it.";
