@@ -62,6 +62,8 @@ std::string withoutExtension(const std::string& name) {
   return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
+constexpr size_t kMostPendingBytes = 32 << 20;
+
 // Where the walk stands: the container being read and how deep.
 struct Level {
   std::string display;                // "disk.dsk", "a.zip:b.hqx"
@@ -139,14 +141,33 @@ class Walker {
     InputItem item = itemOf(parts, level);
     item.mac = macFileFacts(entry);
     item.bytes = std::make_shared<const std::vector<uint8_t>>(entry.data.begin(), entry.data.end());
-    const bool typed = walk_.finderType && entry.type == walk_.finderType;
-    if (!typed && !walk_.takes(item)) return true;
     if (!entry.damage.empty()) Outcome::recovered(entry.damage + "; read as it is (--salvage)").report(item.display);
-    taken_ = true;
-    inputs_->push_back(std::move(item));
+    if (walk_.finderType && entry.type == walk_.finderType) {
+      taken_ = true;
+      inputs_->push_back(std::move(item));
+      return true;
+    }
+    pendingBytes_ += item.bytes->size();
+    pending_.push_back(std::move(item));
+    if (pendingBytes_ >= kMostPendingBytes) recognisePending();
     return true;
   }
 
+ public:
+  // Keeps the entries waiting to be recognised that the command takes.
+  void recognisePending() {
+    std::vector<char> taken(pending_.size());
+    walk_.eachAtOnce(pending_.size(), [&](size_t i) { taken[i] = walk_.takes(pending_[i]); });
+    for (size_t i = 0; i < pending_.size(); ++i) {
+      if (!taken[i]) continue;
+      taken_ = true;
+      inputs_->push_back(std::move(pending_[i]));
+    }
+    pending_.clear();
+    pendingBytes_ = 0;
+  }
+
+ private:
   // An entry that cannot be given out: a failure when it is of the type the
   // command takes (or of no known type), else a warning.
   void passedOver(const ContainerEntry& entry, const Level& level, const std::string& why) {
@@ -180,6 +201,10 @@ class Walker {
   std::vector<InputItem>* inputs_;
   ContainerBudget budget_;
   bool taken_ = false;
+  // Entries are recognised side by side, some at a time: those read since
+  // the last time, up to kMostPendingBytes of them.
+  std::vector<InputItem> pending_;
+  size_t pendingBytes_ = 0;
 };
 
 }  // namespace
@@ -230,6 +255,7 @@ void containerInputs(const InputItem& file, const ContainerReader& reader, const
   }
   const size_t first = inputs->size();
   walker.read(mapped.bytes(), reader, {file.display, file.relative, {}, 1});
+  walker.recognisePending();
   // In the order of their inner paths, as a folder's files are, whatever
   // order the container keeps.
   std::stable_sort(inputs->begin() + first, inputs->end(),

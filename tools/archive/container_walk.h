@@ -30,8 +30,10 @@ namespace pntg::tool {
 
 struct ContainerWalk {
   std::function<bool(const InputItem&)> takes;  // whether an entry is an input, by its content
-  uint32_t finderType = 0;                      // entries of this Finder type are inputs (0: none)
-  bool salvage = false;                         // give out files whose checksum fails, with a warning
+  // Runs job(i) for each i below count, side by side (takes is called so).
+  std::function<void(size_t count, const std::function<void(size_t)>& job)> eachAtOnce;
+  uint32_t finderType = 0;  // entries of this Finder type are inputs (0: none)
+  bool salvage = false;     // give out files whose checksum fails, with a warning
 };
 
 // A Finder type or creator as its four characters ("PNTG").

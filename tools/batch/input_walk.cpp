@@ -81,7 +81,11 @@ void walkFolder(const fs::path& folder, const std::vector<std::string>& below, c
 }
 
 ContainerWalk containerWalk(const Recogniser& recogniser) {
-  return {recogniser.takes, recogniser.finderType, recogniser.salvage};
+  auto eachAtOnce = [](size_t count, const std::function<void(size_t)>& job) {
+    runOrderedJobs(
+        count, defaultJobCount(count), job, [](size_t) { return false; }, [](size_t) {});
+  };
+  return {recogniser.takes, eachAtOnce, recogniser.finderType, recogniser.salvage};
 }
 
 // The most bytes of an AppleDouble header that are read for its Finder
