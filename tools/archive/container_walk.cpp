@@ -88,6 +88,18 @@ class Walker {
   }
 
   bool anyTaken() const { return taken_; }
+  // Keeps the entries waiting to be recognised that the command takes.
+  void recognisePending() {
+    std::vector<char> taken(pending_.size());
+    walk_.eachAtOnce(pending_.size(), [&](size_t i) { taken[i] = walk_.takes(pending_[i]); });
+    for (size_t i = 0; i < pending_.size(); ++i) {
+      if (!taken[i]) continue;
+      taken_ = true;
+      inputs_->push_back(std::move(pending_[i]));
+    }
+    pending_.clear();
+    pendingBytes_ = 0;
+  }
 
  private:
   // The entry's components from the outermost container, decoded.
@@ -103,9 +115,9 @@ class Walker {
     return entry.macRoman ? macRomanToUtf8(name) : name;
   }
 
-  // Whether the inner path asked for is `path` or lies under it (a
-  // container to look into), or `path` lies under it (an entry of the
-  // folder asked for).
+  // Whether the entry at `path` is wanted: with *under set when it is the
+  // inner path asked for or lies in that folder (or nothing was asked
+  // for), without it when it may be a container that holds what was.
   bool wanted(const std::string& path, bool* under) const {
     *under = inner_.empty() || path == inner_ || path.compare(0, inner_.size() + 1, inner_ + ":") == 0;
     return *under || inner_.compare(0, path.size() + 1, path + ":") == 0;
@@ -153,21 +165,6 @@ class Walker {
     return true;
   }
 
- public:
-  // Keeps the entries waiting to be recognised that the command takes.
-  void recognisePending() {
-    std::vector<char> taken(pending_.size());
-    walk_.eachAtOnce(pending_.size(), [&](size_t i) { taken[i] = walk_.takes(pending_[i]); });
-    for (size_t i = 0; i < pending_.size(); ++i) {
-      if (!taken[i]) continue;
-      taken_ = true;
-      inputs_->push_back(std::move(pending_[i]));
-    }
-    pending_.clear();
-    pendingBytes_ = 0;
-  }
-
- private:
   // An entry that cannot be given out: a failure when it is of the type the
   // command takes (or of no known type), else a warning.
   void passedOver(const ContainerEntry& entry, const Level& level, const std::string& why) {
