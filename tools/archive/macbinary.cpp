@@ -1,39 +1,32 @@
 // MacBinary around another container: a StuffIt archive or a disk image
 // sent as "name.sit.bin". A MacBinary file whose data fork is a MacPaint
-// file is no container here: the module reads those itself. The 128-byte
-// header (MacBinary I, II and III alike in what is read here):
-//    0  0
-//    1  the name's length (1 to 63), 2 the name (Mac Roman)
-//   65  Finder type, 69 creator (4 each)
-//   74  0, 82 0
-//   83  the data fork's length, 87 the resource fork's (4 each)
-//   91  created, 95 modified (seconds since 1904)
-// then the data fork, padded to a multiple of 128 bytes, and the resource
-// fork.
+// file is no container here: the module reads those itself. The header's
+// layout is in pntg/macbinary.h; the data fork follows it.
 #include <algorithm>
 
 #include "archive/container.h"
 #include "io/byte_order.h"
+#include "pntg/macbinary.h"
 
 namespace pntg::tool {
 
 namespace {
 
-constexpr size_t kHeaderBytes = 128;
-
 // Whether `head` starts with a MacBinary header whose data fork lies in a
-// file of `size` bytes.
+// file of `size` bytes: byte 0 and the bytes 74 and 82 are zero in every
+// version, and a name is 1 to 63 bytes.
 bool header(std::span<const uint8_t> head, uint64_t size) {
-  if (head.size() < kHeaderBytes || head[0] != 0 || head[74] != 0 || head[82] != 0) return false;
-  if (head[1] < 1 || head[1] > 63) return false;
-  return bigEndian32(head.data() + 83) <= size - kHeaderBytes;
+  if (head.size() < MACBINARY_HEADER_BYTES || head[0] != 0 || head[74] != 0 || head[82] != 0) return false;
+  const uint8_t nameLength = head[MACBINARY_NAME_LENGTH_OFFSET];
+  return nameLength >= 1 && nameLength <= MACBINARY_NAME_MAX &&
+         bigEndian32(head.data() + MACBINARY_DATA_LENGTH_OFFSET) <= size - MACBINARY_HEADER_BYTES;
 }
 
 bool recognise(std::span<const uint8_t> head, uint64_t size) {
   if (!header(head, size)) return false;
-  const std::span<const uint8_t> data = head.subspan(kHeaderBytes);
-  const uint64_t dataBytes = bigEndian32(head.data() + 83);
-  return recogniseContainer(data.first(std::min<uint64_t>(data.size(), dataBytes)), dataBytes) != nullptr;
+  const uint64_t dataBytes = bigEndian32(head.data() + MACBINARY_DATA_LENGTH_OFFSET);
+  const std::span<const uint8_t> data = head.subspan(MACBINARY_HEADER_BYTES);
+  return recogniseContainer(data.first(size_t(std::min<uint64_t>(data.size(), dataBytes))), dataBytes) != nullptr;
 }
 
 bool read(std::span<const uint8_t> bytes, ContainerVisit& visit, std::string* error) {
@@ -41,13 +34,15 @@ bool read(std::span<const uint8_t> bytes, ContainerVisit& visit, std::string* er
     *error = "MacBinary: the data fork runs past the end of the file";
     return false;
   }
+  MacBinaryHeader fields;
+  macbinaryRead(bytes.data(), &fields);
   ContainerEntry entry;
-  entry.name.assign(bytes.begin() + 2, bytes.begin() + 2 + bytes[1]);
-  entry.type = bigEndian32(bytes.data() + 65);
-  entry.creator = bigEndian32(bytes.data() + 69);
-  entry.created = bigEndian32(bytes.data() + 91);
-  entry.modified = bigEndian32(bytes.data() + 95);
-  entry.data = bytes.subspan(kHeaderBytes, bigEndian32(bytes.data() + 83));
+  entry.name.assign(fields.name, fields.nameLength);
+  entry.type = bigEndian32(reinterpret_cast<const uint8_t*>(fields.type));
+  entry.creator = bigEndian32(reinterpret_cast<const uint8_t*>(fields.creator));
+  entry.created = fields.created;
+  entry.modified = fields.modified;
+  entry.data = bytes.subspan(MACBINARY_HEADER_BYTES, fields.dataLength);
   if (!visit.budget->countEntry(error)) return false;
   visit.entry(entry);
   return true;

@@ -16,13 +16,14 @@
 #include "batch/batch.h"
 #include "batch/ordered_jobs.h"
 #include "formats/image_read.h"
+#include "pntg/macpaint.h"
 
 namespace pntg::tool {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uint32_t kMacPaintType = fourCharCode("PNTG");
+constexpr uint32_t kMacPaintType = fourCharCode(MACPAINT_FILE_TYPE);
 
 // Whether the Finder type an AppleDouble header gave a file is the one the
 // command takes whatever the content.
@@ -200,9 +201,9 @@ bool isContainer(const std::string& operand) {
 }
 
 const char kContainersHelp[] =
-    "Containers are walked like folders: BinHex, AppleSingle, StuffIt, zip and tar (gzip, bzip2, xz) and "
-    "MacBinary around them, found by "
-    "their content, and containers inside them; MacPaint files in them are found by their Finder type PNTG or "
+    "Containers are walked like folders: BinHex, AppleSingle, StuffIt, zip and tar (gzip, bzip2, xz), "
+    "MacBinary around them, and disk images of MFS and HFS volumes, found by their content, and containers "
+    "inside them; MacPaint files in them are found by their Finder type PNTG or "
     "their content. One entry or folder of a container is named CONTAINER:Folder:Name, with the Macintosh's "
     "separator, as messages and info print it.";
 
