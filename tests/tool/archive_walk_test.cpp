@@ -109,7 +109,11 @@ TEST_F(ArchiveWalk, EntriesAreNamedWithColonsEverywhere) {
   // A name that is not there, and several files where one is wanted.
   const ToolRun missing = pntg("info art.zip:Nothing");
   EXPECT_EQ(missing.exit, 1);
-  EXPECT_NE(missing.err.find("no entry Nothing in the zip or tar archive"), std::string::npos) << missing.err;
+  EXPECT_NE(missing.err.find("no entry Nothing in this zip or tar archive"), std::string::npos) << missing.err;
+  run("echo text > notes && zip -q notes.zip notes");
+  const ToolRun none = pntg("info notes.zip");
+  EXPECT_EQ(none.exit, 1);
+  EXPECT_NE(none.err.find("notes.zip: no MacPaint file in this zip or tar archive"), std::string::npos) << none.err;
   const ToolRun several = pntg("decode art.zip");
   EXPECT_EQ(several.exit, 2);
   EXPECT_NE(several.err.find("holds 4 MacPaint files: give -o DIR"), std::string::npos) << several.err;

@@ -259,8 +259,8 @@ void containerInputs(const InputItem& file, const ContainerReader& reader, const
                    [](const InputItem& a, const InputItem& b) { return a.entry < b.entry; });
   if (!walker.anyTaken() && file.named) {
     InputItem none = file;
-    none.problem = inner.empty() ? "nothing the command takes in the " + std::string(reader.name)
-                                 : "no entry " + inner + " in the " + std::string(reader.name);
+    none.problem =
+        (inner.empty() ? "no " + std::string(walk.what) : "no entry " + inner) + " in this " + std::string(reader.name);
     inputs->push_back(std::move(none));
   }
 }

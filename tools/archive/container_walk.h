@@ -32,6 +32,7 @@ struct ContainerWalk {
   std::function<bool(const InputItem&)> takes;  // whether an entry is an input, by its content
   // Runs job(i) for each i below count, side by side (takes is called so).
   std::function<void(size_t count, const std::function<void(size_t)>& job)> eachAtOnce;
+  const char* what = "";    // what is taken, for a container without any: "MacPaint file"
   uint32_t finderType = 0;  // entries of this Finder type are inputs (0: none)
   bool salvage = false;     // give out files whose checksum fails, with a warning
 };

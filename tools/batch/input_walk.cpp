@@ -86,7 +86,7 @@ ContainerWalk containerWalk(const Recogniser& recogniser) {
     runOrderedJobs(
         count, defaultJobCount(count), job, [](size_t) { return false; }, [](size_t) {});
   };
-  return {recogniser.takes, eachAtOnce, recogniser.finderType, recogniser.salvage};
+  return {recogniser.takes, eachAtOnce, recogniser.what, recogniser.finderType, recogniser.salvage};
 }
 
 // The most bytes of an AppleDouble header that are read for its Finder
