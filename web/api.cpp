@@ -35,7 +35,7 @@ using pntg::web::JsonObject;
 // The name a call's input file has among the memory files.
 constexpr const char* kInputName = "input";
 // What the tool says of an empty file before the module sees it.
-constexpr const char* kEmptyFile = "empty file";
+constexpr const char* kEmptyFile = "empty file (ERR_FILE_READ)";
 
 struct Result {
   std::string text;
@@ -125,8 +125,9 @@ std::vector<uint8_t> patternBytes(const std::vector<uint8_t>& file, const FileDe
 // A message as the tool reports it: with the name of the status behind it,
 // where the status has one.
 std::string withStatusName(const std::string& message, int32_t status) {
+  // As the tool reports a status: a code without a name by its number.
   const char* name = statusName(status);
-  return name ? message + " (" + name + ")" : message;
+  return message + " (" + (name ? std::string(name) : "status " + std::to_string(status)) + ")";
 }
 
 // The description of a file that is no MacPaint file, and why.
@@ -199,6 +200,7 @@ int32_t decode(const InputFile& input, bool salvage) {
   bool damagedData = status == 0 || status == ERR_FILE_READ;
   pntg::tool::Salvage recovered;
   if (damagedData) recovered = pntg::tool::salvageBytes(input.bytes());
+  status = pntg::tool::refusalStatus(status, damagedData ? &recovered : nullptr);
   if (salvage && recovered.macPaint && recovered.rows.bytesRecovered > 0) {
     result.bytes.assign(recovered.image.pixels.begin(), recovered.image.pixels.end());
     result.text = pntg::tool::salvageWarning(recovered);

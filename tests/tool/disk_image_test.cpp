@@ -350,6 +350,24 @@ TEST_F(DiskImages, HostileImages) {
   EXPECT_NE(salvaged.skipped[0].find("checksum"), std::string::npos);
 }
 
+// Folders are walked 100 deep: a deeper chain of nested folders is reported,
+// not walked, as building each folder's path costs the square of the depth.
+TEST_F(DiskImages, FoldersPastTheDepthLimit) {
+  if (!pntg::test::commandExists("hformat")) GTEST_SKIP() << "needs hfsutils";
+  std::string deep;
+  for (int i = 0; i < 100; ++i) deep += ":D";
+  ASSERT_EQ(run(*dir_, kSupport + "make_hfs_disk.sh deep.hfs 800 Deep checks.mac " + deep + ":Read checks.mac " + deep +
+                           ":D:Unread")
+                .exit,
+            0);
+  const Listing l = list(pntg::test::readFile(dir_->file("deep.hfs")));
+  ASSERT_TRUE(l.ok) << l.error;
+  ASSERT_EQ(l.files.size(), 1u);
+  EXPECT_EQ(l.files.begin()->first, (deep + ":Read").substr(1));
+  ASSERT_EQ(l.skipped.size(), 1u);
+  EXPECT_NE(l.skipped[0].find("1 folder lies more than 100 folders deep"), std::string::npos) << l.skipped[0];
+}
+
 // A file gathered from pieces asks the budget for its bytes first.
 TEST_F(DiskImages, GatheredFilesAskTheBudget) {
   ASSERT_EQ(run(*dir_, kSupport + "mac_disk.py mfs --interleave budget.mfs noise.mac=Noise checks.mac=Checks").exit, 0);

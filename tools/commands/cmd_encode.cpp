@@ -41,7 +41,7 @@ constexpr char kExtension[] = ".mac";
 struct Options {
   PageLayout layout = PageLayout::Fit;
   ResizeMethod resize = ResizeMethod::Auto;
-  int32_t ditherMethod = -1;  // -1: by the kind of image
+  std::optional<DitherMethod> ditherMethod;  // none: by the kind of image
   Tone tone;
   ProgressMode progress = ProgressMode::Auto;
   Container container = Container::MacBinary;
@@ -76,9 +76,9 @@ Outcome encodeFile(const Module& module, const Options& options, const std::stri
   if (!readInputImage(input, targetIsNew ? std::string() : target, &image, &error, nullptr, &reduction))
     return Outcome::failed(error);
   const ImageSize inFile = sizeInFile(image, reduction);
-  const int32_t method = options.ditherMethod >= 0              ? options.ditherMethod
-                         : image.layout == PixelLayout::Bilevel ? DITHER_NONE
-                                                                : DITHER_FLOYD;
+  const DitherMethod method = options.ditherMethod                   ? *options.ditherMethod
+                              : image.layout == PixelLayout::Bilevel ? DitherMethod{DITHER_NONE}
+                                                                     : DitherMethod{DITHER_FLOYD};
   BitmapDesc bitmap;
   int32_t r = SUCCESS;
   bool asIs = false;
@@ -143,16 +143,15 @@ CommandLine commandLine(Options* o) {
       methodOption("dither", ditherMethods(), &o->ditherMethod,
                    "how grey and colour become black and white; floyd by default, none for black-and-white input "
                    "(a pixel is then black when its luminance is below half):",
-                   "unknown dither method"),
+                   "dither method"),
       {nullptr, 0, nullptr, "layout (a 1-bit 576 x 720 image is always saved as it is):"},
       {"fit", 0, nullptr, "scale to fit inside the page keeping the aspect ratio, centred on white (the default)",
        set(&o->layout, PageLayout::Fit), kLayoutGroup},
       {"stretch", 0, nullptr, "stretch to the whole page", set(&o->layout, PageLayout::Stretch), kLayoutGroup},
       {"center", 0, nullptr, "no scaling: centre on white, cutting what does not fit",
        set(&o->layout, PageLayout::Center), kLayoutGroup},
-      methodOption(
-          "resize", resizeMethods(), &o->resize,
-          "how --fit and --stretch scale the image, before it is dithered; auto by default:", "unknown resize method"),
+      methodOption("resize", resizeMethods(), &o->resize,
+                   "how --fit and --stretch scale the image, before it is dithered; auto by default:", "resize method"),
   };
   addToneOptions(&line.options, &o->tone);
   line.options.push_back({nullptr, 0, nullptr, "output:"});

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 #include "formats/image_readers.h"
 
@@ -216,6 +217,19 @@ bool readThroughRgba(TIFF* tiff, const PageShape& page, Image* image) {
   return true;
 }
 
+// Whether libtiff's RGBA reader says it cannot handle the page's kind
+// (64-bit or floating-point samples, some colour spaces): a valid TIFF the
+// tool does not read, not a damaged one, with the reason in *error. Its
+// other refusals (a tag missing) are left to the read, which calls them
+// damage.
+bool unsupportedByRgba(TIFF* tiff, std::string* error) {
+  char reason[1024] = "";
+  constexpr std::string_view kSorry = "Sorry, can not handle ";
+  if (TIFFRGBAImageOK(tiff, reason) || std::string_view(reason).substr(0, kSorry.size()) != kSorry) return false;
+  *error = "unsupported TIFF: " + std::string(reason + kSorry.size());
+  return true;
+}
+
 bool recognisesTiff(Bytes start) {
   return start.size() >= 4 &&
          ((start[0] == 'I' && start[1] == 'I' && (start[2] == 42 || start[2] == 43) && start[3] == 0) ||
@@ -255,6 +269,7 @@ bool readTiff(Bytes file, Image* image, std::string* error, const RowListener* l
   if (refuseImageSize(page.width, page.height, layout, error, raster)) return false;
   if (refuseShortPage(tiff.get(), file.size(), error)) return false;
   if (page.orientation < 1 || page.orientation > 8) page.orientation = 1;
+  if (!rows && unsupportedByRgba(tiff.get(), error)) return false;
   const bool read = rows ? readRows(tiff.get(), page, layout, image) : readThroughRgba(tiff.get(), page, image);
   if (!read) return failed("cannot decode its rows");
   orientImage(image, page.orientation);
