@@ -191,7 +191,7 @@ TEST(Gallery, PagesThumbnailsAndAnIndexOfRelativeLinks) {
   for (const char* text : {"<odd>", "576 x 720", "packets"}) EXPECT_EQ(html.find(text), std::string::npos) << text;
   const std::string picture = textOf(dir.file("gallery/pictures/plain.html"));
   for (const char* text :
-       {"<dd>Café</dd>", "<dd>PNTG, MPNT</dd>", "<dd>1985-10-12 20:45:52</dd>", "<dd>unset</dd>",
+       {"<dt>Mac name</dt><dd>Café</dd>", "<dd>PNTG, MPNT</dd>", "<dd>1985-10-12 20:45:52</dd>", "<dd>unset</dd>",
         "src=\"plain.png\" width=\"576\" height=\"720\"", "src=\"plain.png\" width=\"1152\" height=\"1440\"",
         "image-rendering:pixelated", "src=\"plain-patterns.png\"", "href=\"../index.html\""}) {
     EXPECT_NE(picture.find(text), std::string::npos) << text << "\n" << picture;

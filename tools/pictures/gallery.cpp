@@ -99,7 +99,7 @@ std::string pictureHtml(const GalleryEntry& e, bool patterns) {
   };
   if (!e.group.empty()) fact("Folder", e.group);
   if (!e.mac.name.empty() || !e.mac.type.empty()) {
-    fact("MacBinary name", e.mac.name);
+    fact("Mac name", e.mac.name);
     fact("Type, creator", e.mac.type + ", " + e.mac.creator);
     fact("Created", dateText(e.mac.created));
     fact("Modified", dateText(e.mac.modified));
