@@ -141,6 +141,24 @@ class DiskImages : public testing::Test {
     }
   }
 
+  // pntg decode -o DIR on the disk image writes one page for each picture
+  // on it, each as macptopbm decodes the picture (compared as a set: the
+  // output names follow the inner paths).
+  static void expectToolDecodes(const std::string& image, const std::map<std::string, std::string>& where) {
+    const auto decoded = run(*dir_, "rm -rf pages && " + shellQuote(PNTG_TOOL_PATH) +
+                                        " decode -q --format pbm -o pages " + shellQuote(image));
+    ASSERT_EQ(decoded.exit, 0) << decoded.err;
+    std::vector<std::string> ours, theirs;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_->path() / "pages"))
+      if (entry.is_regular_file()) ours.push_back(pntg::test::readFileText(entry.path()));
+    for (const auto& [picture, path] : where)
+      theirs.push_back(run(*dir_, "macptopbm " + shellQuote(picture) + " 2>/dev/null").out);
+    std::sort(ours.begin(), ours.end());
+    std::sort(theirs.begin(), theirs.end());
+    EXPECT_EQ(ours.size(), theirs.size());
+    EXPECT_TRUE(ours == theirs) << "pntg's pages of " << image << " differ from macptopbm's";
+  }
+
   // An HFS volume by hfsutils: every picture in folders, one by hcopy -m,
   // the noise left in pieces.
   static Bytes hfsVolume(std::map<std::string, std::string>* where) {
@@ -205,6 +223,7 @@ TEST_F(DiskImages, HfsVolumeMadeByHfsutils) {
   EXPECT_TRUE(l.skipped.empty()) << l.skipped[0];
   expectPictures(l, where);
   EXPECT_TRUE(l.files.count("Padding") && l.files.count("Filler 1")) << "files of other types are listed too";
+  expectToolDecodes("disk.hfs", where);
 
   // The noise lies in more pieces than the catalog's record holds (three).
   for (size_t at : hfsFileRecords(volume, "Noise")) {
@@ -226,6 +245,7 @@ TEST_F(DiskImages, MfsVolumeInPieces) {
   EXPECT_TRUE(l.skipped.empty()) << l.skipped[0];
   EXPECT_EQ(l.files.size(), pictures_.size());
   expectPictures(l, where);
+  expectToolDecodes("disk.mfs", where);
   expectEveryWrapping(*dir_, volume, l);
 }
 
