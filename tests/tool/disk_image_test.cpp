@@ -194,18 +194,15 @@ class DiskImages : public testing::Test {
 pntg::test::ScratchDir* DiskImages::dir_ = nullptr;
 std::map<std::string, Bytes> DiskImages::pictures_;
 
-// The same volume as raw image, behind 84 bytes and behind a sector, in
-// DiskCopy 4.2, and that in MacBinary: the same files.
+// The same volume as raw image, behind 84 bytes and behind a sector, and in
+// DiskCopy 4.2: the same files.
 void expectEveryWrapping(const pntg::test::ScratchDir& dir, const Bytes& volume, const Listing& bare) {
   pntg::test::writeFile(dir.file("volume"), volume);
   ASSERT_EQ(run(dir, kSupport + "mac_disk.py diskcopy volume volume.dc42").exit, 0);
-  ASSERT_EQ(
-      run(dir, kSupport + "mac_disk.py macbinary --type dImg --creator dCpy volume.dc42 volume.dc42.bin Disk").exit, 0);
   const std::vector<std::pair<std::string, Bytes>> wrapped = {
       {"84 bytes in front", concat(Bytes(84, 0), volume)},
       {"a sector in front", concat(Bytes(512, 0), volume)},
-      {"DiskCopy 4.2", pntg::test::readFile(dir.file("volume.dc42"))},
-      {"MacBinary around DiskCopy 4.2", pntg::test::readFile(dir.file("volume.dc42.bin"))}};
+      {"DiskCopy 4.2", pntg::test::readFile(dir.file("volume.dc42"))}};
   for (const auto& [how, image] : wrapped) {
     const Listing l = list(image);
     EXPECT_TRUE(l.ok) << how << ": " << l.error;
@@ -247,6 +244,12 @@ TEST_F(DiskImages, MfsVolumeInPieces) {
   expectPictures(l, where);
   expectToolDecodes("disk.mfs", where);
   expectEveryWrapping(*dir_, volume, l);
+  // As archives of Macintosh software keep disk images: DiskCopy 4.2 in
+  // MacBinary, read through the MacBinary container.
+  ASSERT_EQ(
+      run(*dir_, kSupport + "mac_disk.py macbinary --type dImg --creator dCpy volume.dc42 volume.dc42.bin Disk").exit,
+      0);
+  expectToolDecodes("volume.dc42.bin", where);
 }
 
 // Two volumes behind a partition map: each in a folder of its name; hfsutils
