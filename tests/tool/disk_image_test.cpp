@@ -143,11 +143,11 @@ class DiskImages : public testing::Test {
 
   // pntg decode -o DIR on the disk image writes one page for each picture
   // on it, each as macptopbm decodes the picture (compared as a set: the
-  // output names follow the inner paths).
+  // output names follow the inner paths; --salvage as above).
   static void expectToolDecodes(const std::string& image, const std::map<std::string, std::string>& where) {
     const auto decoded = run(*dir_, "rm -rf pages && " + shellQuote(PNTG_TOOL_PATH) +
-                                        " decode -q --format pbm -o pages " + shellQuote(image));
-    ASSERT_EQ(decoded.exit, 0) << decoded.err;
+                                        " decode -q --salvage --format pbm -o pages " + shellQuote(image));
+    ASSERT_TRUE(decoded.exit == 0 || decoded.exit == 3) << decoded.err;
     std::vector<std::string> ours, theirs;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_->path() / "pages"))
       if (entry.is_regular_file()) ours.push_back(pntg::test::readFileText(entry.path()));
