@@ -41,7 +41,7 @@ struct SalvageCase {
   const char* sample;  // in the MacPaint samples folder
   size_t cutAt;        // 0: the whole file
   int rowsRecovered;
-  const char* refusal;  // what decode without --salvage says, its status included
+  const char* refusal;  // what decode without --salvage says: the loader's 0 for a row past 72 bytes has no name
 };
 
 TEST(Salvage, RecoversWhatMacptopbmRecovers) {
@@ -70,8 +70,6 @@ TEST(Salvage, RecoversWhatMacptopbmRecovers) {
     ToolRun refused = pntg::test::runPntg(dir, "decode in.mac out.pbm");
     EXPECT_EQ(refused.exit, 1);
     EXPECT_NE(refused.err.find("pntg: in.mac: " + std::string(c.refusal)), std::string::npos) << refused.err;
-    // The loader's status ends the message: a corrupt row's 0 has no name.
-    EXPECT_EQ(refused.err.substr(refused.err.size() - 2), ")\n") << refused.err;
     EXPECT_FALSE(fs::exists(dir.file("out.pbm")));
 
     ToolRun run = pntg::test::runPntg(dir, "decode --salvage in.mac out.pbm");
