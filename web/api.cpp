@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/report.h"
 #include "json_text.h"
 #include "macpaint/macpaint_details.h"
 #include "macpaint/salvage.h"
@@ -122,14 +123,6 @@ std::vector<uint8_t> patternBytes(const std::vector<uint8_t>& file, const FileDe
   return patterns;
 }
 
-// A message as the tool reports it: with the name of the status behind it,
-// where the status has one.
-std::string withStatusName(const std::string& message, int32_t status) {
-  // As the tool reports a status: a code without a name by its number.
-  const char* name = statusName(status);
-  return message + " (" + (name ? std::string(name) : "status " + std::to_string(status)) + ")";
-}
-
 // The description of a file that is no MacPaint file, and why.
 std::string notMacPaint(const std::string& problem) {
   JsonObject json;
@@ -143,7 +136,8 @@ std::string describe(const InputFile& input) {
   JsonObject json;
   FileInfo info{};
   int32_t probe = probeInput(&info);
-  if (probe != SUCCESS) return notMacPaint(withStatusName(pntg::tool::loadRefusal(probe, 0, nullptr), probe));
+  if (probe != SUCCESS)
+    return notMacPaint(pntg::tool::withStatusName(pntg::tool::loadRefusal(probe, 0, nullptr), probe));
   RowSink sink;
   int32_t status = loadInput(&sink);
   const std::vector<uint8_t>& bytes = input.bytes();
@@ -206,7 +200,7 @@ int32_t decode(const InputFile& input, bool salvage) {
     result.text = pntg::tool::salvageWarning(recovered);
     return 2;
   }
-  result.text = withStatusName(
+  result.text = pntg::tool::withStatusName(
       pntg::tool::loadRefusal(status, sink.rowsStored, damagedData ? &recovered : nullptr, salvage ? "" : "--salvage"),
       status);
   return 0;
