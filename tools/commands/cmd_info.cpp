@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/json_string.h"
 #include "cli/report.h"
 #include "macpaint/macpaint_details.h"
 #include "macpaint/module.h"
@@ -129,23 +130,6 @@ void printVerbose(const Description& d) {
   std::printf("  rows decoded:    %d of 720", d.rowsDecoded);
   if (d.rowsDecoded < MACPAINT_HEIGHT) std::printf(" (%d with --salvage)", f.rowsRecovered);
   std::printf("\n  black pixels:    %.1f%%\n", 100.0 * blackShare(f));
-}
-
-std::string jsonString(const std::string& s) {
-  std::string out = "\"";
-  for (char c : s) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-      out += escaped;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
 }
 
 std::string jsonDate(uint32_t seconds) { return seconds ? jsonString(macDateText(seconds)) : "null"; }
