@@ -5,6 +5,8 @@
 //   const pntg = await createPntg();
 //   pntg.info(bytes)               -> what `pntg info --json` tells of the file
 //   pntg.decode(bytes, {salvage})  -> { width: 576, height: 720, bits }
+//   pntg.encode(rgba, width, height, choices) -> the bytes of a MacPaint file,
+//                                    the same as `pntg encode` makes of the pixels
 //
 // An ES module for browsers and node alike. It loads pntg.wasm from beside
 // itself, or the module given as createPntg({ wasm }): its bytes, a
@@ -140,7 +142,41 @@ class Pntg {
     if (outcome === 2) Object.assign(page, { salvaged: true, warning: this.#resultText() });
     return page;
   }
+
+  // A MacPaint file of width x height RGBA pixels (4 bytes a pixel, rows top
+  // first, alpha composed on white), with the choices of `pntg encode`:
+  //   fit: 'fit' (the default), 'stretch' or 'center'
+  //   resize: 'auto', 'nearest', 'favor-black', 'resample', 'spline'
+  //   dither: a method of --dither (floyd by default)
+  //   gamma, brightness, contrast: numbers as --gamma ...; linear: true
+  //   container: 'macbinary' (the default), 'bare' or 'module'
+  //   name: the file's name in its header; time: its date (a Date, or
+  //   seconds since 1970; now by default)
+  // A choice the tool refuses throws an Error with the tool's message.
+  encode(rgba, width, height, choices = {}) {
+    if (!Number.isInteger(width) || !Number.isInteger(height) || width < 0 || height < 0) {
+      throw new Error(`not a size: ${width} x ${height}`);
+    }
+    const pixels = rgba instanceof Uint8Array ? rgba : new Uint8Array(rgba.buffer ?? rgba, rgba.byteOffset ?? 0);
+    if (pixels.length < width * height * 4) throw new Error(`${width} x ${height} pixels need ${width * height * 4} bytes of RGBA`);
+    const { time = Date.now() / 1000, linear = false, ...named } = choices;
+    const seconds = time instanceof Date ? time.getTime() / 1000 : time;
+    const lines = Object.entries(named)
+      .filter(([, value]) => value !== undefined)
+      .map(([key, value]) => `${key}=${value}`);
+    if (linear) lines.push('linear');
+    lines.push(`time=${Math.floor(seconds) + MAC_EPOCH_OFFSET}`);
+    const text = new TextEncoder().encode(`${lines.join('\n')}\0`);
+    const ok = this.#withInput(text, (choicesAt) =>
+      this.#withInput(pixels.subarray(0, width * height * 4), (pixelsAt) =>
+        this.#exports.pntgEncode(pixelsAt, width, height, choicesAt)));
+    if (!ok) throw new Error(this.#resultText());
+    return this.#resultBytes();
+  }
 }
+
+// Seconds from 1904, the Macintosh's epoch, to 1970.
+const MAC_EPOCH_OFFSET = 2082844800;
 
 export async function createPntg({ wasm = new URL('./pntg.wasm', import.meta.url) } = {}) {
   const module = await compiledModule(wasm);
