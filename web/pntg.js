@@ -76,15 +76,50 @@ function importsFor(module, memoryOf) {
   return imports;
 }
 
+// A running instance of the module, started afresh after it stops. The
+// library reports its failures as statuses, but the module is built without
+// C++ exceptions (they cost a third more in the decode-only module): where
+// the tool's code meets an allocation it cannot make (an image too large
+// for the memory a page may have), the module stops. Its memory may then be
+// in any state, so the call throws and the next one runs in a new instance.
+function instantiate(module) {
+  let memory = null;
+  const instance = new WebAssembly.Instance(module, importsFor(module, () => memory));
+  memory = instance.exports.memory;
+  instance.exports._initialize();
+  return instance.exports;
+}
+
 class Pntg {
+  #module;
   #exports;
 
-  constructor(exports) {
-    this.#exports = exports;
+  constructor(module) {
+    this.#module = module;
+    this.#exports = instantiate(module);
+  }
+
+  // fn's result; when the module stops inside it, an Error, and a new instance.
+  #guard(fn) {
+    try {
+      return fn();
+    } catch (error) {
+      if (!(error instanceof WebAssembly.RuntimeError) && !error.message?.startsWith('pntg: the module stopped')) throw error;
+      this.#exports = instantiate(this.#module);
+      throw new Error(`out of memory (the module stopped: ${error.message}; it has been started afresh)`);
+    }
   }
 
   #bytes() {
     return new Uint8Array(this.#exports.memory.buffer);
+  }
+
+  // An entry point of the module; a module built without it (pntg-decode.wasm
+  // only decodes) refuses the call.
+  #entry(name) {
+    const entry = this.#exports[name];
+    if (!entry) throw new Error(`pntg: this module has no ${name} (it was built without it)`);
+    return entry;
   }
 
   // Calls fn(address, size) with the bytes copied into the module's memory.
@@ -115,7 +150,11 @@ class Pntg {
   // (patternBytes, 8 a pattern, bit 7 leftmost, 1 = black). A file that is
   // not a MacPaint file gives { macpaint: false, willDecode: false, problem }.
   info(bytes) {
-    const ok = this.#withInput(bytes, (address, size) => this.#exports.pntgInfo(address, size));
+    return this.#guard(() => this.#info(bytes));
+  }
+
+  #info(bytes) {
+    const ok = this.#withInput(bytes, (address, size) => this.#entry('pntgInfo')(address, size));
     if (!ok) throw new Error('out of memory');
     const d = JSON.parse(this.#resultText());
     if (!d.macpaint) return d;
@@ -135,8 +174,12 @@ class Pntg {
   // (the raster of a PBM file). A file the module refuses throws an Error
   // with the tool's message; with { salvage: true } a damaged file gives
   // what its data holds, with salvaged: true and the tool's warning.
-  decode(bytes, { salvage = false } = {}) {
-    const outcome = this.#withInput(bytes, (address, size) => this.#exports.pntgDecode(address, size, salvage ? 1 : 0));
+  decode(bytes, options = {}) {
+    return this.#guard(() => this.#decode(bytes, options));
+  }
+
+  #decode(bytes, { salvage = false }) {
+    const outcome = this.#withInput(bytes, (address, size) => this.#entry('pntgDecode')(address, size, salvage ? 1 : 0));
     if (outcome === 0) throw new Error(this.#resultText());
     const page = { width: PAGE_WIDTH, height: PAGE_HEIGHT, bits: this.#resultBytes() };
     if (outcome === 2) Object.assign(page, { salvaged: true, warning: this.#resultText() });
@@ -154,6 +197,10 @@ class Pntg {
   //   seconds since 1970; now by default)
   // A choice the tool refuses throws an Error with the tool's message.
   encode(rgba, width, height, choices = {}) {
+    return this.#guard(() => this.#encode(rgba, width, height, choices));
+  }
+
+  #encode(rgba, width, height, choices) {
     if (!Number.isInteger(width) || !Number.isInteger(height) || width < 0 || height < 0) {
       throw new Error(`not a size: ${width} x ${height}`);
     }
@@ -169,7 +216,7 @@ class Pntg {
     const text = new TextEncoder().encode(`${lines.join('\n')}\0`);
     const ok = this.#withInput(text, (choicesAt) =>
       this.#withInput(pixels.subarray(0, width * height * 4), (pixelsAt) =>
-        this.#exports.pntgEncode(pixelsAt, width, height, choicesAt)));
+        this.#entry('pntgEncode')(pixelsAt, width, height, choicesAt)));
     if (!ok) throw new Error(this.#resultText());
     return this.#resultBytes();
   }
@@ -179,10 +226,5 @@ class Pntg {
 const MAC_EPOCH_OFFSET = 2082844800;
 
 export async function createPntg({ wasm = new URL('./pntg.wasm', import.meta.url) } = {}) {
-  const module = await compiledModule(wasm);
-  let memory = null;
-  const instance = await WebAssembly.instantiate(module, importsFor(module, () => memory));
-  memory = instance.exports.memory;
-  instance.exports._initialize();
-  return new Pntg(instance.exports);
+  return new Pntg(await compiledModule(wasm));
 }
