@@ -1,15 +1,19 @@
 // pntgEncode: RGBA pixels as the MacPaint file `pntg encode` makes of them,
-// through the tool's encode library.
+// through the tool's encode library; pntgEncodeFile: a PNM or PAM file
+// (formats no browser reads), read by the tool's own readers.
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "cli/options.h"
+#include "formats/image_readers.h"
 #include "image/image.h"
 #include "imaging/dither_method.h"
+#include "io/input_bytes.h"
 #include "macpaint/macpaint_encode.h"
 #include "macpaint/page_encode.h"
 #include "page_host.h"
@@ -97,20 +101,12 @@ pntg::tool::Image imageOfRgba(const uint8_t* rgba, int32_t width, int32_t height
   return image;
 }
 
-// Encodes the pixels into the result bytes: 1, or 0 with why not as the
+// Encodes the image into the result bytes: 1, or 0 with why not as the
 // result text.
-int32_t encode(const uint8_t* rgba, int32_t width, int32_t height, const EncodeChoices& choices) {
+int32_t encode(pntg::tool::Image image, const EncodeChoices& choices) {
   std::string error;
-  if (width <= 0 || height <= 0) {
-    result.text = "the image has no pixels";
-    return 0;
-  }
-  if (pntg::tool::refuseImageSize(uint64_t(width), uint64_t(height), 24, &error)) {
-    result.text = error;
-    return 0;
-  }
   pntg::tool::PageBitmap page;
-  int32_t r = pntg::tool::pageBitmap(imageOfRgba(rgba, width, height), choices.page, &page, &error);
+  int32_t r = pntg::tool::pageBitmap(std::move(image), choices.page, &page, &error);
   if (r == SUCCESS) {
     r = pntg::tool::encodeMacPaint(kModule, &page.bitmap, page.asIs, page.style, choices.name, choices.container,
                                    choices.name, choices.macTime, &result.bytes, &error);
@@ -121,6 +117,26 @@ int32_t encode(const uint8_t* rgba, int32_t width, int32_t height, const EncodeC
     return 0;
   }
   return 1;
+}
+
+// Reads a PNM or PAM file with the tool's reader of its format into *image;
+// why not, or "".
+std::string readImageFile(const uint8_t* bytes, uint32_t size, pntg::tool::Image* image) {
+  std::FILE* file = fmemopen(const_cast<uint8_t*>(bytes), size, "rb");
+  if (!file) return "out of memory";
+  std::string error;
+  {
+    pntg::tool::InputBytes in(file);
+    const pntg::tool::Bytes start = pntg::tool::headerBytes(in);
+    const pntg::tool::ImageReader* reader = nullptr;
+    for (const pntg::tool::ImageReader* r : {&pntg::tool::kPnmReader, &pntg::tool::kPamReader}) {
+      if (r->recognises(start)) reader = r;
+    }
+    if (!reader) error = "not a PNM or PAM image";
+    else if (!reader->read(in, image, &error, nullptr) && error.empty()) error = "cannot read the image";
+  }
+  std::fclose(file);
+  return error;
 }
 
 }  // namespace
@@ -137,5 +153,23 @@ extern "C" EMSCRIPTEN_KEEPALIVE int32_t pntgEncode(const uint8_t* rgba, int32_t 
   EncodeChoices chosen;
   result.text = readChoices(choices ? choices : "", &chosen);
   if (!result.text.empty()) return 0;
-  return encode(rgba, width, height, chosen);
+  if (pntg::tool::refuseImageSize(uint64_t(width), uint64_t(height), 24, &result.text)) return 0;
+  return encode(imageOfRgba(rgba, width, height), chosen);
+}
+
+// Encodes a PNM or PAM file as pntgEncode encodes pixels: 1 with the file in
+// the result bytes and the image's size as the result text ("WIDTH HEIGHT"),
+// or 0 with why not as the result text.
+extern "C" EMSCRIPTEN_KEEPALIVE int32_t pntgEncodeFile(const uint8_t* bytes, uint32_t size, const char* choices) {
+  result = {};
+  EncodeChoices chosen;
+  result.text = readChoices(choices ? choices : "", &chosen);
+  if (!result.text.empty()) return 0;
+  pntg::tool::Image image;
+  result.text = readImageFile(bytes, size, &image);
+  if (!result.text.empty()) return 0;
+  const std::string shape = std::to_string(image.width) + " " + std::to_string(image.height);
+  if (!encode(std::move(image), chosen)) return 0;
+  result.text = shape;
+  return 1;
 }

@@ -3,7 +3,9 @@
 // and answers the page's messages:
 //   { type: 'start', wasm }                 the module's bytes
 //   { type: 'image', id, rgba, width, height } pixels to keep for encodes
-//   { type: 'encode', id, serial, choices } -> { id, serial, file, bits, ms } or { id, serial, error }
+//   { type: 'image', id, bytes }            a PNM or PAM file, for the tool's readers
+//   { type: 'encode', id, serial, choices } -> { id, serial, file, bits, width, height, ms }
+//                                              or { id, serial, error }
 //   { type: 'forget', id }
 'use strict';
 
@@ -16,7 +18,8 @@ self.onmessage = async ({ data }) => {
     return;
   }
   if (data.type === 'image') {
-    images.set(data.id, { rgba: new Uint8Array(data.rgba), width: data.width, height: data.height });
+    images.set(data.id, data.bytes ? { bytes: new Uint8Array(data.bytes) }
+                                   : { rgba: new Uint8Array(data.rgba), width: data.width, height: data.height });
     return;
   }
   if (data.type === 'forget') {
@@ -29,10 +32,11 @@ self.onmessage = async ({ data }) => {
     const pntg = await started;
     const image = images.get(id);
     const begun = performance.now();
-    const file = pntg.encode(image.rgba, image.width, image.height, choices);
+    const { file, width, height } = image.bytes ? pntg.encodeFile(image.bytes, choices)
+      : { file: pntg.encode(image.rgba, image.width, image.height, choices), width: image.width, height: image.height };
     const ms = performance.now() - begun;
     const { bits } = pntg.decode(file);
-    self.postMessage({ id, serial, file, bits, ms }, [file.buffer, bits.buffer]);
+    self.postMessage({ id, serial, file, bits, width, height, ms }, [file.buffer, bits.buffer]);
   } catch (error) {
     self.postMessage({ id, serial, error: error.message });
   }

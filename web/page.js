@@ -161,12 +161,19 @@ async function decodePicture(file) {
 
 let nextId = 0;
 
-function encodeCard(encoder, file, picture) {
+// A card that encodes `picture`: pixels the browser decoded ({ rgba, width,
+// height }), or the bytes of a file for the tool's readers ({ bytes }), whose
+// refusal `refused(message)` is told of.
+function encodeCard(encoder, file, picture, refused) {
   const id = nextId++;
-  encoder.post({ type: 'image', id, rgba: picture.rgba.buffer, width: picture.width, height: picture.height },
-               [picture.rgba.buffer]);
-  const card = element('section', { className: 'card encode' },
-    element('h2', {}, file.name, element('span', { className: 'kind', textContent: ` picture, ${picture.width} x ${picture.height}` })));
+  if (picture.bytes) {
+    encoder.post({ type: 'image', id, bytes: picture.bytes.buffer }, [picture.bytes.buffer]);
+  } else {
+    encoder.post({ type: 'image', id, rgba: picture.rgba.buffer, width: picture.width, height: picture.height },
+                 [picture.rgba.buffer]);
+  }
+  const kind = element('span', { className: 'kind', textContent: ' picture' });
+  const card = element('section', { className: 'card encode' }, element('h2', {}, file.name, kind));
   const select = (name, options) => element('select', { name },
     ...options.map((o) => (Array.isArray(o) ? element('option', { value: o[0], textContent: o[1] }) : element('option', { value: o, textContent: o }))));
   const range = (name, min, max, step, value) => element('input', { type: 'range', name, min, max, step, value });
@@ -204,6 +211,11 @@ function encodeCard(encoder, file, picture) {
     status.textContent = 'encoding…';
     card.classList.remove('ready');
     encoder.encode(id, choices(), (answer) => {
+      if (answer.error && !made && picture.bytes) {
+        encoder.post({ type: 'forget', id });
+        refused(answer.error);
+        return;
+      }
       if (answer.error) {
         status.textContent = answer.error;
         status.classList.add('problem');
@@ -211,6 +223,7 @@ function encodeCard(encoder, file, picture) {
       }
       status.classList.remove('problem');
       made = answer.file;
+      kind.textContent = ` picture, ${answer.width} x ${answer.height}`;
       saveMac.disabled = false;
       drawPage(canvas, answer.bits);
       status.textContent = `encoded in ${answer.ms.toFixed(0)} ms, ${answer.file.length} bytes`;
@@ -275,11 +288,15 @@ async function start() {
         cards.prepend(macPaintCard(pntg, file, bytes, info));
         continue;
       }
+      let picture;
       try {
-        cards.prepend(encodeCard(encoder, file, await decodePicture(file)));
+        picture = await decodePicture(file);
       } catch {
-        cards.prepend(refusedCard(file, `Neither a MacPaint file (${info.problem}) nor a picture this browser reads.`));
+        picture = { bytes };  // for the tool's readers: PNM and PAM, which browsers do not read
       }
+      const card = encodeCard(encoder, file, picture, (why) => card.replaceWith(
+        refusedCard(file, `Neither a MacPaint file (${info.problem}) nor a picture this browser or pntg reads (${why}).`)));
+      cards.prepend(card);
     }
   };
   const input = document.getElementById('files');

@@ -37,7 +37,11 @@ async function compiledModule(source) {
 }
 
 // The module's imports: it has no JavaScript runtime, only the few calls of
-// its C library that reach outside (an exit, a message on the error stream).
+// its C library that reach outside: an exit, a message on the error stream,
+// and the system calls of its stdio, which find no files out here (the
+// module's own files are in its memory).
+const EBADF = 8;  // in WASI's numbering and, negated, in the system calls'
+
 function importsFor(module, memoryOf) {
   const message = [];
   const known = {
@@ -67,11 +71,12 @@ function importsFor(module, memoryOf) {
   for (const { module: space, name, kind } of WebAssembly.Module.imports(module)) {
     if (kind !== 'function') continue;
     imports[space] ??= {};
-    imports[space][name] =
-      known[name] ??
-      (() => {
+    const fallback = name.startsWith('__syscall_') ? () => -EBADF
+      : space === 'wasi_snapshot_preview1' && name.startsWith('fd_') ? () => EBADF
+      : () => {
         throw new Error(`pntg: the module called ${space}.${name}, which this page does not offer`);
-      });
+      };
+    imports[space][name] = known[name] ?? fallback;
   }
   return imports;
 }
@@ -206,6 +211,29 @@ class Pntg {
     }
     const pixels = rgba instanceof Uint8Array ? rgba : new Uint8Array(rgba.buffer ?? rgba, rgba.byteOffset ?? 0);
     if (pixels.length < width * height * 4) throw new Error(`${width} x ${height} pixels need ${width * height * 4} bytes of RGBA`);
+    const ok = this.#withInput(this.#choiceText(choices), (choicesAt) =>
+      this.#withInput(pixels.subarray(0, width * height * 4), (pixelsAt) =>
+        this.#entry('pntgEncode')(pixelsAt, width, height, choicesAt)));
+    if (!ok) throw new Error(this.#resultText());
+    return this.#resultBytes();
+  }
+
+  // A PNM (PBM, PGM, PPM) or PAM file, formats no browser reads, read by the
+  // tool's own readers and encoded with the choices of encode():
+  // { file, width, height }, the file the same as `pntg encode` makes.
+  encodeFile(bytes, choices = {}) {
+    return this.#guard(() => {
+      const lines = this.#choiceText(choices);
+      const ok = this.#withInput(lines, (choicesAt) =>
+        this.#withInput(bytes, (address, size) => this.#entry('pntgEncodeFile')(address, size, choicesAt)));
+      if (!ok) throw new Error(this.#resultText());
+      const [width, height] = this.#resultText().split(' ').map(Number);
+      return { file: this.#resultBytes(), width, height };
+    });
+  }
+
+  // The choices as the module takes them: "name=value" lines, NUL-ended.
+  #choiceText(choices) {
     const { time = Date.now() / 1000, linear = false, ...named } = choices;
     const seconds = time instanceof Date ? time.getTime() / 1000 : time;
     const lines = Object.entries(named)
@@ -213,12 +241,7 @@ class Pntg {
       .map(([key, value]) => `${key}=${value}`);
     if (linear) lines.push('linear');
     lines.push(`time=${Math.floor(seconds) + MAC_EPOCH_OFFSET}`);
-    const text = new TextEncoder().encode(`${lines.join('\n')}\0`);
-    const ok = this.#withInput(text, (choicesAt) =>
-      this.#withInput(pixels.subarray(0, width * height * 4), (pixelsAt) =>
-        this.#entry('pntgEncode')(pixelsAt, width, height, choicesAt)));
-    if (!ok) throw new Error(this.#resultText());
-    return this.#resultBytes();
+    return new TextEncoder().encode(`${lines.join('\n')}\0`);
   }
 }
 

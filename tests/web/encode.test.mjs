@@ -96,6 +96,45 @@ cases.forEach(([which, choices], index) => {
   });
 });
 
+// The netpbm files of an image: PBM, PGM, PPM and PAM, which the page reads
+// through the tool's own readers.
+function netpbmFiles({ width, height, rgba }) {
+  const grey = (i) => Math.round((rgba[i] * 299 + rgba[i + 1] * 587 + rgba[i + 2] * 114) / 1000);
+  const pbmRow = Math.ceil(width / 8);
+  const pbm = Buffer.alloc(pbmRow * height), pgm = Buffer.alloc(width * height), ppm = Buffer.alloc(width * height * 3);
+  for (let p = 0; p < width * height; ++p) {
+    const x = p % width, y = Math.floor(p / width);
+    if (grey(p * 4) < 128) pbm[y * pbmRow + (x >> 3)] |= 0x80 >> (x & 7);
+    pgm[p] = grey(p * 4);
+    ppm.set(rgba.subarray(p * 4, p * 4 + 3), p * 3);
+  }
+  return {
+    pbm: Buffer.concat([Buffer.from(`P4\n${width} ${height}\n`), pbm]),
+    pgm: Buffer.concat([Buffer.from(`P5 # a comment\n${width} ${height}\n255\n`), pgm]),
+    ppm: Buffer.concat([Buffer.from(`P6\n${width} ${height}\n255\n`), ppm]),
+    pam: Buffer.concat([Buffer.from(`P7\nWIDTH ${width}\nHEIGHT ${height}\nDEPTH 4\nMAXVAL 255\n# alpha\nTUPLTYPE RGB_ALPHA\nENDHDR\n`), rgba]),
+  };
+}
+
+test('PNM and PAM files are read by the tool\'s readers and encoded as the tool encodes them', () => {
+  for (const which of ['transparent', 'page']) {
+    for (const [kind, bytes] of Object.entries(netpbmFiles(images[which]))) {
+      const name = `${which}-${kind}`;
+      writeFileSync(join(scratch, `${name}.${kind}`), bytes);
+      const run = spawnSync(tool, ['encode', '--dither', 'atkinson', `${name}.${kind}`, `${name}.mac`],
+                            { cwd: scratch, env: { ...process.env, SOURCE_DATE_EPOCH: String(TIME) } });
+      assert.equal(run.status, 0, run.stderr.toString());
+      const made = pntg.encodeFile(bytes, { dither: 'atkinson', name: `${name}.mac`, time: TIME });
+      assert.deepEqual([made.width, made.height], [images[which].width, images[which].height]);
+      assert.ok(Buffer.from(made.file).equals(readFileSync(join(scratch, `${name}.mac`))), name);
+    }
+  }
+  assert.throws(() => pntg.encodeFile(Buffer.from('GIF89a')), { message: 'not a PNM or PAM image' });
+  const cut = netpbmFiles(images.tiny).pam.subarray(0, 30);
+  const run = spawnSync(tool, ['encode', '-', '-'], { input: cut });
+  assert.throws(() => pntg.encodeFile(cut), { message: run.stderr.toString().trim().replace(/^pntg: -: /, '') });
+});
+
 test('choices the tool refuses are refused in its words', () => {
   const { width, height, rgba } = images.tiny;
   for (const choices of [{ dither: 'smudge' }, { resize: 'cubic' }, { gamma: 20 }, { contrast: 'more' }, { container: 'zip' }]) {

@@ -190,6 +190,25 @@ test('a picture is encoded in the worker into the file pntg encode makes, live a
   }
 });
 
+test('a PGM file goes through the tool\'s reader, and a file of neither kind is refused', async () => {
+  const width = 90, height = 70;
+  const grey = Buffer.alloc(width * height);
+  for (let i = 0; i < grey.length; ++i) grey[i] = (i * 7) & 255;
+  writeFileSync(join(scratch, 'ramp.pgm'), Buffer.concat([Buffer.from(`P5\n${width} ${height}\n255\n`), grey]));
+  writeFileSync(join(scratch, 'notes.txt'), 'neither a picture nor a MacPaint file\n');
+  await openFiles([join(scratch, 'ramp.pgm'), join(scratch, 'notes.txt')]);
+  await browser.waitFor(`${card('ramp.pgm')}?.classList.contains('ready')`);
+  assert.match(await browser.evaluate(`${card('ramp.pgm')}.querySelector('h2').textContent`), /picture, 90 x 70/);
+  const saved = await download(`${card('ramp.pgm')}.querySelector('.save-mac')`);
+  const run = spawnSync(tool, ['encode', 'ramp.pgm', 'native.mac'], { cwd: scratch });
+  assert.equal(run.status, 0, run.stderr.toString());
+  assert.ok(saved.bytes.subarray(128).equals(readFileSync(join(scratch, 'native.mac')).subarray(128)));
+  await browser.waitFor(`${card('notes.txt')}?.classList.contains('refused')`);
+  const { error } = JSON.parse(spawnSync(tool, ['info', '--json', join(scratch, 'notes.txt')]).stdout.toString())[0];
+  assert.equal(await browser.evaluate(`${card('notes.txt')}.querySelector('.problem').textContent`),
+    `Neither a MacPaint file (${error}) nor a picture this browser or pntg reads (not a PNM or PAM image).`);
+});
+
 test('the page fits a phone, and screenshots are taken', async () => {
   const height = await browser.evaluate('document.documentElement.scrollHeight');
   const desktop = await screenshot({ x: 0, y: 0, width: 1400, height });
