@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/options.h"
+#include "commands/shared_options.h"
 #include "image/image.h"
 #include "imaging/dither_method.h"
 #include "macpaint/macpaint_encode.h"
@@ -50,8 +51,10 @@ std::string applyLayout(const std::string& value, pntg::tool::PageLayout* layout
 // Reads "name=value" lines into *choices; why one is refused, or "".
 std::string readChoices(const std::string& lines, EncodeChoices* choices) {
   std::vector<pntg::tool::Option> options = {
-      pntg::tool::ditherOption(&choices->page.ditherMethod, ""),
-      pntg::tool::resizeOption("resize", &choices->page.resize, ""),
+      pntg::tool::methodOption("dither", pntg::tool::ditherMethods(), &choices->page.ditherMethod, "",
+                               "unknown dither method"),
+      pntg::tool::methodOption("resize", pntg::tool::resizeMethods(), &choices->page.resize, "",
+                               "unknown resize method"),
       pntg::tool::containerOption(&choices->container),
   };
   pntg::tool::addToneOptions(&options, &choices->page.tone);
@@ -110,7 +113,7 @@ int32_t encode(const uint8_t* rgba, int32_t width, int32_t height, const EncodeC
     return 0;
   }
   pntg::tool::PageBitmap page;
-  int32_t r = pntg::tool::pageBitmap(imageOfRgba(rgba, width, height), choices.page, &page, &error);
+  int32_t r = pntg::tool::pageBitmap(imageOfRgba(rgba, width, height), choices.page, {width, height}, &page, &error);
   if (r == SUCCESS) {
     r = pntg::tool::encodeMacPaint(kModule, &page.bitmap, page.asIs, page.style, choices.name, choices.container,
                                    choices.name, choices.macTime, &result.bytes, &error);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/json_string.h"
+#include "cli/terminal_text.h"
 
 namespace pntg::web {
 

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "cli/json_string.h"
 #include "cli/report.h"
 #include "cli/terminal_text.h"
 #include "macpaint/macpaint_details.h"
