@@ -1,29 +1,35 @@
 #!/usr/bin/env bash
 # Times pntg against the peers installed on this machine (netpbm,
-# ImageMagick, GraphicsMagick, Pillow) on the same inputs in one run, beside
-# a floor: pntg-floor doing the same file work (the same inputs read, outputs
-# of the same sizes written, with the same threads) and nothing else. Each
-# section prints every time as a multiple of pntg's, pntg's time as a
-# multiple of the floor's and its margin over the fastest peer. Every output
-# is checked (against pntg's where all must agree, else for its size and
-# colours), so a fast wrong answer is caught. A peer's loop runs the peer
-# and nothing else per file: names are made with the shell's own expansions,
-# never a command.
+# ImageMagick, GraphicsMagick, Pillow, libjpeg's djpeg) on the same inputs in
+# one run, beside a floor: pntg-floor doing the same file work (the same
+# inputs read, outputs of the same sizes written, with the same threads) and
+# nothing else. Every contender runs on the same processors (CORES, as
+# bench/peers_frame.sh says): pntg with a job a processor, each peer's loop
+# over files as as many lanes, and each again on one processor, pntg with one
+# job against the peer as one lane. Each section prints every time as a
+# multiple of pntg's on the same processors, pntg's time as a multiple of the
+# floor's and its margin over the fastest peer, both on all the processors
+# and on one. Every output is checked (against pntg's where all must agree,
+# else for its size and colours), so a fast wrong answer is caught. A peer's
+# loop runs the peer and nothing else per file: names are made with the
+# shell's own expansions, never a command.
 #
 # usage: bench/peers.sh [SECTION...]     (default: every section)
 #   decode   200 MacPaint files to PBM
-#   png      200 MacPaint files to PNG (pntg's default output)
+#   png      200 MacPaint files to PNG (pntg's default output), against PBM
 #   encode   200 PBM pages to MacPaint
 #   one      one process a file: info, decode and encode of single files
 #   dither   a 6000 x 4000 colour PNG to 2 colours, Floyd-Steinberg and ordered
 #   photo    a 6000 x 4000 colour PNG to a MacPaint page, and pntg's peak memory
+#   bigjpeg  the same photograph as a JPEG to a page, beside djpeg's decodes
 #   jpeg     200 JPEG photographs of 1000 x 750 to MacPaint pages
 #   sheet    a contact sheet of 200 MacPaint files, labelled thumbnails in rows
 #
 # Environment: PNTG (the pntg to time, default build/release/pntg), FLOOR
 # (pntg-floor, default build/release/bench/pntg-floor), RUNS (timed runs per
 # tool, the median counts; default 5), FILES (inputs, default 200), PYTHON (a
-# Python 3 with Pillow, default the system's).
+# Python 3 with Pillow, default the system's), CORES (the processors, default
+# the first eight this script may use).
 #
 # A section is a function section_NAME that makes its inputs under $work,
 # calls measure for pntg first and then for the floor and each peer, and
@@ -110,6 +116,15 @@ jpeg_inputs() {
 out=$work/out
 clear_out() { rm -rf "$out"; mkdir -p "$out"; }
 
+# check_decode WHAT: every PBM in $out is pntg's.
+check_decode() { same_files "$out" "$work/decode-reference" "$1"; }
+
+# macptopbm_files FILE...: macptopbm of each file, to its PBM in $out.
+macptopbm_files() { local f n; for f; do n=${f##*/}; "${bin[macptopbm]}" "$f" >"$out/${n%.mac}.pbm"; done; }
+
+# pbmtomacp_files FILE...: pbmtomacp of each PBM, to its MacPaint file in $out.
+pbmtomacp_files() { local f n; for f; do n=${f##*/}; "${bin[pbmtomacp]}" "$f" >"$out/${n%.pbm}.mac"; done; }
+
 section_decode() {
   local in=$work/macpaint reference=$work/decode-reference
   macpaint_inputs
@@ -118,37 +133,38 @@ section_decode() {
   mv "$out" "$reference"
   sizes_of "$reference" .pbm "$in"/*.mac >"$work/decode-sizes"
   measure "floor: read, write $jobs at a time" clear_out floor_batch "$out" .pbm "$work/decode-sizes" "$in"/*.mac
-  measure "pntg decode -j 1 (one file at a time)" clear_out "$pntg" decode -j 1 -o "$out" --format pbm "$in"/*.mac
-  same_files "$out" "$reference" "pntg -j 1"
+  MEASURE_CORES=$oneCore measure "${oneCoreLabel}pntg decode -j 1" clear_out "$pntg" decode -j 1 -o "$out" --format pbm "$in"/*.mac
+  check_decode "pntg -j 1"
+  MEASURE_CORES=$oneCore measure "${oneCoreLabel}floor: read, write one at a time" clear_out \
+    "$floor" batch -j 1 -o "$out" -e .pbm -s "$work/decode-sizes" "$in"/*.mac
 
   if have macptopbm; then
-    macptopbm_loop() { local f n; for f in "$in"/*.mac; do n=${f##*/}; macptopbm "$f" >"$out/${n%.mac}.pbm"; done; }
-    measure "macptopbm, one process a file" clear_out macptopbm_loop
-    same_files "$out" "$reference" macptopbm
+    peer_files "macptopbm, one process a file" check_decode macptopbm_files "$in"/*.mac
   else
     skip "macptopbm" "not installed"
   fi
   # ImageMagick takes about a fifth of a second a file here, in one process
   # or in many: timed once.
-  if have mogrify; then
-    MEASURE_RUNS=1 measure "ImageMagick mogrify -format pbm" clear_out mogrify -path "$out" -format pbm "$in"/*.mac
-    same_files "$out" "$reference" "ImageMagick"
+  if have mogrify mogrify-im6.q16; then
+    mogrify_files() { "${bin[mogrify]}" -path "$out" -format pbm "$@"; }
+    MEASURE_RUNS=1 peer_files "ImageMagick mogrify -format pbm (once)" check_decode mogrify_files "$in"/*.mac
   else
     skip "ImageMagick" "mogrify not installed"
   fi
-  if have convert; then
-    convert_loop() { local f n; for f in "$in"/*.mac; do n=${f##*/}; convert "mac:$f" "pbm:$out/${n%.mac}.pbm"; done; }
-    MEASURE_RUNS=1 measure "ImageMagick convert, one process a file" clear_out convert_loop
-    same_files "$out" "$reference" "ImageMagick convert"
+  if have convert convert-im6.q16; then
+    convert_files() { local f n; for f; do n=${f##*/}; "${bin[convert]}" "mac:$f" "pbm:$out/${n%.mac}.pbm"; done; }
+    MEASURE_RUNS=1 peer_files "ImageMagick convert, one process a file (once)" check_decode convert_files "$in"/*.mac
   else
     skip "ImageMagick convert" "not installed"
   fi
   if have gm; then
     # gm puts the output directory in front of each input name as given, so
-    # it runs in the input folder.
-    gm_mogrify() { cd "$in" && gm mogrify -output-directory "$out" -format pbm ./*.mac; cd - >/dev/null; }
-    measure "GraphicsMagick gm mogrify -format pbm" clear_out gm_mogrify
-    same_files "$out" "$reference" "GraphicsMagick"
+    # it runs in the input folder, on the names alone.
+    gm_pbm_files() (
+      local names=("${@##*/}")
+      cd "$in" && "${bin[gm]}" mogrify -output-directory "$out" -format pbm "${names[@]/#/./}"
+    )
+    peer_files "GraphicsMagick gm mogrify -format pbm" check_decode gm_pbm_files "$in"/*.mac
   else
     skip "GraphicsMagick" "gm not installed"
   fi
@@ -171,6 +187,9 @@ png_pixels_match() {
 # total_bytes DIR: the bytes of every file in DIR.
 total_bytes() { du -sb --apparent-size "$1" | cut -f1; }
 
+# check_png WHAT: every PNG in $out holds pntg's pixels.
+check_png() { png_pixels_match "$out" "$1"; }
+
 section_png() {
   local in=$work/macpaint reference=$work/png-reference pbmSeconds pngSeconds pngBytes level6Bytes
   macpaint_inputs
@@ -191,22 +210,39 @@ section_png() {
     png_pixels_match "$out" "pntg --png-level 6"
     level6Bytes=$(total_bytes "$out")
   fi
+  MEASURE_CORES=$oneCore measure "${oneCoreLabel}pntg decode -j 1 (PNG)" clear_out "$pntg" decode -j 1 -o "$out" "$in"/*.mac
+  check_png "pntg -j 1"
   if have gm; then
-    gm_png() { cd "$in" && gm mogrify -output-directory "$out" -format png ./*.mac; cd - >/dev/null; }
-    measure "GraphicsMagick gm mogrify -format png" clear_out gm_png
-    png_pixels_match "$out" "GraphicsMagick"
+    gm_png_files() (
+      local names=("${@##*/}")
+      cd "$in" && "${bin[gm]}" mogrify -output-directory "$out" -format png "${names[@]/#/./}"
+    )
+    peer_files "GraphicsMagick gm mogrify -format png" check_png gm_png_files "$in"/*.mac
   else
     skip "GraphicsMagick" "gm not installed"
   fi
   if have macptopbm && have pnmtopng; then
-    netpbm_png() { local f n; for f in "$in"/*.mac; do n=${f##*/}; macptopbm "$f" | pnmtopng >"$out/${n%.mac}.png"; done; }
-    measure "netpbm macptopbm | pnmtopng, a file at a time" clear_out netpbm_png
-    png_pixels_match "$out" "netpbm"
+    netpbm_png_files() {
+      local f n
+      for f; do n=${f##*/}; "${bin[macptopbm]}" "$f" | "${bin[pnmtopng]}" >"$out/${n%.mac}.png"; done
+    }
+    peer_files "netpbm macptopbm | pnmtopng, a pipe a file" check_png netpbm_png_files "$in"/*.mac
   else
     skip "netpbm" "macptopbm or pnmtopng not installed"
   fi
   report "png: $files MacPaint files to PNG"
-  printf '  PNG output takes %s times PBM output\n' "$(ratio "$pngSeconds" "$pbmSeconds")"
+  printf '  PNG output takes %s times PBM output (medians)\n' "$(ratio "$pngSeconds" "$pbmSeconds")"
+  # The two in turn, RUNS pairs, so that each pair saw the same load.
+  local pair png pbm pairs=()
+  for ((pair = 0; pair < runs; pair++)); do
+    clear_out
+    png=$(time_once "$pntg" decode -o "$out" "$in"/*.mac) || exit 1
+    clear_out
+    pbm=$(time_once "$pntg" decode -o "$out" --format pbm "$in"/*.mac) || exit 1
+    pairs+=("$(ratio "$png" "$pbm")")
+  done
+  printf '  PNG over PBM output, run in turn, pair by pair: %s (at most %s)\n' "${pairs[*]}" \
+    "$(printf '%s\n' "${pairs[@]}" | sort -g | tail -1)"
   if [[ -n $level6Bytes ]]; then
     printf '  PNG files: %s bytes, %s times those of zlib level 6 (%s bytes)\n' \
       "$pngBytes" "$(ratio "$pngBytes" "$level6Bytes")" "$level6Bytes"
@@ -241,16 +277,18 @@ section_encode() {
   done
   sizes_of "$reference" .mac "$in"/*.pbm >"$work/encode-sizes"
   measure "floor: read, write $jobs at a time" clear_out floor_batch "$out" .mac "$work/encode-sizes" "$in"/*.pbm
-  measure "pntg encode -j 1 (one file at a time)" clear_out "$pntg" encode -j 1 -o "$out" "$in"/*.pbm
+  MEASURE_CORES=$oneCore measure "${oneCoreLabel}pntg encode -j 1" clear_out "$pntg" encode -j 1 -o "$out" "$in"/*.pbm
   same_pages "$out" "$reference" "pntg encode -j 1"
-  floor_one_thread() { "$floor" batch -j 1 -o "$out" -e .mac -s "$work/encode-sizes" "$in"/*.pbm; }
-  measure "floor: read, write one at a time" clear_out floor_one_thread
+  MEASURE_CORES=$oneCore measure "${oneCoreLabel}floor: read, write one at a time" clear_out \
+    "$floor" batch -j 1 -o "$out" -e .mac -s "$work/encode-sizes" "$in"/*.pbm
 
   if have pbmtomacp; then
-    pbmtomacp_loop() { local f n; for f in "$in"/*.pbm; do n=${f##*/}; pbmtomacp "$f" >"$out/${n%.pbm}.mac"; done; }
-    measure "pbmtomacp, one process a file" clear_out pbmtomacp_loop
-    "$pntg" decode -o "$work/encode-check" --format pbm "$out"/*.mac >/dev/null
-    same_files "$work/encode-check" "$in" "pntg decode of pbmtomacp's files"
+    # pbmtomacp packs its own way: its files are checked by their pixels.
+    check_encode() {
+      "$pntg" decode -o "$work/encode-check" --format pbm "$out"/*.mac >/dev/null
+      same_files "$work/encode-check" "$in" "pntg decode of $1's files"
+    }
+    peer_files "pbmtomacp, one process a file" check_encode pbmtomacp_files "$in"/*.pbm
   else
     skip "pbmtomacp" "not installed"
   fi
@@ -298,7 +336,7 @@ section_one() {
   host_floor_info() { local f; for f in "$macs"/*.mac; do "$hostFloor" one "$f" "$bytes" "$module" >"$out/info"; done; }
   measure_host_floor "floor as a host: the same" host_floor_info
   if have macptopbm; then
-    macptopbm_null() { local f; for f in "$macs"/*.mac; do macptopbm "$f" >/dev/null; done; }
+    macptopbm_null() { local f; for f in "$macs"/*.mac; do "${bin[macptopbm]}" "$f" >/dev/null; done; }
     measure "macptopbm FILE >/dev/null" clear_out macptopbm_null
   fi
   report "one: pntg info, one process a file ($files files)"
@@ -312,8 +350,7 @@ section_one() {
   host_floor_decode() { local f n; for f in "$macs"/*.mac; do n=${f##*/}; "$hostFloor" one "$f" "$bytes" "$module" >"$out/${n%.mac}.pbm"; done; }
   measure_host_floor "floor as a host: the same" host_floor_decode
   if have macptopbm; then
-    macptopbm_loop() { local f n; for f in "$macs"/*.mac; do n=${f##*/}; macptopbm "$f" >"$out/${n%.mac}.pbm"; done; }
-    measure "macptopbm FILE, one process a file" clear_out macptopbm_loop
+    measure "macptopbm FILE, one process a file" clear_out macptopbm_files "$macs"/*.mac
   fi
   report "one: pntg decode to standard output, one process a file ($files files)"
 
@@ -345,8 +382,7 @@ section_one() {
   }
   measure_host_floor "floor as a host: the same" host_floor_encode
   if have pbmtomacp; then
-    pbmtomacp_loop() { local f n; for f in "$pages"/*.pbm; do n=${f##*/}; pbmtomacp "$f" >"$out/${n%.pbm}.mac"; done; }
-    measure "pbmtomacp FILE, one process a file" clear_out pbmtomacp_loop
+    measure "pbmtomacp FILE, one process a file" clear_out pbmtomacp_files "$pages"/*.pbm
   fi
   report "one: pntg encode, one process a file ($files files)"
 }
@@ -398,54 +434,62 @@ PY
   fi
 }
 
+# check_dithered WHAT: $out/dithered.png is black and white as pntg's is.
+check_dithered() { two_colours "$out/dithered.png" "$1"; }
+
 section_dither() {
-  local in=$work/photo.png magick
+  local in=$work/photo.png
   if ! "$python" -c 'import PIL' 2>/dev/null; then
     skip "dither" "Pillow (python3-pil) is needed to make the input"
     return
   fi
   photo_input
-  # ImageMagick's own program, not a wrapper script that may stand in front of it.
-  magick=$(command -v convert-im6.q16 || command -v convert || true)
   white_share=""
 
-  measure "pntg dither --method floyd" clear_out "$pntg" dither --colors 2 --method floyd "$in" "$out/pntg.png"
-  two_colours "$out/pntg.png" "pntg dither"
-  stat -c %s "$out/pntg.png" >"$work/dither-sizes"
+  measure "pntg dither --method floyd" clear_out "$pntg" dither --colors 2 --method floyd "$in" "$out/dithered.png"
+  check_dithered "pntg dither"
+  stat -c %s "$out/dithered.png" >"$work/dither-sizes"
   measure "floor: read, write" clear_out floor_batch "$out" .png "$work/dither-sizes" "$in"
-  if [[ -n $magick ]]; then
-    measure "ImageMagick convert -monochrome" clear_out "$magick" "$in" -dither FloydSteinberg -monochrome "$out/im.png"
-    two_colours "$out/im.png" "ImageMagick"
+  MEASURE_CORES=$oneCore measure "${oneCoreLabel}pntg dither --method floyd" clear_out \
+    "$pntg" dither --colors 2 --method floyd "$in" "$out/dithered.png"
+  check_dithered "pntg dither on one core"
+  if have convert convert-im6.q16; then
+    peer_once "ImageMagick convert -monochrome" check_dithered \
+      "${bin[convert]}" "$in" -dither FloydSteinberg -monochrome "$out/dithered.png"
   else
     skip "ImageMagick" "convert not installed"
   fi
-  if have pamditherbw && have pnmtopng; then
-    netpbm_fs() { pngtopam "$in" | ppmtopgm | pamditherbw -fs | pamtopnm | pnmtopng >"$out/netpbm.png"; }
-    measure "netpbm pamditherbw -fs" clear_out netpbm_fs
-    two_colours "$out/netpbm.png" "netpbm"
+  if have_all pngtopam ppmtopgm pamditherbw pamtopnm pnmtopng; then
+    netpbm_fs() {
+      "${bin[pngtopam]}" "$in" | "${bin[ppmtopgm]}" | "${bin[pamditherbw]}" -fs | "${bin[pamtopnm]}" |
+        "${bin[pnmtopng]}" >"$out/dithered.png"
+    }
+    peer_once "netpbm pamditherbw -fs" check_dithered netpbm_fs
   else
     skip "netpbm" "pamditherbw not installed"
   fi
-  pillow_fs() {
-    "$python" -c "from PIL import Image; Image.open('$in').convert('1', dither=Image.Dither.FLOYDSTEINBERG).save('$out/pil.png')"
-  }
-  measure "Pillow convert('1')" clear_out pillow_fs
-  two_colours "$out/pil.png" "Pillow"
+  peer_once "Pillow convert('1')" check_dithered "$python" -c \
+    "from PIL import Image; Image.open('$in').convert('1', dither=Image.Dither.FLOYDSTEINBERG).save('$out/dithered.png')"
   report "dither: 6000 x 4000 colour PNG to black and white, Floyd-Steinberg"
 
   white_share=""
-  measure "pntg dither --method ordered" clear_out "$pntg" dither --colors 2 --method ordered "$in" "$out/pntg.png"
-  two_colours "$out/pntg.png" "pntg dither --method ordered"
-  stat -c %s "$out/pntg.png" >"$work/dither-sizes"
+  measure "pntg dither --method ordered" clear_out "$pntg" dither --colors 2 --method ordered "$in" "$out/dithered.png"
+  check_dithered "pntg dither --method ordered"
+  stat -c %s "$out/dithered.png" >"$work/dither-sizes"
   measure "floor: read, write" clear_out floor_batch "$out" .png "$work/dither-sizes" "$in"
-  if [[ -n $magick ]]; then
-    measure "ImageMagick -ordered-dither o8x8" clear_out "$magick" "$in" -colorspace Gray -ordered-dither o8x8 -depth 1 "$out/im.png"
-    two_colours "$out/im.png" "ImageMagick ordered"
+  MEASURE_CORES=$oneCore measure "${oneCoreLabel}pntg dither --method ordered" clear_out \
+    "$pntg" dither --colors 2 --method ordered "$in" "$out/dithered.png"
+  check_dithered "pntg dither --method ordered on one core"
+  if have convert convert-im6.q16; then
+    peer_once "ImageMagick -ordered-dither o8x8" check_dithered \
+      "${bin[convert]}" "$in" -colorspace Gray -ordered-dither o8x8 -depth 1 "$out/dithered.png"
   fi
-  if have pamditherbw && have pnmtopng; then
-    netpbm_ordered() { pngtopam "$in" | ppmtopgm | pamditherbw -dither8 | pamtopnm | pnmtopng >"$out/netpbm.png"; }
-    measure "netpbm pamditherbw -dither8" clear_out netpbm_ordered
-    two_colours "$out/netpbm.png" "netpbm ordered"
+  if have_all pngtopam ppmtopgm pamditherbw pamtopnm pnmtopng; then
+    netpbm_ordered() {
+      "${bin[pngtopam]}" "$in" | "${bin[ppmtopgm]}" | "${bin[pamditherbw]}" -dither8 | "${bin[pamtopnm]}" |
+        "${bin[pnmtopng]}" >"$out/dithered.png"
+    }
+    peer_once "netpbm pamditherbw -dither8" check_dithered netpbm_ordered
   fi
   report "dither: 6000 x 4000 colour PNG to black and white, ordered 8 x 8"
   skip "Pillow" "has no ordered dither"
@@ -462,45 +506,50 @@ is_page() {
   fi
 }
 
+# check_page WHAT: $out/page.mac is a page of black and white.
+check_page() { is_page "$out/page.mac" "$1"; }
+
 # A photograph to a MacPaint page: scaled to fit the page, dithered with
 # Floyd-Steinberg and packed. The peers cannot write MacPaint files, so each
 # pipeline ends in pbmtomacp.
 section_photo() {
-  local in=$work/photo.png magick imageBytes
+  local in=$work/photo.png imageBytes
   if ! "$python" -c 'import PIL' 2>/dev/null; then
     skip "photo" "Pillow (python3-pil) is needed to make the input"
     return
   fi
   photo_input
-  magick=$(command -v convert-im6.q16 || command -v convert || true)
 
-  measure "pntg encode photo.png OUT.mac" clear_out "$pntg" encode "$in" "$out/pntg.mac"
-  is_page "$out/pntg.mac" "pntg encode"
-  stat -c %s "$out/pntg.mac" >"$work/photo-sizes"
+  measure "pntg encode photo.png OUT.mac" clear_out "$pntg" encode "$in" "$out/page.mac"
+  check_page "pntg encode"
+  stat -c %s "$out/page.mac" >"$work/photo-sizes"
   measure "floor: read, write" clear_out floor_batch "$out" .mac "$work/photo-sizes" "$in"
+  MEASURE_CORES=$oneCore measure "${oneCoreLabel}pntg encode photo.png OUT.mac" clear_out "$pntg" encode "$in" "$out/page.mac"
+  check_page "pntg encode on one core"
   if have pbmtomacp; then
     pillow_page() {
       "$python" -c "import sys
 from PIL import Image
 im = Image.open('$in').convert('L')
 im.thumbnail((576, 720), Image.BILINEAR)
-im.convert('1', dither=Image.Dither.FLOYDSTEINBERG).save(sys.stdout.buffer, 'PPM')" | pbmtomacp >"$out/pil.mac"
+im.convert('1', dither=Image.Dither.FLOYDSTEINBERG).save(sys.stdout.buffer, 'PPM')" | "${bin[pbmtomacp]}" >"$out/page.mac"
     }
-    measure "Pillow thumbnail, convert('1') | pbmtomacp" clear_out pillow_page
-    is_page "$out/pil.mac" "Pillow"
+    peer_once "Pillow thumbnail, convert('1') | pbmtomacp" check_page pillow_page
     if have gm; then
-      gm_page() { gm convert "$in" -resize 576x720 -monochrome pbm:- | pbmtomacp >"$out/gm.mac"; }
-      measure "gm convert -resize -monochrome | pbmtomacp" clear_out gm_page
-      is_page "$out/gm.mac" "GraphicsMagick"
+      gm_page() { "${bin[gm]}" convert "$in" -resize 576x720 -monochrome pbm:- | "${bin[pbmtomacp]}" >"$out/page.mac"; }
+      peer_once "gm convert -resize -monochrome | pbmtomacp" check_page gm_page
     fi
-    if [[ -n $magick ]]; then
-      im_page() { "$magick" "$in" -resize 576x720 -monochrome pbm:- | pbmtomacp >"$out/im.mac"; }
-      measure "ImageMagick convert -resize -monochrome | pbmtomacp" clear_out im_page
-      is_page "$out/im.mac" "ImageMagick"
+    if have convert convert-im6.q16; then
+      im_page() { "${bin[convert]}" "$in" -resize 576x720 -monochrome pbm:- | "${bin[pbmtomacp]}" >"$out/page.mac"; }
+      peer_once "ImageMagick convert -resize -monochrome | pbmtomacp" check_page im_page
     fi
-    netpbm_page() { pngtopam "$in" | pamscale -xyfit 576 720 | ppmtopgm | pamditherbw -fs | pamtopnm | pbmtomacp >"$out/netpbm.mac"; }
-    measure "netpbm pngtopam | pamscale | pamditherbw | pbmtomacp" clear_out netpbm_page
-    is_page "$out/netpbm.mac" "netpbm"
+    if have_all pngtopam pamscale ppmtopgm pamditherbw pamtopnm; then
+      netpbm_page() {
+        "${bin[pngtopam]}" "$in" | "${bin[pamscale]}" -xyfit 576 720 | "${bin[ppmtopgm]}" | "${bin[pamditherbw]}" -fs |
+          "${bin[pamtopnm]}" | "${bin[pbmtomacp]}" >"$out/page.mac"
+      }
+      peer_once "netpbm pngtopam | pamscale | pamditherbw | pbmtomacp" check_page netpbm_page
+    fi
   else
     skip "the peers" "pbmtomacp is not installed"
   fi
@@ -508,16 +557,67 @@ im.convert('1', dither=Image.Dither.FLOYDSTEINBERG).save(sys.stdout.buffer, 'PPM
 
   # Peak memory against the image's own bytes (6000 x 4000 x 3), untimed.
   imageBytes=$((6000 * 4000 * 3))
-  local kib
-  for command in encode dither; do
-    if [[ $command == encode ]]; then
-      kib=$(peak_kib "$pntg" encode "$in" "$out/memory.mac")
-    else
-      kib=$(peak_kib "$pntg" dither --colors 2 "$in" "$out/memory.png")
-    fi
+  local kib command
+  for command in encode dither show; do
+    case $command in
+      encode) kib=$(peak_kib "$pntg" encode "$in" "$out/memory.mac") ;;
+      dither) kib=$(peak_kib "$pntg" dither --colors 2 "$in" "$out/memory.png") ;;
+      show) kib=$(peak_kib "$pntg" show "$in") ;;
+    esac
     printf '  peak memory of pntg %s: %d KiB, %s times the image (%d KiB)\n' \
       "$command" "$kib" "$(ratio "$((kib * 1024))" "$imageBytes")" "$((imageBytes / 1024))"
   done
+}
+
+# A 24-megapixel JPEG photograph (the 6000 x 4000 picture at quality 90) to
+# a MacPaint page, beside djpeg's whole decode of it and its decode at an
+# eighth of the size (what a page of 576 x 720 needs at the least).
+section_bigjpeg() {
+  local in=$work/photo.jpg
+  if ! "$python" -c 'import PIL' 2>/dev/null || ! have_all djpeg cjpeg pngtopam; then
+    skip "bigjpeg" "Pillow, djpeg and cjpeg (libjpeg-turbo-progs) and pngtopam are needed"
+    return
+  fi
+  photo_input
+  [[ -f $in ]] || "${bin[pngtopam]}" "$work/photo.png" | "${bin[cjpeg]}" -quality 90 >"$in"
+
+  measure "pntg encode photo.jpg OUT.mac" clear_out "$pntg" encode "$in" "$out/page.mac"
+  check_page "pntg encode"
+  local pntgSeconds=${seconds[-1]}
+  MEASURE_CORES=$oneCore measure "${oneCoreLabel}pntg encode photo.jpg OUT.mac" clear_out "$pntg" encode "$in" "$out/page.mac"
+  check_page "pntg encode on one core"
+  # The decodes alone, written nowhere: not peers of the page (their
+  # lines start with "floor" so that the table counts them apart).
+  djpeg_full() { "${bin[djpeg]}" "$in" >/dev/null; }
+  djpeg_eighth() { "${bin[djpeg]}" -scale 1/8 "$in" >/dev/null; }
+  measure "floor: djpeg -scale 1/8 (decode at an eighth)" clear_out djpeg_eighth
+  measure "floor: djpeg (the whole decode)" clear_out djpeg_full
+  local fullSeconds=${seconds[-1]}
+  if have pbmtomacp; then
+    # Pillow's draft mode asks libjpeg for the smallest scale at least the
+    # size given.
+    pillow_jpeg_page() {
+      "$python" -c "import sys
+from PIL import Image
+im = Image.open('$in')
+im.draft('L', (576, 720))
+im = im.convert('L')
+im.thumbnail((576, 720), Image.BILINEAR)
+im.convert('1', dither=Image.Dither.FLOYDSTEINBERG).save(sys.stdout.buffer, 'PPM')" | "${bin[pbmtomacp]}" >"$out/page.mac"
+    }
+    peer_once "Pillow draft, thumbnail, convert('1') | pbmtomacp" check_page pillow_jpeg_page
+    if have gm; then
+      # -size tells gm's JPEG reader the size wanted, so that it decodes scaled.
+      gm_jpeg_page() {
+        "${bin[gm]}" convert -size 576x720 "$in" -resize 576x720 -monochrome pbm:- | "${bin[pbmtomacp]}" >"$out/page.mac"
+      }
+      peer_once "gm convert -size -resize -monochrome | pbmtomacp" check_page gm_jpeg_page
+    fi
+  else
+    skip "the peers" "pbmtomacp is not installed"
+  fi
+  report "bigjpeg: 6000 x 4000 JPEG photograph to a MacPaint page"
+  printf '  pntg encode takes %s times the whole djpeg decode\n' "$(ratio "$pntgSeconds" "$fullSeconds")"
 }
 
 # is_sheet FILE WHAT: FILE is a PNG at least WIDTH pixels wide with grey on
@@ -549,15 +649,23 @@ section_sheet() {
   local share=$(($(stat -c %s "$out/sheet.png") / files)) n
   for ((n = 0; n < files; n++)); do echo "$share"; done >"$work/sheet-sizes"
   measure "floor: read, write $jobs at a time" clear_out floor_batch "$out" .part "$work/sheet-sizes" "$in"/*.mac
-  measure "pntg sheet -j 1 (one file at a time)" clear_out "$pntg" sheet -j 1 "$in" -o "$out/sheet.png"
-  if have macptopbm && have pnmindex; then
+  MEASURE_CORES=$oneCore measure "${oneCoreLabel}pntg sheet -j 1" clear_out "$pntg" sheet -j 1 "$in" -o "$out/sheet.png"
+  is_sheet "$out/sheet.png" "pntg sheet -j 1" 900
+  if have_all macptopbm pnmindex pnmtopng; then
+    # netpbm_sheet RUN FILE...: each file decoded by macptopbm (RUN: lanes,
+    # or in_turn for one lane), then the pages laid out by pnmindex.
     netpbm_sheet() {
-      local f n
-      for f in "$in"/*.mac; do n=${f##*/}; macptopbm "$f" >"$out/${n%.mac}.pbm"; done
-      pnmindex -size 180 -across 6 "$out"/*.pbm | pnmtopng >"$out/netpbm.png"
+      local run=$1
+      shift
+      "$run" macptopbm_files "$@"
+      "${bin[pnmindex]}" -size 180 -across 6 "$out"/*.pbm | "${bin[pnmtopng]}" >"$out/netpbm.png"
     }
-    measure "macptopbm a file, then pnmindex | pnmtopng" clear_out netpbm_sheet
+    in_turn() { "$@"; }
+    measure "macptopbm a file in $jobs lanes, then pnmindex | pnmtopng" clear_out netpbm_sheet lanes "$in"/*.mac
     is_sheet "$out/netpbm.png" "netpbm" 800
+    MEASURE_CORES=$oneCore measure "${oneCoreLabel}macptopbm a file, then pnmindex | pnmtopng" clear_out \
+      netpbm_sheet in_turn "$in"/*.mac
+    is_sheet "$out/netpbm.png" "netpbm on one core" 800
   else
     skip "netpbm" "macptopbm or pnmindex not installed"
   fi
@@ -565,9 +673,9 @@ section_sheet() {
     # GraphicsMagick's default label font is a Type 1 file Debian 12 no longer
     # ships: the sans font fontconfig picks stands in.
     font=$(fc-match -f '%{file}' sans 2>/dev/null || true)
-    gm_sheet() { gm montage ${font:+-font "$font"} -label '%f' -geometry 144x180+8+8 -tile 6x "$in"/*.mac "$out/gm.png"; }
-    measure "GraphicsMagick gm montage" clear_out gm_sheet
-    is_sheet "$out/gm.png" "GraphicsMagick" 900
+    check_gm_sheet() { is_sheet "$out/gm.png" "$1" 900; }
+    peer_once "GraphicsMagick gm montage" check_gm_sheet \
+      "${bin[gm]}" montage ${font:+-font "$font"} -label '%f' -geometry 144x180+8+8 -tile 6x "$in"/*.mac "$out/gm.png"
   else
     skip "GraphicsMagick" "gm not installed"
   fi
@@ -575,6 +683,9 @@ section_sheet() {
 }
 
 # ------------------------------------------------------------------- main --
+
+# check_jpeg WHAT: $out holds a page for every JPEG input.
+check_jpeg() { jpeg_pages "$out" "$1"; }
 
 # jpeg_pages DIR WHAT: DIR holds a MacPaint page for every JPEG input, each
 # of a size a packed page can have, the first few pages of black and white.
@@ -608,26 +719,29 @@ section_jpeg() {
   mv "$out" "$reference"
   sizes_of "$reference" .mac "$in"/*.jpg >"$work/jpeg-sizes"
   measure "floor: read, write $jobs at a time" clear_out floor_batch "$out" .mac "$work/jpeg-sizes" "$in"/*.jpg
+  MEASURE_CORES=$oneCore measure "${oneCoreLabel}pntg encode -j 1" clear_out "$pntg" encode -j 1 -o "$out" "$in"/*.jpg
+  check_jpeg "pntg encode -j 1"
   if have pbmtomacp; then
-    netpbm_loop() {
-      local f n
-      for f in "$in"/*.jpg; do
-        n=${f##*/}
-        djpeg "$f" | pamscale -xyfit 576 720 | ppmtopgm | pamditherbw -fs | pamtopnm | pbmtomacp >"$out/${n%.jpg}.mac"
-      done
-    }
-    measure "djpeg | pamscale | pamditherbw | pbmtomacp a file" clear_out netpbm_loop
-    jpeg_pages "$out" "the netpbm pipeline"
-    if have gm; then
-      gm_loop() {
+    if have_all djpeg pamscale ppmtopgm pamditherbw pamtopnm; then
+      netpbm_jpeg_files() {
         local f n
-        for f in "$in"/*.jpg; do
+        for f; do
           n=${f##*/}
-          gm convert "$f" -resize 576x720 -monochrome pbm:- | pbmtomacp >"$out/${n%.jpg}.mac"
+          "${bin[djpeg]}" "$f" | "${bin[pamscale]}" -xyfit 576 720 | "${bin[ppmtopgm]}" | "${bin[pamditherbw]}" -fs |
+            "${bin[pamtopnm]}" | "${bin[pbmtomacp]}" >"$out/${n%.jpg}.mac"
         done
       }
-      measure "gm convert -resize -monochrome | pbmtomacp a file" clear_out gm_loop
-      jpeg_pages "$out" "GraphicsMagick"
+      peer_files "djpeg | pamscale | pamditherbw | pbmtomacp a file" check_jpeg netpbm_jpeg_files "$in"/*.jpg
+    fi
+    if have gm; then
+      gm_jpeg_files() {
+        local f n
+        for f; do
+          n=${f##*/}
+          "${bin[gm]}" convert "$f" -resize 576x720 -monochrome pbm:- | "${bin[pbmtomacp]}" >"$out/${n%.jpg}.mac"
+        done
+      }
+      peer_files "gm convert -resize -monochrome | pbmtomacp a file" check_jpeg gm_jpeg_files "$in"/*.jpg
     fi
   else
     skip "the peers" "pbmtomacp is not installed"
@@ -637,7 +751,7 @@ section_jpeg() {
 
 sections=("$@")
 if ((${#sections[@]} == 0)); then
-  sections=(decode png encode one dither photo jpeg sheet)
+  sections=(decode png encode one dither photo bigjpeg jpeg sheet)
 fi
 if [[ ! -x $pntg ]]; then
   echo "peers.sh: $pntg is missing; build it first (cmake --preset release && cmake --build --preset release)" >&2

@@ -2,7 +2,8 @@
 // 8 or 16-bit channels:
 //
 //   source                             working   channels   bitmap side   back by
-//   grey levels (pixelOrder 2)         16        1 x 16     its depth     conversion
+//   8-bit grey levels (pixelOrder 2)   24        1 x 8 *    GRAY8         as they are
+//   other grey levels (pixelOrder 2)   16        1 x 16     its depth     conversion
 //   8 bits, rising grey ramp           24        3 x 8      GRAY8         conversion
 //   8 bits, any other palette          24        3 x 8      8             dithering
 //   16 or 32 bits                      32        4 x 8      its depth     conversion
@@ -10,6 +11,7 @@
 //   48 or 64 bits                      same      3/4 x 16   its depth     conversion
 //   any other depth (1..7 bits)        24        3 x 8      its depth     dithering
 //
+// (* the levels of WorkingFormat: one 8-bit channel, the bitmap's bytes.)
 // A source row is read, converted in place in the source row buffer and
 // resampled horizontally into a working row; the vertical procedure combines
 // working rows; a finished row is converted back in the output row (or
@@ -80,6 +82,8 @@ Palette paletteOf(const BitmapDesc& bitmap) {
 
 WorkingFormat workingFormatOf(const BitmapDesc& source) {
   const int32_t bits = source.bitsPerPixel;
+  // 8-bit grey levels are resized as they are, like the levels of a ramp.
+  if (source.pixelOrder == ORDER_GRAY && bits == 8) return {24, 3, 8, GRAY8, false, false, true};
   if (source.pixelOrder == ORDER_GRAY) return {16, 1, 16, bits, true, false, false};
   if (bits == 8 && bmpIsGray(&source) == 1) {
     // The shortcut holds for a ramp of 256 levels, where an index is its level.
@@ -130,12 +134,11 @@ int32_t ResizeFrame::fetch(int32_t y, void* working) {
   // it is to be used.
   const bool sameWidth = sourceWidth_ == targetWidth_;
   void* row = sameWidth ? working : sourceRow_;
-  int32_t r = bmpGetRow(source_, row, y, source_->bytesPerLine);
-  if (r < source_->bytesPerLine) return r < 0 ? r : ERR_FILE_READ;
-  // Working rows that are written as they are keep zeros beyond their
-  // pixels, whatever the source row's padding holds.
-  if (sameWidth && rowsAsTheyAre_)
-    std::memset(static_cast<uint8_t*>(row) + pixelBytes_, 0, source_->bytesPerLine - pixelBytes_);
+  // Only the bytes of the pixels are read: the padding of a row is not
+  // used, and a host's rows may be longer than any buffer sized from the
+  // width. Working rows thus keep zeros beyond their pixels.
+  int32_t r = bmpGetRow(source_, row, y, sourceBytes_);
+  if (r < sourceBytes_) return r < 0 ? r : ERR_FILE_READ;
   r = convertIn(row, sourceWidth_);
   if (r != SUCCESS) return r;
   if (!sameWidth) resampleRow(row, working);
@@ -216,7 +219,8 @@ int32_t runResize(BitmapDesc* bitmap, int32_t width, int32_t height, const Resiz
   // in its order.
   f.rowsAsTheyAre_ = f.format_.levels || (!f.format_.dither && !f.format_.grayOrder &&
                                           f.format_.conversion == f.format_.bits && target->pixelOrder == ORDER_BGR);
-  f.pixelBytes_ = static_cast<size_t>((int64_t{width} * bitmap->bitsPerPixel + 7) / 8);
+  f.sourceBytes_ = static_cast<int32_t>(
+      std::min<int64_t>((int64_t{bitmap->width} * bitmap->bitsPerPixel + 7) / 8, bitmap->bytesPerLine));
   f.samples_ = static_cast<int32_t>(std::min<int64_t>(int64_t{width} * f.kernelChannels_, INT32_MAX));
   // Columns step by target pixels per source pixel when they grow or stay,
   // by source pixels per target pixel when they shrink.
@@ -235,8 +239,11 @@ int32_t runResize(BitmapDesc* bitmap, int32_t width, int32_t height, const Resiz
   f.sourceRow_ = res.sourceRow.get<uint8_t>();
   f.outputRow_ = res.outputRow.get<uint8_t>();
 
+  // An unchanged width reads source rows straight into the working rows.
+  const uint32_t workingRowBytes =
+      width == bitmap->width ? std::max(f.workingBytes_, static_cast<uint32_t>(f.sourceBytes_)) : f.workingBytes_;
   const VerticalPlan plan = method.plan(f);
-  if (!obtain(res.working, f.working_, plan.workingRows, 1, f.workingBytes_, true) ||
+  if (!obtain(res.working, f.working_, plan.workingRows, 1, workingRowBytes, true) ||
       !obtain(res.words, f.words_, plan.wordArrays, f.samples_, 4, false) ||
       !obtain(res.floats, f.floats_, plan.floatArrays, f.samples_, 4, false) ||
       !obtain(res.sums, &f.sums_, plan.sumBytes ? 1 : 0, f.samples_, static_cast<uint32_t>(plan.sumBytes), false))

@@ -23,9 +23,10 @@ struct WorkingFormat {
   int32_t conversion;  // depth code of the bitmap side of the conversions
   bool grayOrder;      // grey levels (order 2) rather than blue, green, red
   bool dither;         // back to the palette by dithering, not by conversion
-  // A rising 256-level grey ramp: the three working channels would be equal
-  // and the luminance of three equal channels is that level, so the rows are
-  // resized as one 8-bit channel, the bitmap's bytes as they are.
+  // 8-bit grey levels, or a rising 256-level grey ramp, where the three
+  // working channels would be equal and the luminance of three equal
+  // channels is that level: the rows are resized as one 8-bit channel, the
+  // bitmap's bytes as they are.
   bool levels;
 };
 
@@ -88,7 +89,7 @@ class ResizeFrame {
   int32_t kernelChannels_ = 0;
   int32_t columnStep_ = 0, columnRemainder_ = 0, columnsGrow_ = 0;
   bool rowsAsTheyAre_ = false;  // working rows go to the target unconverted
-  size_t pixelBytes_ = 0;       // bytes of a target row's pixels
+  int32_t sourceBytes_ = 0;     // bytes of a source row's pixels
   int32_t samples_ = 0;
   uint32_t workingBytes_ = 0;
   uint8_t* sourceRow_ = nullptr;

@@ -4,7 +4,7 @@
 # Benchmark and the image libraries the tool reads with (libpng,
 # libjpeg-turbo, giflib, libtiff, libwebp); LLVM's linker, which lays the
 # tool's start-up code out together; clang with its runtime for libFuzzer;
-# netpbm, ImageMagick, GraphicsMagick, Pillow, libjpeg-turbo's and libwebp's
+# netpbm, ImageMagick, GraphicsMagick, Pillow, libjpeg-turbo's, libtiff's and libwebp's
 # tools and macutils as independent peers for the cross-checks and
 # benchmarks; script (bsdutils) for the terminal tests; headless Chromium for
 # the gallery test; numpy for the scripts that draw the README's pictures
@@ -17,7 +17,7 @@ packages=(
   libgtest-dev:i386 libgmock-dev:i386 libbenchmark-dev:i386 libpng-dev:i386 zlib1g-dev:i386
   libjpeg62-turbo-dev:i386 libgif-dev:i386 libtiff-dev:i386 libwebp-dev:i386
   clang libclang-rt-14-dev clang-format  # clang-format: the format check of test.sh
-  netpbm imagemagick graphicsmagick python3-pil libjpeg-turbo-progs webp macutils bsdutils
+  netpbm imagemagick graphicsmagick python3-pil libjpeg-turbo-progs webp libtiff-tools macutils bsdutils
   chromium-headless-shell  # opens the HTML gallery of pntg sheet in a test
   python3-numpy            # draws the README's pictures (docs/*/make.sh)
   emscripten nodejs        # the page's WebAssembly module (the wasm preset) and its tests

@@ -12,6 +12,7 @@
 #include "cli/commands.h"
 #include "cli/report.h"
 #include "cli/terminal_text.h"
+#include "formats/file_formats.h"
 #include "macpaint/module.h"
 
 namespace {
@@ -19,13 +20,16 @@ namespace {
 struct Command {
   const char* name;
   int (*run)(const pntg::tool::Args&);
-  const char* summary;
+  pntg::tool::HelpText summary;
 };
 
-constexpr Command kCommands[] = {
+// The lists of formats come from the table of formats, made when the help
+// is shown.
+const Command kCommands[] = {
     {"info", pntg::tool::cmdInfo, "describe MacPaint files"},
-    {"decode", pntg::tool::cmdDecode, "decode MacPaint files to PNG or PBM"},
-    {"encode", pntg::tool::cmdEncode, "encode images (PNG, JPEG, GIF, TIFF, WebP, BMP, netpbm) as MacPaint files"},
+    {"decode", pntg::tool::cmdDecode, [] { return "decode MacPaint files to " + pntg::tool::writtenFormats(); }},
+    {"encode", pntg::tool::cmdEncode,
+     [] { return "encode images (" + pntg::tool::readableFamilies() + ") as MacPaint files"; }},
     {"dither", pntg::tool::cmdDither, "map an image to a palette of at most 256 colours, dithering"},
     {"resize", pntg::tool::cmdResize, "resize images, smoothing photos, keeping their kind"},
     {"show", pntg::tool::cmdShow, "draw MacPaint files and other images in the terminal"},
@@ -40,7 +44,7 @@ void printUsage(std::FILE* out) {
                "Reads and writes MacPaint (PNTG) images through the pntg filter module.\n"
                "\n"
                "commands:\n");
-  for (const Command& c : kCommands) std::fprintf(out, "  %-8s %s\n", c.name, c.summary);
+  for (const Command& c : kCommands) std::fprintf(out, "  %-8s %s\n", c.name, c.summary.str().c_str());
   std::fprintf(out,
                "\n"
                "options:\n"

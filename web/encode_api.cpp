@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/options.h"
+#include "commands/shared_options.h"
 #include "formats/image_readers.h"
 #include "image/image.h"
 #include "imaging/dither_method.h"
@@ -54,8 +55,10 @@ std::string applyLayout(const std::string& value, pntg::tool::PageLayout* layout
 // Reads "name=value" lines into *choices; why one is refused, or "".
 std::string readChoices(const std::string& lines, EncodeChoices* choices) {
   std::vector<pntg::tool::Option> options = {
-      pntg::tool::ditherOption(&choices->page.ditherMethod, ""),
-      pntg::tool::resizeOption("resize", &choices->page.resize, ""),
+      pntg::tool::methodOption("dither", pntg::tool::ditherMethods(), &choices->page.ditherMethod, "",
+                               "unknown dither method"),
+      pntg::tool::methodOption("resize", pntg::tool::resizeMethods(), &choices->page.resize, "",
+                               "unknown resize method"),
       pntg::tool::containerOption(&choices->container),
   };
   pntg::tool::addToneOptions(&options, &choices->page.tone);
@@ -106,7 +109,8 @@ pntg::tool::Image imageOfRgba(const uint8_t* rgba, int32_t width, int32_t height
 int32_t encode(pntg::tool::Image image, const EncodeChoices& choices) {
   std::string error;
   pntg::tool::PageBitmap page;
-  int32_t r = pntg::tool::pageBitmap(std::move(image), choices.page, &page, &error);
+  const pntg::tool::ImageSize source{image.width, image.height};
+  int32_t r = pntg::tool::pageBitmap(std::move(image), choices.page, source, &page, &error);
   if (r == SUCCESS) {
     r = pntg::tool::encodeMacPaint(kModule, &page.bitmap, page.asIs, page.style, choices.name, choices.container,
                                    choices.name, choices.macTime, &result.bytes, &error);

@@ -146,6 +146,16 @@ TEST_F(Conventions, OutputNamedAsAnotherKindIsRefused) {
     EXPECT_EQ(run.exit, 2) << c.arguments;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << c.arguments << ": " << run.err;
   }
+  // An extension of no format written is one mistake with one message,
+  // whichever command writes the image.
+  for (const char* command : {"decode art.mac", "dither a.pbm", "resize --scale 0.5 a.pbm"}) {
+    ToolRun run = pntg(std::string(command) + " out.xyz");
+    EXPECT_EQ(run.exit, 2) << command;
+    EXPECT_NE(run.err.find("cannot tell the format of 'out.xyz' from its extension (.png, .pbm, .pgm, .ppm, .pnm); "
+                           "give --format"),
+              std::string::npos)
+        << command << ": " << run.err;
+  }
   // Names that say nothing of their kind, and .pnm for any netpbm image, are fine.
   EXPECT_EQ(pntg("encode a.pbm picture").exit, 0);
   EXPECT_EQ(pntg("decode --format pbm art.mac art.pnm").exit, 0);

@@ -104,6 +104,12 @@ const PeerCase kPeerCases[] = {
      PixelLayout::Rgb24},
     {"tiff lzw", "pnmtotiff tifftopnm", "photo.ppm", "pnmtotiff -lzw photo.ppm >in", "tifftopnm in >ref",
      PixelLayout::Rgb24},
+    // Tiles smaller than a strip of the page, which libtiff's RGBA reader
+    // refuses when it reads without a mapping of the file.
+    {"tiff tiles 16 x 16", "pnmtotiff tiffcp tifftopnm", "photo.ppm",
+     "pnmtotiff photo.ppm >strips && tiffcp -t -w 16 -l 16 strips in", "tifftopnm in >ref", PixelLayout::Rgb24},
+    {"tiff tiles 112 x 48 deflate", "pnmtotiff tiffcp tifftopnm", "photo.ppm",
+     "pnmtotiff photo.ppm >strips && tiffcp -c zip -t -w 112 -l 48 strips in", "tifftopnm in >ref", PixelLayout::Rgb24},
     {"tiff grey", "pnmtotiff tifftopnm", "grey.pgm", "pnmtotiff grey.pgm >in", "tifftopnm in >ref", PixelLayout::Gray8},
     {"tiff palette", "pnmtotiff tifftopnm", "few.ppm", "pnmtotiff few.ppm >in", "tifftopnm in >ref",
      PixelLayout::Rgb24},

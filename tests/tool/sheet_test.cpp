@@ -104,6 +104,23 @@ TEST(Sheet, NamedFilesThatFailAndNothingFound) {
   }
 }
 
+// A sheet taller than a PNG holds (1,000,000 rows) is refused from the
+// number of files alone, before any is decoded, and nothing is written.
+TEST(Sheet, TooLargeForItsFormatRefusedFirst) {
+  pntg::test::ScratchDir dir;
+  fs::create_directory(dir.file("many"));
+  pntg::test::writeFile(dir.file("many/0.mac"), pntg::test::macpaintFile(pntg::test::lineArtImage()));
+  for (int i = 1; i < 1400; ++i) {
+    fs::create_hard_link(dir.file("many/0.mac"), dir.file("many/" + std::to_string(i) + ".mac"));
+  }
+  ToolRun run = pntg::test::runPntg(dir, "sheet --columns 1 --size 576 many -o sheet.png");
+  EXPECT_EQ(run.exit, 1);
+  EXPECT_NE(run.err.find("a sheet of 1400 files would be 610 x 1050016 pixels, more than a PNG holds"),
+            std::string::npos)
+      << run.err;
+  EXPECT_FALSE(fs::exists(dir.file("sheet.png")));
+}
+
 TEST(Gallery, PagesThumbnailsAndAnIndexOfRelativeLinks) {
   pntg::test::ScratchDir dir;
   fs::create_directories(dir.file("art"));

@@ -14,15 +14,13 @@
 
 #include "batch/ordered_jobs.h"
 #include "formats/image_read.h"
-#include "io/file_kinds.h"
+#include "io/file_names.h"
 
 namespace pntg::tool {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr unsigned kMaxDefaultJobs = 8;
 
 // The most bytes the pixels of an input converted beside others may take.
 constexpr uint64_t kSharedBytes = 32u << 20;
@@ -98,27 +96,6 @@ unsigned parseJobCount(const std::string& value) {
 unsigned defaultJobCount(size_t files) {
   unsigned cores = usableProcessors();
   return static_cast<unsigned>(std::max<size_t>(1, std::min<size_t>({files, cores, kMaxDefaultJobs})));
-}
-
-Option jobsOption(unsigned* jobs) {
-  return {"jobs", 'j', "N",
-          [] {
-            return "with -o, convert N files at a time (default: one a processor, at most " +
-                   std::to_string(kMaxDefaultJobs) + ")";
-          },
-          [jobs](const std::string& value) {
-            *jobs = parseJobCount(value);
-            return *jobs ? std::string() : "--jobs takes a number from 1 to " + std::to_string(kMaxJobs);
-          }};
-}
-
-Option outputDirOption(std::string* folder, const char* naming) {
-  return {"output-dir", 'o', "DIR",
-          [naming] { return std::string("write one file per input into DIR (made when missing), ").append(naming); },
-          [folder](const std::string& value) {
-            *folder = value;
-            return std::string(value.empty() ? "option '--output-dir' needs a folder" : "");
-          }};
 }
 
 bool largeInput(const BatchFile& file) { return imageBytes(file.input) > kSharedBytes; }

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "cli/options.h"
 #include "cli/progress.h"
 #include "cli/report.h"
 #include "io/output_file.h"
@@ -36,15 +35,11 @@ bool planBatch(const std::string& folder, const std::vector<std::string>& inputs
 // The value of -j: a number from 1 to kMaxJobs, or 0 when it is not one.
 unsigned parseJobCount(const std::string& value);
 
-// The -j, --jobs N option of a batch command, setting *jobs.
-Option jobsOption(unsigned* jobs);
-// The -o, --output-dir DIR option of a batch command, setting *folder;
-// `naming` tells how outputs are named in it.
-Option outputDirOption(std::string* folder, const char* naming);
-
 // Files converted at once unless told otherwise: one a processor the process
-// may run on (its affinity mask), at most 8, enough to hide the file
-// system's waits and few enough that the images in flight fit in memory.
+// may run on (its affinity mask), at most kMaxDefaultJobs, enough to hide
+// the file system's waits and few enough that the images in flight fit in
+// memory.
+constexpr unsigned kMaxDefaultJobs = 8;
 unsigned defaultJobCount(size_t files);
 
 // Whether a file's input is an image whose pixels take more than 32 MiB,

@@ -20,26 +20,6 @@ constexpr size_t kLineWidth = 79;
 
 }  // namespace
 
-void addProgressOptions(std::vector<Option>* options, ProgressMode* mode) {
-  // One group: --progress and --quiet exclude each other.
-  constexpr int kGroup = 1000;
-  options->insert(options->end(),
-                  {
-                      {"progress", 0, nullptr, "show progress on standard error even when it is not a terminal",
-                       [mode](const std::string&) {
-                         *mode = ProgressMode::Always;
-                         return std::string();
-                       },
-                       kGroup},
-                      {"quiet", 'q', nullptr, "show no progress",
-                       [mode](const std::string&) {
-                         *mode = ProgressMode::Never;
-                         return std::string();
-                       },
-                       kGroup},
-                  });
-}
-
 Progress::Progress(ProgressMode mode, size_t files) : files_(files) {
   terminal_ = isatty(STDERR_FILENO) == 1;
   shown_ = mode == ProgressMode::Always || (mode == ProgressMode::Auto && terminal_);

@@ -11,16 +11,10 @@
 #include <cstddef>
 #include <mutex>
 #include <string>
-#include <vector>
-
-#include "cli/options.h"
 
 namespace pntg::tool {
 
 enum class ProgressMode { Auto, Always, Never };
-
-// Adds the --progress and --quiet options of a command, setting *mode.
-void addProgressOptions(std::vector<Option>* options, ProgressMode* mode);
 
 class Progress {
  public:

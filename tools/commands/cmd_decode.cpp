@@ -12,9 +12,8 @@
 #include "cli/commands.h"
 #include "cli/progress.h"
 #include "cli/report.h"
+#include "commands/shared_options.h"
 #include "formats/image_file.h"
-#include "formats/image_write.h"
-#include "io/file_kinds.h"
 #include "macpaint/macpaint_load.h"
 #include "macpaint/module.h"
 #include "macpaint/salvage.h"
@@ -94,7 +93,7 @@ Outcome decodeFile(const Module& module, const std::string& path, bool salvage, 
 
 struct Options {
   std::string outputDir;
-  const ImageFormatInfo* format = nullptr;
+  const FileFormat* format = nullptr;
   WriteOptions write;
   unsigned jobs = 0;  // 0: the batch default
   ProgressMode progress = ProgressMode::Auto;
@@ -137,7 +136,7 @@ CommandLine commandLine(Options* o) {
 }
 
 Outcome convertFile(const Module& module, const Options& options, const std::string& input, const std::string& target,
-                    ImageFormat format) {
+                    const FileFormat& format) {
   // The target is compared with the input by identity, so that no other
   // name of the input (./IN, a link, -o into its own folder) overwrites it.
   std::string problem = inputProblem(input, target);
@@ -149,40 +148,36 @@ Outcome convertFile(const Module& module, const Options& options, const std::str
   return written.ok ? decoded : written;
 }
 
-const ImageFormatInfo& defaultFormat() { return *formatByName("png"); }
+const FileFormat& defaultFormat() { return *formatByName("png"); }
 
 int decodeToDirectory(const Module& module, const Options& options) {
-  const ImageFormatInfo& format = options.format ? *options.format : defaultFormat();
+  const FileFormat& format = options.format ? *options.format : defaultFormat();
   std::vector<BatchFile> files;
-  if (!planBatch(options.outputDir, options.files, format.extension, &files)) return 1;
+  if (!planBatch(options.outputDir, options.files, format.extension(), &files)) return 1;
   // Files are decoded side by side: the module serves every thread with a
   // context of its own.
   unsigned jobs = options.jobs ? options.jobs : defaultJobCount(files.size());
   Progress progress(options.progress, files.size());
   return runBatch(&files, jobs, &progress,
-                  [&](const BatchFile& f) { return convertFile(module, options, f.input, f.target, format.format); });
+                  [&](const BatchFile& f) { return convertFile(module, options, f.input, f.target, format); });
 }
 
 int decodeOne(const Module& module, const Options& options) {
   const std::string& input = options.files[0];
   std::string target;
-  const ImageFormatInfo* format = options.format;
+  const FileFormat* format = options.format;
   if (options.files.size() == 2) {
     target = options.files[1];
-    if (!format) format = target == "-" ? formatByName("pbm") : formatByExtension(target);
-    if (!format) {
-      return reportUsage("decode", "cannot tell the format of '" + target + "' from its extension (" +
-                                       formatExtensions() + "); give --format");
-    }
-    const std::string problem = outputNameProblem(target, format->name);
-    if (!problem.empty()) return reportUsage("decode", problem);
+    std::string problem;
+    format = outputFormat(target, {options.format, formatByName("pbm")}, &problem);
+    if (!format) return reportUsage("decode", problem);
   } else {
     if (!format) format = &defaultFormat();
-    target = input == "-" ? "-" : fs::path(input).replace_extension(format->extension).string();
+    target = input == "-" ? "-" : fs::path(input).replace_extension(format->extension()).string();
   }
   if (target == input && input != "-")
     return reportUsage("decode", "the output would replace the input '" + input + "'");
-  Outcome outcome = guarded([&] { return convertFile(module, options, input, target, format->format); });
+  Outcome outcome = guarded([&] { return convertFile(module, options, input, target, *format); });
   outcome.report(input);
   return outcome.exitStatus();
 }

@@ -25,14 +25,14 @@
 #include "cli/commands.h"
 #include "cli/progress.h"
 #include "cli/report.h"
+#include "commands/shared_options.h"
+#include "formats/image_file.h"
 #include "formats/image_read.h"
-#include "formats/image_write.h"
 #include "image/consumed_rows.h"
 #include "image/image_palette.h"
 #include "imaging/dither_method.h"
 #include "imaging/row_dither.h"
 #include "imaging/tone.h"
-#include "io/file_kinds.h"
 #include "io/output_file.h"
 #include "pntg/convert.h"
 #include "pntg/dither.h"
@@ -53,7 +53,7 @@ struct Options {
   std::string paletteFile;
   int32_t method = DITHER_FLOYD;
   Tone tone;
-  const ImageFormatInfo* format = nullptr;
+  const FileFormat* format = nullptr;
   ProgressMode progress = ProgressMode::Auto;
   int pngLevel = kPngFast;
   std::vector<std::string> files;
@@ -313,7 +313,7 @@ bool ditherFile(const Options& options, const std::string& input, const std::str
   Image out = imageShape(image.width, image.height, PixelLayout::Indexed8);
   out.palette = colors;
 
-  const ImageFormatInfo* format = options.format;
+  const FileFormat* format = options.format;
   OutputFile file;
   if (!file.open(target, &error)) {
     reportError(target, error);
@@ -346,7 +346,7 @@ bool ditherFile(const Options& options, const std::string& input, const std::str
   WriteOptions write;
   write.rows = &ditheredRows;
   write.pngLevel = options.pngLevel;
-  const bool written = writeImage(file.stream(), out, format->format, &error, write);
+  const bool written = writeImage(file.stream(), out, *format, &error, write);
   ditheredRows.stop();
   dithered.finish(INT32_MAX);
   joinIfRunning(reader);
@@ -396,11 +396,7 @@ CommandLine commandLine(Options* o) {
          return std::string();
        },
        kPaletteGroup},
-      {"method", 0, "METHOD", [] { return std::string("floyd by default:\n").append(ditherMethodHelp(2)); },
-       [o](const std::string& v) {
-         o->method = ditherMethodByName(v);
-         return o->method < 0 ? "unknown method '" + v + "' (" + ditherMethodNames() + ")" : std::string();
-       }},
+      methodOption("method", ditherMethods(), &o->method, "floyd by default:", "unknown method"),
       formatOption(&o->format,
                    " instead of OUT's extension: png is an indexed PNG; pbm, pgm and ppm hold black and white, "
                    "grey and any colours; pnm is the smallest of the three"),
@@ -420,11 +416,9 @@ std::optional<int> parseOptions(const Args& args, Options* options) {
   if (auto exit = parseCommandLine(commandLine(options), args, &options->files)) return exit;
   if (options->files.size() != 2) return reportUsage("dither", "give one input and one output file");
   const std::string& target = options->files[1];
-  if (!options->format) options->format = target == "-" ? nullptr : formatByExtension(target);
-  if (!options->format)
-    return reportUsage("dither", "cannot tell the format of '" + target + "'; give --format (" + formatNames() + ")");
-  const std::string problem = outputNameProblem(target, options->format->name);
-  if (!problem.empty()) return reportUsage("dither", problem);
+  std::string problem;
+  options->format = outputFormat(target, {options->format}, &problem);
+  if (!options->format) return reportUsage("dither", problem);
   return std::nullopt;
 }
 

@@ -13,12 +13,13 @@
 #include "cli/options.h"
 #include "cli/progress.h"
 #include "cli/report.h"
+#include "commands/shared_options.h"
+#include "formats/file_formats.h"
 #include "formats/image_read.h"
 #include "imaging/dither_method.h"
 #include "imaging/page_layout.h"
 #include "imaging/resize_method.h"
 #include "imaging/tone.h"
-#include "io/file_kinds.h"
 #include "macpaint/macpaint_container.h"
 #include "macpaint/macpaint_save.h"
 #include "macpaint/module.h"
@@ -55,13 +56,23 @@ Outcome encodeFile(const Module& module, const Options& options, const std::stri
                    bool targetIsNew, Progress* progress) {
   Image image;
   std::string error;
+  // An image scaled down to the page by smoothing may be decoded smaller
+  // (a JPEG at a fraction of its size).
+  Reduction reduction;
+  if (resizeSmooths(options.page.resize)) {
+    reduction.target = [&options](int32_t width, int32_t height) {
+      return scaledOnPage(options.page.layout, {width, height});
+    };
+  }
   // A target found missing when the batch was planned cannot be the input.
-  if (!readInputImage(input, targetIsNew ? std::string() : target, &image, &error)) return Outcome::failed(error);
+  if (!readInputImage(input, targetIsNew ? std::string() : target, &image, &error, nullptr, &reduction))
+    return Outcome::failed(error);
+  const ImageSize inFile = sizeInFile(image, reduction);
   PageBitmap page;
   int32_t r;
   {
     LibraryProgress scaling(progress, input);
-    r = pageBitmap(std::move(image), options.page, &page, &error);
+    r = pageBitmap(std::move(image), options.page, inFile, &page, &error);
   }
   if (r != SUCCESS) return Outcome::failed(error, r);
   r = saveMacPaint(module, &page.bitmap, page.asIs, page.style, target, targetIsNew, options.container,
@@ -90,17 +101,19 @@ CommandLine commandLine(Options* o) {
   line.options = {
       outputDirOption(&o->outputDir, "named after the input with the extension .mac"),
       jobsOption(&o->jobs),
-      ditherOption(&o->page.ditherMethod,
+      methodOption("dither", ditherMethods(), &o->page.ditherMethod,
                    "how grey and colour become black and white; floyd by default, none for black-and-white input "
-                   "(a pixel is then black when its luminance is below half):"),
+                   "(a pixel is then black when its luminance is below half):",
+                   "unknown dither method"),
       {nullptr, 0, nullptr, "layout (a 1-bit 576 x 720 image is always saved as it is):"},
       {"fit", 0, nullptr, "scale to fit inside the page keeping the aspect ratio, centred on white (the default)",
        set(&o->page.layout, PageLayout::Fit), kLayoutGroup},
       {"stretch", 0, nullptr, "stretch to the whole page", set(&o->page.layout, PageLayout::Stretch), kLayoutGroup},
       {"center", 0, nullptr, "no scaling: centre on white, cutting what does not fit",
        set(&o->page.layout, PageLayout::Center), kLayoutGroup},
-      resizeOption("resize", &o->page.resize,
-                   "how --fit and --stretch scale the image, before it is dithered; auto by default:"),
+      methodOption(
+          "resize", resizeMethods(), &o->page.resize,
+          "how --fit and --stretch scale the image, before it is dithered; auto by default:", "unknown resize method"),
   };
   addToneOptions(&line.options, &o->page.tone);
   line.options.push_back({nullptr, 0, nullptr, "output:"});

@@ -74,7 +74,7 @@ int cmdPatterns(const Args& args) {
   if (files.size() != 2) return reportUsage("patterns", "give one MacPaint file and one output file");
   const std::string &input = files[0], &target = files[1];
   std::string problem;
-  const ImageFormatInfo* format = outputImageFormat(target, &problem);
+  const FileFormat* format = outputFormat(target, {nullptr, formatByName("png"), false}, &problem);
   if (!format) return reportUsage("patterns", problem);
 
   problem = inputProblem(input);
@@ -99,7 +99,7 @@ int cmdPatterns(const Args& args) {
     return 1;
   }
   std::string name = input == "-" ? "standard input" : std::filesystem::path(input).filename().string();
-  Outcome written = writeImageFile(drawSheet(name + ": 38 fill patterns", patterns), target, format->format);
+  Outcome written = writeImageFile(drawSheet(name + ": 38 fill patterns", patterns), target, *format);
   written.report(input);
   return written.exitStatus();
 }

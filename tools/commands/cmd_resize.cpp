@@ -13,11 +13,11 @@
 #include "cli/options.h"
 #include "cli/progress.h"
 #include "cli/report.h"
+#include "commands/shared_options.h"
 #include "formats/image_file.h"
 #include "formats/image_read.h"
 #include "imaging/image_bitmap.h"
 #include "imaging/resize_method.h"
-#include "io/file_kinds.h"
 #include "pntg/resize.h"
 #include "pntg/storage.h"
 
@@ -36,7 +36,7 @@ struct Options {
   SizeRequest size;
   std::string sizeBy;  // the first form of size given: "--size", "--scale" or "--width/--height"
   ResizeMethod method = ResizeMethod::Auto;
-  const ImageFormatInfo* format = nullptr;
+  const FileFormat* format = nullptr;
   int pngLevel = kPngFast;
   ProgressMode progress = ProgressMode::Auto;
   unsigned jobs = 0;
@@ -81,12 +81,24 @@ Outcome resizeFailure(int32_t status, int32_t width, int32_t height) {
 }
 
 Outcome resizeFile(const Options& options, const std::string& input, const std::string& target,
-                   const ImageFormatInfo& format, Progress* progress) {
+                   const FileFormat& format, Progress* progress) {
   Image image;
   std::string error;
-  if (!readInputImage(input, target, &image, &error)) return Outcome::failed(error);
+  // A smoothing resize down to at most half may start from a JPEG decoded
+  // smaller; nearest neighbour samples the pixels of the whole image.
+  Reduction reduction;
+  if (resizeSmooths(options.method)) {
+    reduction.target = [&options](int32_t width, int32_t height) {
+      ImageSize size;
+      std::string problem;
+      if (!targetSize(options.size, width, height, &size.width, &size.height, &problem)) return ImageSize{};
+      return size;
+    };
+  }
+  if (!readInputImage(input, target, &image, &error, nullptr, &reduction)) return Outcome::failed(error);
+  const ImageSize inFile = sizeInFile(image, reduction);
   int32_t width = 0, height = 0;
-  if (!targetSize(options.size, image.width, image.height, &width, &height, &error)) return Outcome::failed(error);
+  if (!targetSize(options.size, inFile.width, inFile.height, &width, &height, &error)) return Outcome::failed(error);
   const PixelLayout layout = image.layout;
   BitmapDesc bitmap;
   int32_t r = bitmapFromImage(std::move(image), &bitmap);  // the bitmap holds the pixels now
@@ -108,7 +120,7 @@ Outcome resizeFile(const Options& options, const std::string& input, const std::
     WriteOptions write;
     write.pngLevel = options.pngLevel;
     write.rows = &rows;
-    written = writeImageFile(rows.shape(), target, format.format, write);
+    written = writeImageFile(rows.shape(), target, format, write);
     if (rows.status() != SUCCESS) written = resizeFailure(rows.status(), width, height);
   } catch (const std::bad_alloc&) {
     written = resizeFailure(ERR_NOMEM, width, height);
@@ -180,7 +192,7 @@ CommandLine commandLine(Options* o) {
          return std::string();
        }},
       {nullptr, 0, nullptr, "method:"},
-      resizeOption("method", &o->method, "auto by default:"),
+      methodOption("method", resizeMethods(), &o->method, "auto by default:", "unknown resize method"),
       {nullptr, 0, nullptr, "output:"},
       outputDirOption(&o->outputDir, "named after the input with the extension of --format (png by default)"),
       jobsOption(&o->jobs),
@@ -209,10 +221,8 @@ std::optional<int> parseOptions(const Args& args, Options* options) {
   if (options->files.size() != 2) return reportUsage("resize", "give one input and one output file, or -o DIR");
   const std::string& target = options->files[1];
   std::string problem;
-  if (!options->format) options->format = target == "-" ? nullptr : outputImageFormat(target, &problem);
-  else problem = outputNameProblem(target, options->format->name);
-  if (target == "-" && !options->format) problem = "give --format for standard output";
-  if (!problem.empty()) return reportUsage("resize", problem);
+  options->format = outputFormat(target, {options->format}, &problem);
+  if (!options->format) return reportUsage("resize", problem);
   return std::nullopt;
 }
 
@@ -223,7 +233,7 @@ int cmdResize(const Args& args) {
   if (auto exit = parseOptions(args, &options)) return *exit;
   if (!options.outputDir.empty()) {
     std::vector<BatchFile> files;
-    if (!planBatch(options.outputDir, options.files, options.format->extension, &files)) return 1;
+    if (!planBatch(options.outputDir, options.files, options.format->extension(), &files)) return 1;
     Progress progress(options.progress, files.size());
     return runBatch(
         &files, options.jobs, &progress,

@@ -6,6 +6,7 @@
 // the module (files it refuses for their packed rows are salvaged), reduced
 // to a grey thumbnail and labelled with its name in the tool's bitmap font.
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 
 #include "batch/batch.h"
@@ -13,6 +14,7 @@
 #include "cli/commands.h"
 #include "cli/progress.h"
 #include "cli/report.h"
+#include "commands/shared_options.h"
 #include "formats/image_file.h"
 #include "macpaint/macpaint_details.h"
 #include "macpaint/macpaint_load.h"
@@ -114,7 +116,7 @@ Tile makeTile(const Module& module, const Options& o, const Candidate& c, const 
   }
   for (const auto& [image, target] :
        {std::pair<const Image&, std::string>{page, e.page}, {tile.thumbnail, e.thumbnail}}) {
-    Outcome written = writeImageFile(image, (fs::path(o.htmlDir) / target).string(), ImageFormat::Png);
+    Outcome written = writeImageFile(image, (fs::path(o.htmlDir) / target).string(), *formatByName("png"));
     if (!written.ok) {
       tile.outcome = written;
       return tile;
@@ -123,12 +125,42 @@ Tile makeTile(const Module& module, const Options& o, const Candidate& c, const 
   return tile;
 }
 
+// Where the tiles of a sheet of `count` of them go, and its size (in 64
+// bits: a count of files has no bound).
+struct SheetLayout {
+  int64_t columns, rows, pitchX, pitchY, width, height;
+};
+
+SheetLayout sheetLayout(size_t count, const Options& o) {
+  SheetLayout l;
+  l.columns = std::min<int64_t>(o.columns, static_cast<int64_t>(count));
+  l.rows = (static_cast<int64_t>(count) + l.columns - 1) / l.columns;
+  l.pitchX = o.size + 2 + kGap;
+  l.pitchY = thumbHeight(o.size) + 2 + kLabelGap + kLabelHeight + kGap;
+  l.width = 2 * kMargin + l.columns * l.pitchX - kGap;
+  l.height = 2 * kMargin + l.rows * l.pitchY - kGap;
+  return l;
+}
+
+// Why a sheet of `count` tiles cannot be written as `format`, or "": known
+// from the number of files alone, so said before any of them is read.
+std::string sheetTooLarge(size_t count, const Options& o, const FileFormat& format) {
+  const SheetLayout l = sheetLayout(count, o);
+  const bool png = &format == formatByName("png");
+  const bool tooLarge = l.width * l.height > INT32_MAX || (png && std::max(l.width, l.height) > kPngMaxSide);
+  if (!tooLarge) return "";
+  return "a sheet of " + std::to_string(count) + " files would be " + std::to_string(l.width) + " x " +
+         std::to_string(l.height) + " pixels, more than " +
+         (png ? "a PNG holds (" + std::to_string(kPngMaxSide) + " rows)" : "the tool draws") +
+         "; use more --columns, a smaller --size, or --html DIR";
+}
+
 Image drawSheet(const std::vector<const Tile*>& tiles, const std::vector<std::string>& names, const Options& o) {
   const int32_t n = static_cast<int32_t>(tiles.size());
-  const int32_t columns = std::min(o.columns, n), rows = (n + columns - 1) / columns;
+  const SheetLayout l = sheetLayout(tiles.size(), o);
+  const int32_t columns = int32_t(l.columns), pitchX = int32_t(l.pitchX), pitchY = int32_t(l.pitchY);
   const int32_t w = o.size, h = thumbHeight(o.size);
-  const int32_t pitchX = w + 2 + kGap, pitchY = h + 2 + kLabelGap + kLabelHeight + kGap;
-  Image sheet = makeCanvas(2 * kMargin + columns * pitchX - kGap, 2 * kMargin + rows * pitchY - kGap);
+  Image sheet = makeCanvas(int32_t(l.width), int32_t(l.height));
   for (int32_t i = 0; i < n; ++i) {
     const int32_t x = kMargin + 1 + i % columns * pitchX, y = kMargin + 1 + i / columns * pitchY;
     paste(&sheet, tiles[size_t(i)]->thumbnail, x, y);
@@ -186,10 +218,10 @@ int cmdSheet(const Args& args) {
   if (auto exit = parseCommandLine(commandLine(&o), args, &o.inputs)) return *exit;
   if (o.inputs.empty()) return reportUsage("sheet", "no files or folders given");
   if (o.output.empty() && o.htmlDir.empty()) return reportUsage("sheet", "give -o SHEET.png or --html DIR");
-  const ImageFormatInfo* format = nullptr;
+  const FileFormat* format = nullptr;
   if (!o.output.empty()) {
     std::string problem;
-    format = outputImageFormat(o.output, &problem);
+    format = outputFormat(o.output, {nullptr, formatByName("png"), false}, &problem);
     if (!format) return reportUsage("sheet", problem);
   } else {
     std::error_code ec;
@@ -203,6 +235,13 @@ int cmdSheet(const Args& args) {
   if (!module) return 1;
 
   std::vector<Candidate> candidates = candidatesOf(o.inputs);
+  if (format) {
+    const std::string tooLarge = sheetTooLarge(candidates.size(), o, *format);
+    if (!tooLarge.empty()) {
+      reportError(o.output, tooLarge);
+      return 1;
+    }
+  }
   std::vector<std::string> paths;
   for (const Candidate& c : candidates) paths.push_back(c.path);
   std::vector<std::string> stems = galleryStems(paths);
@@ -234,7 +273,7 @@ int cmdSheet(const Args& args) {
     reportError(o.inputs.size() == 1 ? o.inputs[0] : "sheet", "no MacPaint file to show");
     return 1;
   }
-  Outcome written = o.htmlDir.empty() ? writeImageFile(drawSheet(shown, names, o), o.output, format->format)
+  Outcome written = o.htmlDir.empty() ? writeImageFile(drawSheet(shown, names, o), o.output, *format)
                                       : writeGalleryIndex(o.htmlDir, entries, o.size, thumbHeight(o.size));
   if (!written.ok) {
     written.report(o.htmlDir.empty() ? o.output : o.htmlDir);

@@ -15,12 +15,13 @@
 
 #include "cli/commands.h"
 #include "cli/terminal_text.h"
+#include "commands/shared_options.h"
+#include "formats/file_formats.h"
 #include "formats/image_read.h"
 #include "imaging/dither_method.h"
 #include "imaging/image_bitmap.h"
 #include "imaging/resize_method.h"
 #include "imaging/tone.h"
-#include "io/file_kinds.h"
 #include "macpaint/macpaint_load.h"
 #include "macpaint/mono_row.h"
 #include "pictures/terminal_picture.h"
@@ -56,38 +57,47 @@ int32_t terminalColumns() {
   return kDefaultColumns;
 }
 
-// The width in pixels a picture of `width` pixels is shown at. Character
-// drawings reduce it to fit the columns and never enlarge it; sixels keep it
-// unless a width is given, which they then take exactly.
-int32_t shownWidth(const Options& o, int32_t width) {
-  if (o.drawing == Drawing::Sixel) return o.width > 0 ? o.width : width;
-  int32_t columns = o.width > 0 ? o.width : terminalColumns();
-  return std::min(width, columns * pixelsPerColumn(o.drawing));
+// The size in pixels a picture of `picture`'s size is shown at, its
+// proportions kept. Character drawings reduce it to fit the columns and
+// never enlarge it; sixels keep it unless a width is given, which they then
+// take exactly.
+ImageSize shownSize(const Options& o, ImageSize picture) {
+  int32_t width = picture.width;
+  if (o.drawing == Drawing::Sixel) {
+    if (o.width > 0) width = o.width;
+  } else {
+    const int32_t columns = o.width > 0 ? o.width : terminalColumns();
+    width = std::min(width, columns * pixelsPerColumn(o.drawing));
+  }
+  const int64_t height = (int64_t{picture.height} * width + picture.width / 2) / picture.width;
+  return {width, std::max<int32_t>(1, int32_t(height))};
 }
 
 // Reads an image the tool reads by its signature, or else a MacPaint file,
 // which has none: a small file of no other kind looks to the loader like a
 // truncated MacPaint file. A file whose header is another image's fails as
 // that image; any other as MacPaint, unless it is plainly not MacPaint.
-Outcome readPicture(const Module& module, const std::string& path, Image* image) {
+// A reduction, when given, may have the image decoded smaller (Reduction).
+Outcome readPicture(const Module& module, const std::string& path, Image* image, Reduction* reduction) {
   std::string problem = inputProblem(path);
   if (!problem.empty()) return Outcome::failed(problem);
   std::string error;
-  if (readImage(path, image, &error)) return Outcome();
+  if (readImage(path, image, &error, nullptr, reduction)) return Outcome();
   if (imageBytes(path) > 0) return Outcome::failed(error);
   Outcome macPaint = decodeMacPaint(module, path, image);
   if (macPaint.ok || macPaint.status != ERR_FILE_FORMAT) return macPaint;
   return Outcome::failed(error);
 }
 
-// The image at `width` pixels across (its proportions kept), black and white.
-Outcome blackAndWhiteAt(Image&& image, int32_t width, ResizeMethod resize, const MonoStyle& style, Image* picture) {
-  const int32_t height = std::max<int32_t>(1, int32_t((int64_t{image.height} * width + image.width / 2) / image.width));
+// The image at `size`, black and white. The bitmap takes the image's
+// pixels rather than a copy of them.
+Outcome blackAndWhiteAt(Image&& image, ImageSize size, ResizeMethod resize, const MonoStyle& style, Image* picture) {
+  const int32_t width = size.width, height = size.height;
   // Smoothing would blend the indexes of a palette image: its colours are
   // smoothed instead.
   if (width != image.width && resizeSmooths(resize)) expandIndexed(&image);
   BitmapDesc bitmap;
-  int32_t r = bitmapFromImage(image, &bitmap);
+  int32_t r = bitmapFromImage(std::move(image), &bitmap);
   if (r != SUCCESS) return Outcome::failed("cannot hold the image in memory", r);
   if (width != bitmap.width || height != bitmap.height) {
     r = bmpResize(&bitmap, width, height, resizeFlags(resize, &bitmap, width, height));
@@ -122,11 +132,17 @@ std::string drawn(const Image& picture, const Options& o) {
 
 Outcome showFile(const Module& module, const Options& o, const std::string& path, std::string* text) {
   Image image;
-  Outcome read = readPicture(module, path, &image);
+  // A picture smoothed down to the columns may be decoded smaller (a JPEG
+  // at a fraction of its size).
+  Reduction reduction;
+  if (resizeSmooths(o.resize)) {
+    reduction.target = [&o](int32_t width, int32_t height) { return shownSize(o, {width, height}); };
+  }
+  Outcome read = readPicture(module, path, &image, &reduction);
   if (!read.ok) return read;
   Image picture;
-  const int32_t width = shownWidth(o, image.width);
-  Outcome fitted = blackAndWhiteAt(std::move(image), width, o.resize, o.style, &picture);
+  const ImageSize size = shownSize(o, sizeInFile(image, reduction));
+  Outcome fitted = blackAndWhiteAt(std::move(image), size, o.resize, o.style, &picture);
   if (fitted.ok) *text = drawn(picture, o);
   return fitted;
 }
@@ -171,11 +187,13 @@ CommandLine commandLine(Options* o) {
          o->width = int32_t(n);
          return std::string();
        }},
-      resizeOption("resize", &o->resize,
+      methodOption("resize", resizeMethods(), &o->resize,
                    "how pictures are scaled to the width; auto by default, which keeps one-pixel lines of "
                    "black-and-white pictures but darkens their grey fill patterns (nearest samples one "
-                   "pixel a dot instead):"),
-      ditherOption(&o->style.ditherMethod, "how grey and colour become black and white; floyd by default:"),
+                   "pixel a dot instead):",
+                   "unknown resize method"),
+      methodOption("dither", ditherMethods(), &o->style.ditherMethod,
+                   "how grey and colour become black and white; floyd by default:", "unknown dither method"),
   };
   addToneOptions(&line.options, &o->style.tone);
   line.notes =

@@ -1,28 +1,38 @@
 // Output image files.
 #include "formats/image_file.h"
 
-#include "io/file_kinds.h"
 #include "io/output_file.h"
 
 namespace pntg::tool {
+namespace {
 
-Outcome writeImageFile(const Image& image, const std::string& target, ImageFormat format, const WriteOptions& write) {
+// The rows of an image held whole.
+class PixelRows : public ImageRows {
+ public:
+  explicit PixelRows(const Image& image) : image_(image) {}
+  const uint8_t* row(int32_t y, std::string*) override { return image_.pixels.data() + size_t(y) * image_.stride; }
+  const uint8_t* block() override { return image_.pixels.data(); }
+
+ private:
+  const Image& image_;
+};
+
+}  // namespace
+
+bool writeImage(std::FILE* out, const Image& image, const FileFormat& format, std::string* error,
+                const WriteOptions& options) {
+  PixelRows pixels(image);
+  return format.write(out, image, options.rows ? *options.rows : pixels, options, error);
+}
+
+Outcome writeImageFile(const Image& image, const std::string& target, const FileFormat& format,
+                       const WriteOptions& write) {
   std::string error;
   OutputFile out;
   if (!out.open(target, &error) || !writeImage(out.stream(), image, format, &error, write) || !out.commit(&error)) {
     return Outcome::failed(error);
   }
   return Outcome();
-}
-
-const ImageFormatInfo* outputImageFormat(const std::string& target, std::string* problem) {
-  const ImageFormatInfo* format = target == "-" ? formatByName("png") : formatByExtension(target);
-  if (!format) {
-    *problem = "cannot tell the format of '" + target + "' from its extension (" + formatExtensions() + ")";
-    return nullptr;
-  }
-  *problem = outputNameProblem(target, format->name);
-  return problem->empty() ? format : nullptr;
 }
 
 }  // namespace pntg::tool

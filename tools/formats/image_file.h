@@ -1,20 +1,24 @@
-// Writing a finished image to its output file, whole or not at all.
+// Writing an image in a format: to an open stream, or to its output file,
+// whole or not at all.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "cli/report.h"
-#include "formats/image_write.h"
+#include "formats/file_formats.h"
 
 namespace pntg::tool {
 
+// Writes the image to an open stream in `format`, which has a writer; false
+// with a message in *error when the format cannot hold the layout or the
+// stream fails.
+bool writeImage(std::FILE* out, const Image& image, const FileFormat& format, std::string* error,
+                const WriteOptions& options = {});
+
 // Writes `image` to `target` ("-": standard output) through a temporary
 // file that is renamed only once the image is written.
-Outcome writeImageFile(const Image& image, const std::string& target, ImageFormat format,
+Outcome writeImageFile(const Image& image, const std::string& target, const FileFormat& format,
                        const WriteOptions& write = {});
-
-// The format an output name asks for by its extension, checked against the
-// kinds of file its extension names; null with the problem in *problem.
-const ImageFormatInfo* outputImageFormat(const std::string& target, std::string* problem);
 
 }  // namespace pntg::tool

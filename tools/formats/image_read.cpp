@@ -1,4 +1,5 @@
-// Reading an input image: the reader is chosen by the input's first bytes.
+// Reading an input image: the reader is chosen by the input's first bytes,
+// from the table of formats.
 #include "formats/image_read.h"
 
 #include <cerrno>
@@ -7,21 +8,17 @@
 #include <optional>
 
 #include "cli/report.h"
+#include "formats/file_formats.h"
 #include "formats/image_readers.h"
-#include "io/file_kinds.h"
 #include "io/input_bytes.h"
 #include "io/standard_input.h"
 
 namespace pntg::tool {
 namespace {
 
-constexpr const ImageReader* kReaders[] = {&kPngReader, &kPnmReader,  &kPamReader,  &kJpegReader,
-                                           &kGifReader, &kTiffReader, &kWebpReader, &kBmpReader};
-
 const ImageReader* readerFor(Bytes start) {
-  for (const ImageReader* reader : kReaders)
-    if (reader->recognises(start)) return reader;
-  return nullptr;
+  const FileFormat* format = recognisedFormat(start);
+  return format ? format->reader : nullptr;
 }
 
 // A file opened for reading, closed with its holder. InputBytes buffers it,
@@ -86,7 +83,13 @@ uint64_t imageBytes(const std::string& path) {
   return reader && reader->pixelBytes ? reader->pixelBytes(in) : 0;
 }
 
-bool readImageStream(std::FILE* file, Image* image, std::string* error, const RowListener* listener) {
+ImageSize sizeInFile(const Image& image, const Reduction& reduction) {
+  if (reduction.inFile.width > 0) return reduction.inFile;
+  return {image.width, image.height};
+}
+
+bool readImageStream(std::FILE* file, Image* image, std::string* error, const RowListener* listener,
+                     Reduction* reduction) {
   InputBytes in(file);
   size_t n = 0;
   in.look(1, &n);
@@ -103,16 +106,19 @@ bool readImageStream(std::FILE* file, Image* image, std::string* error, const Ro
     *error = "not an image of a format the tool reads (" + readableFormats() + ")";
     return false;
   }
-  const bool read = reader->read(in, image, error, listener);
+  const bool read = reduction && reduction->target && reader->readReduced
+                        ? reader->readReduced(in, image, error, listener, reduction)
+                        : reader->read(in, image, error, listener);
   if (!read && in.failed()) *error = "read failed";
   return read;
 }
 
-bool readImage(const std::string& path, Image* image, std::string* error, const RowListener* listener) {
+bool readImage(const std::string& path, Image* image, std::string* error, const RowListener* listener,
+               Reduction* reduction) {
   if (path == "-") {
     std::FILE* in = openStandardInputStream(error);
     if (!in) return false;
-    const bool read = readImageStream(in, image, error, listener);
+    const bool read = readImageStream(in, image, error, listener, reduction);
     std::fclose(in);
     return read;
   }
@@ -121,14 +127,14 @@ bool readImage(const std::string& path, Image* image, std::string* error, const 
     *error = std::string("cannot open: ") + std::strerror(errno);
     return false;
   }
-  return readImageStream(file.file, image, error, listener);
+  return readImageStream(file.file, image, error, listener, reduction);
 }
 
 bool readInputImage(const std::string& input, const std::string& target, Image* image, std::string* error,
-                    const RowListener* listener) {
+                    const RowListener* listener, Reduction* reduction) {
   *error = inputProblem(input, target);
   if (!error->empty()) return false;
-  return readImage(input, image, error, listener);
+  return readImage(input, image, error, listener, reduction);
 }
 
 }  // namespace pntg::tool

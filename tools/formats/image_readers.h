@@ -1,7 +1,8 @@
 // The readers of the image formats the tool takes in, one a file
 // (read_*.cpp), behind one shape: each tells its format by the first bytes,
 // reads an input into an Image, and tells from a header how many bytes the
-// pixels will take. readImage (image_read.cpp) picks the reader by content.
+// pixels will take. readImage (image_read.cpp) picks the reader by content
+// through the table of formats (file_formats.cpp).
 #pragma once
 
 #include <cstdint>
@@ -33,9 +34,14 @@ struct ImageReader {
   // The bytes the pixels will take once read, from the header alone; 0 when
   // it does not tell.
   uint64_t (*pixelBytes)(InputBytes& in);
+  // As read, for a format that can decode at a fraction of the size: the
+  // image may come out smaller, as Reduction (image_read.h) says; null for
+  // the others.
+  bool (*readReduced)(InputBytes& in, Image* image, std::string* error, const RowListener* listener,
+                      Reduction* reduction) = nullptr;
 };
 
-// The readers, in the order they are asked.
+// The readers, each entered in the table of formats.
 extern const ImageReader kPngReader;
 extern const ImageReader kPnmReader;  // PBM, PGM and PPM
 extern const ImageReader kPamReader;

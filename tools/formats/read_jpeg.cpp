@@ -1,6 +1,10 @@
 // JPEG through libjpeg-turbo: grey stays 8-bit grey, colour (YCbCr, RGB,
 // CMYK and YCCK) becomes 24-bit RGB, and the EXIF orientation of the file
 // is applied, so that a photograph taken on its side comes out upright.
+// For a consumer that brings the image down to at most half its size, it
+// is decoded at 1/2, 1/4 or 1/8 (Reduction): libjpeg then works out each
+// 8 x 8 block at 4 x 4, 2 x 2 or one pixel, which saves most of the inverse
+// transform, the colour conversion and the memory of the whole image.
 //
 // libjpeg reports errors by calling error_exit, which must not return: the
 // reader's error_exit keeps the message and long-jumps back to decodeJpeg.
@@ -16,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include <jerror.h>
 #include <jpeglib.h>
@@ -88,6 +93,35 @@ uint64_t fewestBlocks(const jpeg_decompress_struct& info) {
   return fewest;
 }
 
+// Whether the orientation (EXIF 1 to 8) turns the image a quarter, so that
+// its stored rows become columns.
+bool transposes(int orientation) { return orientation >= 5 && orientation <= 8; }
+
+// Sets libjpeg to decode at the smallest of 1/8, 1/4 and 1/2 at which the
+// image, upright, is still at least the reduction's target in both
+// directions, and notes the image's size in the file; leaves the whole
+// size when none is (a target more than half the image either way).
+void chooseScale(jpeg_decompress_struct* info, int orientation, Reduction* reduction) {
+  const bool turned = transposes(orientation);
+  auto upright = [turned](JDIMENSION width, JDIMENSION height) {
+    return turned ? ImageSize{int32_t(height), int32_t(width)} : ImageSize{int32_t(width), int32_t(height)};
+  };
+  const ImageSize whole = upright(info->image_width, info->image_height);
+  const ImageSize target = reduction->target(whole.width, whole.height);
+  if (target.width <= 0 || target.height <= 0) return;
+  for (unsigned denominator = 8; denominator >= 2; denominator /= 2) {
+    info->scale_num = 1;
+    info->scale_denom = denominator;
+    jpeg_calc_output_dimensions(info);
+    const ImageSize scaled = upright(info->output_width, info->output_height);
+    if (scaled.width >= target.width && scaled.height >= target.height) {
+      reduction->inFile = whole;
+      return;
+    }
+  }
+  info->scale_denom = 1;
+}
+
 struct JpegState {
   jpeg_decompress_struct info;
   JpegErrors errors;
@@ -97,7 +131,8 @@ struct JpegState {
 
 // Everything that can long-jump runs here. False with the message in
 // state->errors.message (or *error for a refusal of the reader's own).
-bool decodeJpeg(JpegState* state, Bytes file, Image* image, std::string* error, const RowListener* listener) {
+bool decodeJpeg(JpegState* state, Bytes file, Image* image, std::string* error, const RowListener* listener,
+                Reduction* reduction) {
   jpeg_decompress_struct& info = state->info;
   if (setjmp(state->errors.jump)) return false;
   jpeg_mem_src(&info, file.data(), static_cast<unsigned long>(file.size()));
@@ -122,6 +157,7 @@ bool decodeJpeg(JpegState* state, Bytes file, Image* image, std::string* error, 
     *error = "damaged JPEG: the file is too short for its image";
     return false;
   }
+  if (reduction) chooseScale(&info, state->orientation, reduction);
   jpeg_start_decompress(&info);
   const PixelLayout layout = gray ? PixelLayout::Gray8 : PixelLayout::Rgb24;
   *image = blankImage(int32_t(info.output_width), int32_t(info.output_height), layout);
@@ -145,13 +181,13 @@ bool recognisesJpeg(Bytes start) {
   return start.size() >= 3 && start[0] == 0xFF && start[1] == 0xD8 && start[2] == 0xFF;
 }
 
-bool readJpeg(Bytes file, Image* image, std::string* error, const RowListener* listener) {
+bool readJpeg(Bytes file, Image* image, std::string* error, const RowListener* listener, Reduction* reduction) {
   auto state = std::make_unique<JpegState>();
   state->info.err = jpeg_std_error(&state->errors.manager);
   state->errors.manager.error_exit = jpegErrorExit;
   state->errors.manager.emit_message = jpegMessage;
   jpeg_create_decompress(&state->info);
-  const bool ok = decodeJpeg(state.get(), file, image, error, listener);
+  const bool ok = decodeJpeg(state.get(), file, image, error, listener, reduction);
   jpeg_destroy_decompress(&state->info);
   if (!ok) {
     if (error->empty()) *error = std::string("damaged JPEG: ") + state->errors.message;
@@ -163,6 +199,16 @@ bool readJpeg(Bytes file, Image* image, std::string* error, const RowListener* l
     if (listener) announceWhole(*image, *listener);
   }
   return true;
+}
+
+bool readWholeJpeg(Bytes file, Image* image, std::string* error, const RowListener* listener) {
+  return readJpeg(file, image, error, listener, nullptr);
+}
+
+bool readReducedJpeg(InputBytes& in, Image* image, std::string* error, const RowListener* listener,
+                     Reduction* reduction) {
+  std::vector<uint8_t> bytes;
+  return readWholeInput(in, &bytes, error) && readJpeg(bytes, image, error, listener, reduction);
 }
 
 // The size from the frame header (SOF0 to SOF15 but DHT, JPG and DAC),
@@ -185,6 +231,7 @@ uint64_t jpegPixelBytes(Bytes start) {
 
 }  // namespace
 
-const ImageReader kJpegReader = {recognisesJpeg, readWholeFile<readJpeg>, pixelBytesFromHeader<jpegPixelBytes>};
+const ImageReader kJpegReader = {recognisesJpeg, readWholeFile<readWholeJpeg>, pixelBytesFromHeader<jpegPixelBytes>,
+                                 readReducedJpeg};
 
 }  // namespace pntg::tool

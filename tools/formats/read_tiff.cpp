@@ -5,7 +5,7 @@
 // RGBA reader and becomes 24-bit RGB composed on white. The page's
 // orientation tag is applied.
 //
-// libtiff reads the file through memory procedures here, and its messages
+// libtiff reads the file where it is held in memory here, and its messages
 // go to the handlers of this read alone (the first error is the reason
 // given), never to standard error. Its single allocations are capped at
 // the size an image may take.
@@ -44,8 +44,16 @@ toff_t seekTiff(thandle_t handle, toff_t offset, int whence) {
 }
 int closeTiff(thandle_t) { return 0; }
 toff_t tiffSize(thandle_t handle) { return static_cast<TiffSource*>(handle)->file.size(); }
-int noMap(thandle_t, void**, toff_t*) { return 0; }
-void noUnmap(thandle_t, void*, toff_t) {}
+// The file is in memory already: libtiff reads it there as from a mapping.
+// (Its reads without a mapping also fail on small tiles: a tile smaller
+// than its RGBA tile buffer is refused as having an invalid byte count.)
+int mapTiff(thandle_t handle, void** base, toff_t* size) {
+  auto* source = static_cast<TiffSource*>(handle);
+  *base = const_cast<uint8_t*>(source->file.data());
+  *size = source->file.size();
+  return 1;
+}
+void unmapTiff(thandle_t, void*, toff_t) {}
 
 int keepFirstError(TIFF*, void* data, const char*, const char* format, va_list args) {
   auto* source = static_cast<TiffSource*>(data);
@@ -132,9 +140,8 @@ bool readTiff(Bytes file, Image* image, std::string* error, const RowListener* l
   TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), tmsize_t(kMaxPixelBytes));
   TIFFOpenOptionsSetErrorHandlerExtR(options.get(), keepFirstError, &source);
   TIFFOpenOptionsSetWarningHandlerExtR(options.get(), ignoreWarning, &source);
-  // "m": no memory mapping; the bytes are already in memory.
-  std::unique_ptr<TIFF, TiffCloser> tiff(TIFFClientOpenExt("TIFF", "rm", &source, readTiffBytes, refuseWrite, seekTiff,
-                                                           closeTiff, tiffSize, noMap, noUnmap, options.get()));
+  std::unique_ptr<TIFF, TiffCloser> tiff(TIFFClientOpenExt("TIFF", "r", &source, readTiffBytes, refuseWrite, seekTiff,
+                                                           closeTiff, tiffSize, mapTiff, unmapTiff, options.get()));
   auto failed = [&](const char* what) {
     *error = std::string("damaged TIFF: ") + (source.firstError.empty() ? what : source.firstError.c_str());
     return false;

@@ -81,6 +81,12 @@ using PixelBytes = std::vector<uint8_t, UninitializedAllocator<uint8_t, PixelMem
 // hold no block.
 uint32_t takePixelBlock(PixelBytes* pixels);
 
+// A width and a height in pixels.
+struct ImageSize {
+  int32_t width = 0;
+  int32_t height = 0;
+};
+
 struct Image {
   int32_t width = 0;
   int32_t height = 0;

@@ -6,13 +6,7 @@
 namespace pntg::tool {
 namespace {
 
-struct MethodName {
-  const char* name;
-  int32_t method;
-  const char* description;
-};
-
-constexpr MethodName kMethods[] = {
+constexpr NamedMethod<int32_t> kMethods[] = {
     {"none", DITHER_NONE, "nearest colour, no dithering"},
     {"floyd", DITHER_FLOYD, "Floyd-Steinberg error diffusion"},
     {"stucki", DITHER_STUCKI, "Stucki error diffusion"},
@@ -25,40 +19,10 @@ constexpr MethodName kMethods[] = {
     {"atkinson", kDitherAtkinson, "Atkinson error diffusion, the Mac look"},
 };
 
+constexpr MethodTable<int32_t> kTable(kMethods);
+
 }  // namespace
 
-int32_t ditherMethodByName(const std::string& name) {
-  for (const MethodName& m : kMethods) {
-    if (name == m.name) return m.method;
-  }
-  return -1;
-}
-
-std::string ditherMethodNames() {
-  std::string names;
-  for (const MethodName& m : kMethods) {
-    if (!names.empty()) names += '|';
-    names += m.name;
-  }
-  return names;
-}
-
-std::string ditherMethodHelp(int indent) {
-  std::string help;
-  for (const MethodName& m : kMethods) {
-    std::string line = std::string(size_t(indent), ' ') + m.name;
-    line.resize(size_t(indent) + 11, ' ');
-    help += line + m.description + "\n";
-  }
-  return help;
-}
-
-Option ditherOption(int32_t* method, const char* help) {
-  return {"dither", 0, "METHOD", [help] { return std::string(help).append("\n").append(ditherMethodHelp(2)); },
-          [method](const std::string& v) {
-            *method = ditherMethodByName(v);
-            return *method < 0 ? "unknown dither method '" + v + "' (" + ditherMethodNames() + ")" : std::string();
-          }};
-}
+const MethodTable<int32_t>& ditherMethods() { return kTable; }
 
 }  // namespace pntg::tool

@@ -19,16 +19,13 @@ constexpr int32_t kPageWidth = MACPAINT_WIDTH;
 constexpr int32_t kPageHeight = MACPAINT_HEIGHT;
 
 // The largest size of the image's aspect ratio inside the page.
-void fitInsidePage(int32_t width, int32_t height, int32_t* fitWidth, int32_t* fitHeight) {
-  if (int64_t{width} * kPageHeight >= int64_t{height} * kPageWidth) {
-    *fitWidth = kPageWidth;
-    *fitHeight = static_cast<int32_t>((int64_t{height} * kPageWidth + width / 2) / width);
-  } else {
-    *fitHeight = kPageHeight;
-    *fitWidth = static_cast<int32_t>((int64_t{width} * kPageHeight + height / 2) / height);
-  }
-  *fitWidth = std::max(*fitWidth, 1);
-  *fitHeight = std::max(*fitHeight, 1);
+ImageSize fitInsidePage(ImageSize image) {
+  const int64_t width = image.width, height = image.height;
+  ImageSize fit{kPageWidth, kPageHeight};
+  if (width * kPageHeight >= height * kPageWidth)
+    fit.height = static_cast<int32_t>((height * kPageWidth + width / 2) / width);
+  else fit.width = static_cast<int32_t>((width * kPageHeight + height / 2) / height);
+  return {std::max(fit.width, 1), std::max(fit.height, 1)};
 }
 
 // A row of white pixels at the bitmap's depth: the palette entry nearest to
@@ -97,7 +94,16 @@ int32_t centreOnPage(BitmapDesc* bitmap) {
 
 }  // namespace
 
-int32_t layOutPage(BitmapDesc* bitmap, PageLayout layout, ResizeMethod method, bool* asIs) {
+ImageSize scaledOnPage(PageLayout layout, ImageSize source) {
+  switch (layout) {
+    case PageLayout::Fit: return fitInsidePage(source);
+    case PageLayout::Stretch: return {kPageWidth, kPageHeight};
+    case PageLayout::Center: break;
+  }
+  return {};
+}
+
+int32_t layOutPage(BitmapDesc* bitmap, PageLayout layout, ResizeMethod method, ImageSize source, bool* asIs) {
   const bool pageSized = bitmap->width == kPageWidth && bitmap->height == kPageHeight;
   *asIs = true;
   if (pageSized && bitmap->bitsPerPixel == 1) return SUCCESS;
@@ -112,9 +118,8 @@ int32_t layOutPage(BitmapDesc* bitmap, PageLayout layout, ResizeMethod method, b
     return bmpResize(bitmap, kPageWidth, kPageHeight, flags);
   }
   if (layout == PageLayout::Fit) {
-    int32_t width, height;
-    fitInsidePage(bitmap->width, bitmap->height, &width, &height);
-    int32_t r = bmpResize(bitmap, width, height, resizeFlags(method, bitmap, width, height));
+    const ImageSize fit = fitInsidePage(source);
+    int32_t r = bmpResize(bitmap, fit.width, fit.height, resizeFlags(method, bitmap, fit.width, fit.height));
     if (r != SUCCESS) return r;
   }
   if (bitmap->width == kPageWidth && bitmap->height == kPageHeight) return SUCCESS;

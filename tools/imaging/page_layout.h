@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "image/image.h"
 #include "imaging/resize_method.h"
 #include "pntg/bitmap_desc.h"
 
@@ -16,9 +17,15 @@ namespace pntg::tool {
 
 enum class PageLayout { Fit, Stretch, Center };
 
+// The size an image of `source`'s size is scaled to on the page: the size
+// that fits it or the whole page's; {0, 0} when it is centred as it is.
+ImageSize scaledOnPage(PageLayout layout, ImageSize source);
+
 // Rearranges `bitmap` for the layout (it may be resized or replaced by a
 // page-sized canvas) and tells whether the module is to save it as it is.
+// The scaled size is worked out from `source`, the image's size in its
+// file, which the bitmap may be smaller than (a JPEG decoded at a fraction).
 // SUCCESS, or a failure status with the bitmap still allocated.
-int32_t layOutPage(BitmapDesc* bitmap, PageLayout layout, ResizeMethod method, bool* asIs);
+int32_t layOutPage(BitmapDesc* bitmap, PageLayout layout, ResizeMethod method, ImageSize source, bool* asIs);
 
 }  // namespace pntg::tool

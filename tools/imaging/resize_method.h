@@ -3,9 +3,8 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
-#include "cli/options.h"
+#include "imaging/method_table.h"
 #include "pntg/bitmap_desc.h"
 
 namespace pntg::tool {
@@ -28,8 +27,8 @@ uint32_t resizeFlags(ResizeMethod method, BitmapDesc* bitmap, int32_t width, int
 // and favour-black), so that an indexed image has to be expanded first.
 bool resizeSmooths(ResizeMethod method);
 
-// The option `name` METHOD ("auto", "nearest", "favor-black", "resample",
-// "spline"), setting *method; `help` comes before the list of methods.
-Option resizeOption(const char* name, ResizeMethod* method, const char* help);
+// The methods by name: "auto", "nearest", "favor-black", "resample",
+// "spline".
+const MethodTable<ResizeMethod>& resizeMethods();
 
 }  // namespace pntg::tool

@@ -20,24 +20,4 @@ ToneTable toneTable(const Tone& tone) {
   return table;
 }
 
-void addToneOptions(std::vector<Option>* options, Tone* tone) {
-  options->push_back({nullptr, 0, nullptr, "tone, applied before dithering:"});
-  options->push_back({"linear", 0, nullptr,
-                      "dither in linear light, as the dots add up to the eye (mid-greys come out darker and "
-                      "truer than when the coded values are dithered)",
-                      [tone](const std::string&) {
-                        tone->linear = true;
-                        return std::string();
-                      }});
-  options->push_back({"gamma", 0, "G", "gamma correction, 0.1 to 10: values above 1 lighten the mid-tones",
-                      [tone](const std::string& v) { return parseNumberOption("gamma", v, 0.1, 10, &tone->gamma); }});
-  options->push_back({"brightness", 0, "B", "-100 to 100: adds B per cent of white", [tone](const std::string& v) {
-                        return parseNumberOption("brightness", v, -100, 100, &tone->brightness);
-                      }});
-  options->push_back(
-      {"contrast", 0, "C",
-       "-100 to 100: above 0 steepens the tones about mid-grey by C per cent, below 0 flattens them",
-       [tone](const std::string& v) { return parseNumberOption("contrast", v, -100, 100, &tone->contrast); }});
-}
-
 }  // namespace pntg::tool

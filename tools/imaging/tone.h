@@ -6,9 +6,6 @@
 
 #include <array>
 #include <cstdint>
-#include <vector>
-
-#include "cli/options.h"
 
 namespace pntg::tool {
 
@@ -30,8 +27,5 @@ ToneTable toneTable(const Tone& tone);
 
 // A value from sRGB coding to linear light, both 0..1.
 double srgbToLinear(double v);
-
-// The --linear, --gamma, --brightness and --contrast options, with a heading.
-void addToneOptions(std::vector<Option>* options, Tone* tone);
 
 }  // namespace pntg::tool

@@ -1,5 +1,6 @@
 #include "macpaint/macpaint_container.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <ctime>
@@ -71,20 +72,6 @@ void writeMacBinary(std::vector<uint8_t>* file, const std::string& name, uint32_
 }
 
 }  // namespace
-
-Option containerOption(Container* container) {
-  return {"container", 0, "KIND",
-          "macbinary (the default): MacBinary II, as Macintosh tools, macutils, netpbm and ImageMagick take it; "
-          "bare: the MacPaint file alone (512-byte header and rows), as netpbm writes it; module: the filter "
-          "module's bytes as they are",
-          [container](const std::string& value) {
-            if (value == "macbinary") *container = Container::MacBinary;
-            else if (value == "bare") *container = Container::Bare;
-            else if (value == "module") *container = Container::Module;
-            else return "unknown container '" + value + "' (macbinary|bare|module)";
-            return std::string();
-          }};
-}
 
 std::span<const uint8_t> toContainer(Container container, std::vector<uint8_t>* file, const std::string& name,
                                      uint32_t macTime) {

@@ -17,14 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/options.h"
-
 namespace pntg::tool {
 
 enum class Container { MacBinary, Bare, Module };
-
-// The --container option, setting *container.
-Option containerOption(Container* container);
 
 // Turns the module's bytes in *file into the file in `container`, where
 // they are, and returns the bytes to write (all of *file, or its end): the

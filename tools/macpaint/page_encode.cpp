@@ -11,7 +11,7 @@
 
 namespace pntg::tool {
 
-int32_t pageBitmap(Image image, const PageChoices& choices, PageBitmap* page, std::string* error) {
+int32_t pageBitmap(Image image, const PageChoices& choices, ImageSize source, PageBitmap* page, std::string* error) {
   // Smoothing a palette image would blend indexes and dither them back to
   // the palette before the page is dithered again: its colours go to the
   // bitmap instead.
@@ -25,7 +25,7 @@ int32_t pageBitmap(Image image, const PageChoices& choices, PageBitmap* page, st
     *error = "cannot hold the image in memory";
     return r;
   }
-  r = layOutPage(&page->bitmap, choices.layout, choices.resize, &page->asIs);
+  r = layOutPage(&page->bitmap, choices.layout, choices.resize, source, &page->asIs);
   if (r != SUCCESS) {
     bmpFree(&page->bitmap);
     *error = "cannot lay the image out on the page";

@@ -31,9 +31,11 @@ struct PageBitmap {
   MonoStyle style{};
 };
 
-// Lays `image` out on the page as the choices say; the bitmap takes its
-// pixels and is the caller's to free (bmpFree) on success. SUCCESS, or a
-// failure status with a message in *error (nothing left to free).
-int32_t pageBitmap(Image image, const PageChoices& choices, PageBitmap* page, std::string* error);
+// Lays `image` out on the page as the choices say, scaled as an image of
+// its size in its file, `source` (which the image may be smaller than: a
+// JPEG decoded at a fraction). The bitmap takes the image's pixels and is
+// the caller's to free (bmpFree) on success. SUCCESS, or a failure status
+// with a message in *error (nothing left to free).
+int32_t pageBitmap(Image image, const PageChoices& choices, ImageSize source, PageBitmap* page, std::string* error);
 
 }  // namespace pntg::tool
