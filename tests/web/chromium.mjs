@@ -16,6 +16,18 @@ export function findChromium() {
   return null;
 }
 
+// How long an answer or an event may take before the test fails instead of
+// waiting for ever.
+const PATIENCE_MS = 30000;
+
+function withPatience(promise, what) {
+  let timer;
+  const late = new Promise((resolve, reject) => {
+    timer = setTimeout(() => reject(new Error(`chromium: ${what} within ${PATIENCE_MS / 1000} s`)), PATIENCE_MS);
+  });
+  return Promise.race([promise, late]).finally(() => clearTimeout(timer));
+}
+
 export class Browser {
   static async launch(executable) {
     const profile = mkdtempSync(join(tmpdir(), 'pntg-chromium-'));
@@ -45,6 +57,10 @@ export class Browser {
     this.errors = [];
     let buffered = '';
     child.stderr.on('data', () => {});
+    child.once('exit', (code, signal) => {
+      for (const { reject, method } of this.pending.values()) reject(new Error(`chromium ended (${code ?? signal}) before answering ${method}`));
+      this.pending.clear();
+    });
     child.stdio[4].on('data', (chunk) => {
       buffered += chunk.toString();
       let end;
@@ -71,10 +87,11 @@ export class Browser {
   send(method, params = {}, sessionId = undefined) {
     const id = this.nextId++;
     const message = { id, method, params, ...(sessionId ? { sessionId } : {}) };
-    return new Promise((resolve, reject) => {
+    const answer = new Promise((resolve, reject) => {
       this.pending.set(id, { resolve, reject, method });
       this.child.stdio[3].write(`${JSON.stringify(message)}\0`);
     });
+    return withPatience(answer, `no answer to ${method}`);
   }
 
   page(method, params = {}) {
@@ -101,21 +118,20 @@ export class Browser {
 
   // The next event of `method` that `test` accepts.
   event(method, test = () => true) {
-    return new Promise((resolve) => {
-      const listener = (message) => {
-        if (message.method === method && test(message.params)) {
-          this.listeners.delete(listener);
-          resolve(message.params);
-        }
+    let listener;
+    const seen = new Promise((resolve) => {
+      listener = (message) => {
+        if (message.method === method && test(message.params)) resolve(message.params);
       };
       this.listeners.add(listener);
     });
+    return withPatience(seen, `no ${method} event`).finally(() => this.listeners.delete(listener));
   }
 
   async close() {
     const exited = new Promise((r) => this.child.once('exit', r));
     try {
-      await Promise.race([this.send('Browser.close'), new Promise((r) => setTimeout(r, 2000))]);
+      await Promise.race([this.send('Browser.close').catch(() => {}), new Promise((r) => setTimeout(r, 2000))]);
     } finally {
       try {
         process.kill(-this.child.pid, 'SIGTERM');
