@@ -74,10 +74,13 @@ async function screenshot(clip) {
 // Clicks the element of the expression and returns the download it starts.
 const downloads = join(scratch, 'downloads');
 async function download(element) {
+  // Both events are awaited from before the click: a small file's download
+  // may complete in the same breath as it begins.
   const begun = browser.event('Browser.downloadWillBegin');
+  const completed = browser.event('Browser.downloadProgress', (p) => p.state === 'completed');
   await browser.evaluate(`(${element}).click(), true`);
-  const { guid, suggestedFilename } = await begun;
-  await browser.event('Browser.downloadProgress', (p) => p.guid === guid && p.state === 'completed');
+  const [{ guid, suggestedFilename }, done] = await Promise.all([begun, completed]);
+  assert.equal(done.guid, guid);
   return { name: suggestedFilename, bytes: readFileSync(join(downloads, guid)) };
 }
 
