@@ -42,33 +42,6 @@ source "$(dirname "$0")/peers_frame.sh"
 
 # ----------------------------------------------------------------- inputs --
 
-# macbinary FILE: the 128-byte MacBinary header of a MacPaint file of that
-# name (type PNTG, creator MPNT), so that every peer finds the image where
-# it looks for it (ImageMagick always skips 640 bytes).
-macbinary() {
-  local name=${1##*/}
-  name=${name:0:63}
-  printf "\\x00\\x$(printf %02x ${#name})%s" "$name"
-  head -c $((63 - ${#name})) /dev/zero
-  printf 'PNTGMPNT'
-  head -c 55 /dev/zero
-}
-
-# picture N: a 576 x 720 (or smaller) PBM on stdout, made deterministically
-# from N: text, noise, dithered ramps, craters and a test page in turn,
-# from line art to nearly incompressible data.
-ratios=(1/8 1/4 3/8 1/2 5/8 3/4 7/8)
-picture() {
-  local n=$1
-  case $((n % 5)) in
-    0) printf 'MacPaint picture %d\nof the peer benchmark\n' "$n" | pbmtext -builtin fixed | pamenlarge 3 ;;
-    1) pbmnoise -randomseed "$n" -ratio "${ratios[n % 7]}" 576 720 ;;
-    2) pgmramp -diag 576 720 | pamditherbw -floyd -randomseed "$n" | pamtopnm ;;
-    3) pgmcrater -randomseed "$n" -width 576 -height 720 | pamditherbw -threshold | pamtopnm ;;
-    4) pbmpage $((1 + n % 3)) | pamscale -xyfit 576 720 | pamditherbw -threshold | pamtopnm ;;
-  esac 2>/dev/null
-}
-
 # macpaint_inputs: makes FILES MacPaint files, packed by pbmtomacp, in
 # $work/macpaint (once for every section that needs them).
 macpaint_inputs() {

@@ -3,7 +3,8 @@
 # every contender runs on, and the helpers that time a command (measure), a
 # peer's loop over files in lanes and on one processor (peer_files, peer_once),
 # note a peer that cannot run (skip), print a section's table (report) and
-# check outputs (same_files), with the floor's helpers.
+# check outputs (same_files), with the floor's helpers, and the pictures the
+# benchmarks are made of (picture, macbinary).
 #
 # Every contender runs on the same processors: pntg's batches start a job a
 # processor, and a peer's loop over files runs as as many lanes at once, each
@@ -26,6 +27,35 @@ runs=${RUNS:-5}
 python=${PYTHON:-$(command -v /usr/bin/python3 || command -v python3 || echo python3)}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+
+# ----------------------------------------------------------------- inputs --
+
+# macbinary FILE: the 128-byte MacBinary header of a MacPaint file of that
+# name (type PNTG, creator MPNT), so that every peer finds the image where
+# it looks for it (ImageMagick always skips 640 bytes).
+macbinary() {
+  local name=${1##*/}
+  name=${name:0:63}
+  printf "\\x00\\x$(printf %02x ${#name})%s" "$name"
+  head -c $((63 - ${#name})) /dev/zero
+  printf 'PNTGMPNT'
+  head -c 55 /dev/zero
+}
+
+# picture N: a 576 x 720 (or smaller) PBM on stdout, made deterministically
+# from N: text, noise, dithered ramps, craters and a test page in turn,
+# from line art to nearly incompressible data.
+ratios=(1/8 1/4 3/8 1/2 5/8 3/4 7/8)
+picture() {
+  local n=$1
+  case $((n % 5)) in
+    0) printf 'MacPaint picture %d\nof the peer benchmark\n' "$n" | pbmtext -builtin fixed | pamenlarge 3 ;;
+    1) pbmnoise -randomseed "$n" -ratio "${ratios[n % 7]}" 576 720 ;;
+    2) pgmramp -diag 576 720 | pamditherbw -floyd -randomseed "$n" | pamtopnm ;;
+    3) pgmcrater -randomseed "$n" -width 576 -height 720 | pamditherbw -threshold | pamtopnm ;;
+    4) pbmpage $((1 + n % 3)) | pamscale -xyfit 576 720 | pamditherbw -threshold | pamtopnm ;;
+  esac 2>/dev/null
+}
 
 # ---------------------------------------------------------------- helpers --
 

@@ -5,17 +5,13 @@
 
 namespace {
 
-constexpr char kFileType[4] = {'P', 'N', 'T', 'G'};
 constexpr uint8_t kVersion0[4] = {0, 0, 0, 0};
 constexpr uint8_t kVersion2[4] = {0, 0, 0, 2};
 
 }  // namespace
 
 extern "C" int32_t macpaintImageOffset(const uint8_t* file, uint32_t size) {
-  if (size >= MACBINARY_FILE_TYPE_OFFSET + sizeof kFileType &&
-      std::memcmp(file + MACBINARY_FILE_TYPE_OFFSET, kFileType, sizeof kFileType) == 0) {
-    return MACPAINT_MACBINARY_DATA_OFFSET;
-  }
+  if (macbinaryHasType(file, size, MACPAINT_FILE_TYPE)) return MACPAINT_MACBINARY_DATA_OFFSET;
   if (size >= sizeof kVersion2 &&
       (std::memcmp(file, kVersion2, sizeof kVersion2) == 0 || std::memcmp(file, kVersion0, sizeof kVersion0) == 0)) {
     return MACPAINT_BARE_DATA_OFFSET;

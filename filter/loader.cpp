@@ -117,7 +117,7 @@ int32_t load(const LoadParams& params) {
   if (fileBytes < mp::kMacBinaryDataOffset) return ERR_FILE_READ;
   std::memset(fileBuffer.get<uint8_t>() + fileBytes, 0, kFileSlackBytes);
 
-  // Behind a MacBinary header of type "PNTG", else behind a bare header of
+  // Behind a MacBinary header of MacPaint's file type, else behind a bare header of
   // version 2 or 0; pattern bytes are not looked at.
   int32_t offset = macpaintImageOffset(data, static_cast<uint32_t>(fileBytes));
   if (offset == 0) return ERR_FILE_FORMAT;

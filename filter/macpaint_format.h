@@ -20,15 +20,6 @@ constexpr int32_t kMacPaintHeaderBytes = MACPAINT_HEADER_BYTES;
 constexpr int32_t kBareDataOffset = kMacPaintHeaderBytes;                               // 512
 constexpr int32_t kMacBinaryDataOffset = kMacBinaryHeaderBytes + kMacPaintHeaderBytes;  // 640
 
-// MacBinary header fields.
-constexpr int32_t kNameLengthOffset = 1;
-constexpr int32_t kNameOffset = 2;
-constexpr int32_t kNameMaxLength = 63;
-constexpr int32_t kFileTypeOffset = MACBINARY_FILE_TYPE_OFFSET;
-constexpr int32_t kCreatorOffset = 69;
-constexpr char kFileType[4] = {'P', 'N', 'T', 'G'};
-constexpr char kCreator[4] = {'M', 'P', 'N', 'T'};
-
 // Version words of a bare MacPaint header.
 constexpr uint8_t kVersion2[4] = {0, 0, 0, 2};
 

@@ -1,6 +1,6 @@
 // fltInfo: decides whether an open file is a MacPaint image.
 //
-// Accepted forms: a MacBinary file whose type at 65 is "PNTG"; a bare file
+// Accepted forms: a MacBinary file of MacPaint's file type; a bare file
 // of version 2 (00 00 00 02); or a bare file taken as version 0 with an empty
 // header: its first 500 bytes zero and image data at 512 whose first four
 // bytes are not all zero. The probe reads in 100-byte steps through the
@@ -66,7 +66,7 @@ extern "C" int32_t PNTG_STDCALL fltInfo(InfoParams* params) {
   uint8_t buffer[kProbeStep];
   if (!readFull(file, buffer, kProbeStep)) return ERR_FILE_READ;
 
-  bool macBinary = std::memcmp(buffer + pntg::macpaint::kFileTypeOffset, pntg::macpaint::kFileType, 4) == 0;
+  bool macBinary = macbinaryHasType(buffer, kProbeStep, MACPAINT_FILE_TYPE) != 0;
   bool version2 = std::memcmp(buffer, pntg::macpaint::kVersion2, 4) == 0;
   if (!macBinary && !version2) {
     status = probeEmptyHeader(file, buffer);

@@ -8,6 +8,7 @@
 // header (MacBinary, then an empty MacPaint header) and writes the file with
 // one write. The output buffer holds the worst case, so nothing is ever
 // written past it, and a failure after the file is created leaves it empty.
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -60,18 +61,19 @@ struct SaveSession {
 // The file's base name: what follows the last folder separator (':' of the
 // classic Mac, '\' of DOS and Windows, '/' here), at most 63 characters.
 void writeHeader(uint8_t* out, const char* fileName) {
-  std::memset(out, 0, kHeaderBytes);
   const char* base = fileName;
   for (const char* p = fileName; *p; ++p)
     if (*p == ':' || *p == '\\' || *p == '/') base = p + 1;
-  size_t length = std::strlen(base);
-  if (length > pntg::macpaint::kNameMaxLength) length = pntg::macpaint::kNameMaxLength;
-  out[pntg::macpaint::kNameLengthOffset] = static_cast<uint8_t>(length);
-  std::memcpy(out + pntg::macpaint::kNameOffset, base, length);
-  std::memcpy(out + pntg::macpaint::kFileTypeOffset, pntg::macpaint::kFileType, sizeof pntg::macpaint::kFileType);
-  std::memcpy(out + pntg::macpaint::kCreatorOffset, pntg::macpaint::kCreator, sizeof pntg::macpaint::kCreator);
+  MacBinaryHeader fields{};
+  fields.nameLength = static_cast<uint8_t>(std::min<size_t>(std::strlen(base), MACBINARY_NAME_MAX));
+  std::memcpy(fields.name, base, fields.nameLength);
+  std::memcpy(fields.type, MACPAINT_FILE_TYPE, sizeof fields.type);
+  std::memcpy(fields.creator, MACPAINT_CREATOR, sizeof fields.creator);
+  fields.version = 1;
+  macbinaryWrite(&fields, out);
   // The rest of the MacBinary header and the whole MacPaint header (version
   // 0, no patterns) stay zero.
+  std::memset(out + MACBINARY_HEADER_BYTES, 0, kHeaderBytes - MACBINARY_HEADER_BYTES);
 }
 
 // Fetches, packs and writes every row. The file always starts with the top

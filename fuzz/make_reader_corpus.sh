@@ -50,3 +50,5 @@ seed bmp 16 convert "$work/c.ppm" -define bmp:subtype=RGB565 BMP:-
 seed pam rgb pamtopam <"$work/c.ppm"
 seed pam grey pamtopam <"$work/g.pgm"
 seed pam alpha sh -c "convert '$work/c.ppm' -alpha set pam:-"
+# And the claimed-size seeds, headers that claim far more than their data.
+python3 make_claimed_size_seeds.py

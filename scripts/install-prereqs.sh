@@ -6,7 +6,8 @@
 # tool's start-up code out together; clang with its runtime for libFuzzer;
 # netpbm, ImageMagick, GraphicsMagick, Pillow, libjpeg-turbo's, libtiff's and libwebp's
 # tools and macutils as independent peers for the cross-checks and
-# benchmarks; script (bsdutils) for the terminal tests; headless Chromium for
+# benchmarks; hfsutils, which makes the HFS volumes of the disk image tests
+# and benchmark; script (bsdutils) for the terminal tests; headless Chromium for
 # the gallery test; numpy for the scripts that draw the README's pictures
 # (docs/*/make.sh); Emscripten (with its node and LLVM) for the WebAssembly
 # build of the page. Does nothing when everything is present.
@@ -18,6 +19,7 @@ packages=(
   libjpeg62-turbo-dev:i386 libgif-dev:i386 libtiff-dev:i386 libwebp-dev:i386
   clang libclang-rt-14-dev clang-format  # clang-format: the format check of test.sh
   netpbm imagemagick graphicsmagick python3-pil libjpeg-turbo-progs webp libtiff-tools macutils bsdutils
+  hfsutils                 # makes the HFS volumes the disk image tests read
   chromium-headless-shell  # opens the HTML gallery of pntg sheet in a test
   python3-numpy            # draws the README's pictures (docs/*/make.sh)
   emscripten nodejs        # the page's WebAssembly module (the wasm preset) and its tests

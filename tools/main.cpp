@@ -8,9 +8,11 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "cli/commands.h"
 #include "cli/report.h"
+#include "cli/suggest.h"
 #include "cli/terminal_text.h"
 #include "formats/file_formats.h"
 #include "macpaint/module.h"
@@ -36,6 +38,12 @@ const Command kCommands[] = {
     {"patterns", pntg::tool::cmdPatterns, "draw the 38 fill patterns of a MacPaint file"},
     {"sheet", pntg::tool::cmdSheet, "a contact sheet or an HTML gallery of MacPaint files"},
 };
+
+const Command* findCommand(const std::string& name) {
+  for (const Command& c : kCommands)
+    if (name == c.name) return &c;
+  return nullptr;
+}
 
 void printUsage(std::FILE* out) {
   std::fprintf(out,
@@ -104,6 +112,8 @@ int run(pntg::tool::Args args) {
     printUsage(stderr);
     return 2;
   }
+  // "pntg help decode" is "pntg decode --help".
+  if (args[0] == "help" && args.size() >= 2) args = {args[1], "--help"};
   if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
     printUsage(stdout);
     return 0;
@@ -112,18 +122,20 @@ int run(pntg::tool::Args args) {
     std::printf("%s\n", pntg::tool::versionText().c_str());
     return 0;
   }
-  for (const Command& c : kCommands) {
-    if (args[0] != c.name) continue;
+  if (const Command* c = findCommand(args[0])) {
     // A command handles the failures of its files; what escapes it still
     // ends the tool with a message, never an abort.
     try {
-      return c.run(pntg::tool::Args(args.begin() + 1, args.end()));
+      return c->run(pntg::tool::Args(args.begin() + 1, args.end()));
     } catch (...) {
-      pntg::tool::thrownOutcome().report(c.name);
+      pntg::tool::thrownOutcome().report(c->name);
       return 1;
     }
   }
-  std::fprintf(stderr, "pntg: unknown command '%s' (see pntg --help)\n", pntg::tool::terminalSafe(args[0]).c_str());
+  std::vector<std::string> known = {"help", "--help", "--version", "--module"};
+  for (const Command& c : kCommands) known.push_back(c.name);
+  std::fprintf(stderr, "pntg: unknown command '%s'%s (see pntg --help)\n", pntg::tool::terminalSafe(args[0]).c_str(),
+               pntg::tool::terminalSafe(pntg::tool::didYouMean(args[0], known)).c_str());
   return 2;
 }
 

@@ -157,7 +157,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE int32_t pntgEncode(const uint8_t* rgba, int32_t 
   EncodeChoices chosen;
   result.text = readChoices(choices ? choices : "", &chosen);
   if (!result.text.empty()) return 0;
-  if (pntg::tool::refuseImageSize(uint64_t(width), uint64_t(height), 24, &result.text)) return 0;
+  if (pntg::tool::refuseImageSize(uint64_t(width), uint64_t(height), pntg::tool::PixelLayout::Rgb24, &result.text))
+    return 0;
   return encode(imageOfRgba(rgba, width, height), chosen);
 }
 

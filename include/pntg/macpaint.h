@@ -1,6 +1,7 @@
 /* The MacPaint file layout, shared by the filter module and its hosts.
  *
- *   [MacBinary header, 128 bytes]  optional; "PNTG" at 65 marks it
+ *   [MacBinary header, 128 bytes]  optional; its file type marks it
+ *                                  (MACPAINT_FILE_TYPE, pntg/macbinary.h)
  *   MacPaint header, 512 bytes     version (big-endian 32-bit), then 38 fill
  *                                  patterns of 8 bytes and reserved space
  *   image data                     720 PackBits rows, top row first, each
@@ -10,19 +11,22 @@
 #define PNTG_MACPAINT_H
 
 #include "pntg/abi.h"
+#include "pntg/macbinary.h"
 
 PNTG_EXTERN_C_BEGIN
+
+/* The file type and creator of a MacPaint document (MacBinary header). */
+#define MACPAINT_FILE_TYPE "PNTG"
+#define MACPAINT_CREATOR "MPNT"
 
 enum {
   MACPAINT_WIDTH = 576,
   MACPAINT_HEIGHT = 720,
   MACPAINT_ROW_BYTES = MACPAINT_WIDTH / 8,                     /* 72 */
   MACPAINT_IMAGE_BYTES = MACPAINT_ROW_BYTES * MACPAINT_HEIGHT, /* 51840 */
-  MACBINARY_HEADER_BYTES = 128,
   MACPAINT_HEADER_BYTES = 512,
   MACPAINT_BARE_DATA_OFFSET = MACPAINT_HEADER_BYTES,                               /* 512 */
   MACPAINT_MACBINARY_DATA_OFFSET = MACBINARY_HEADER_BYTES + MACPAINT_HEADER_BYTES, /* 640 */
-  MACBINARY_FILE_TYPE_OFFSET = 65,                                                 /* "PNTG" */
   MACPAINT_PATTERN_OFFSET = 4, /* in the MacPaint header, behind the version */
   MACPAINT_PATTERN_COUNT = 38,
   MACPAINT_PATTERN_BYTES = 8, /* 8 x 8 pixels, one byte a row, 1 = black */
@@ -35,7 +39,7 @@ enum {
 
 /* Where the packed rows of a file start, judged from its first `size`
  * bytes as the loader judges it: behind a MacBinary header whose file type
- * is "PNTG" (640), else behind a bare header of version 2 or 0 (512), else
+ * is MACPAINT_FILE_TYPE (640), else behind a bare header of version 2 or 0 (512), else
  * 0: not a MacPaint file. Pattern bytes are not looked at. */
 int32_t macpaintImageOffset(const uint8_t* file, uint32_t size);
 

@@ -167,6 +167,9 @@ TEST_F(Conventions, StandardInputAndOutput) {
   EXPECT_EQ(pbm.exit, 0) << pbm.err;
   const std::vector<uint8_t> image = pntg::test::lineArtImage();
   EXPECT_EQ(pbm.out, "P4\n576 720\n" + std::string(image.begin(), image.end()));
+  ToolRun implied = pntg("decode - <art.mac");  // standard input to standard output: PBM too
+  EXPECT_EQ(implied.exit, 0) << implied.err;
+  EXPECT_EQ(implied.out, pbm.out);
   ToolRun png = pntg("decode --format png - <art.mac");
   EXPECT_EQ(png.exit, 0) << png.err;
   EXPECT_EQ(png.out.substr(1, 3), "PNG");
@@ -205,6 +208,49 @@ std::string underTerminal(const pntg::test::ScratchDir& dir, const std::string& 
   std::string shown = readFileText(typescript);
   fs::remove(typescript);
   return shown;
+}
+
+// Image bytes for a terminal are refused as bad usage before any work: the
+// sheet would otherwise decode every file first.
+TEST_F(Conventions, BinaryOutputToATerminalIsRefusedFirst) {
+  if (!pntg::test::commandExists("script")) GTEST_SKIP() << "script (util-linux) is missing";
+  const std::string tool = shellQuote(PNTG_TOOL_PATH);
+  for (const char* command : {"decode art.mac -", "encode a.pbm -", "dither --format pbm a.pbm -",
+                              "resize --format pbm --width 4 a.pbm -", "sheet missing.mac -o -"}) {
+    SCOPED_TRACE(command);
+    const std::string shown = underTerminal(dir, tool + " " + command + "; echo exit $?");
+    EXPECT_NE(shown.find("standard output is a terminal"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("exit 2"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("pntg: missing.mac"), std::string::npos) << "no file looked at: " << shown;
+  }
+}
+
+// "pntg help CMD" is "pntg CMD --help"; a mistyped command or option is
+// answered with the name meant.
+TEST_F(Conventions, HelpAndDidYouMean) {
+  for (const char* command : kCommands) {
+    SCOPED_TRACE(command);
+    ToolRun help = pntg(std::string("help ") + command), own = pntg(std::string(command) + " --help");
+    EXPECT_EQ(help.exit, 0);
+    EXPECT_EQ(help.out, own.out);
+  }
+  const struct {
+    const char* arguments;
+    const char* answer;
+  } slips[] = {
+      {"--versoin", "unknown command '--versoin'; did you mean '--version'?"},
+      {"decdoe art.mac", "unknown command 'decdoe'; did you mean 'decode'?"},
+      {"help shwo", "unknown command 'shwo'; did you mean 'show'?"},
+      {"decode --fromat png art.mac", "unknown option '--fromat'; did you mean '--format'?"},
+      {"info --jsno art.mac", "unknown option '--jsno'; did you mean '--json'?"},
+      {"frobnicate", "unknown command 'frobnicate' (see pntg --help)"},
+  };
+  for (const auto& s : slips) {
+    SCOPED_TRACE(s.arguments);
+    ToolRun run = pntg(s.arguments);
+    EXPECT_EQ(run.exit, 2);
+    EXPECT_NE(run.err.find(s.answer), std::string::npos) << run.err;
+  }
 }
 
 TEST_F(Conventions, ProgressOnlyOnATerminal) {

@@ -197,6 +197,34 @@ TEST(Encode, PageLayouts) {
   }
 }
 
+// A palette image is smoothed as its colours: shrunk onto the page a band
+// of rows at a time, or grown, it gives the page its colours as an RGB image
+// give, for every layout and smoothing resize.
+TEST(Encode, APaletteImageGivesThePageOfItsColours) {
+  if (!pntg::test::commandExists("ppmtogif")) GTEST_SKIP() << "netpbm is not installed";
+  ScratchDir dir;
+  for (auto [width, height] : {std::pair{1000, 1700}, std::pair{2001, 333}, std::pair{300, 200}}) {
+    // Sixteen colours in blocks of 37 x 23 pixels.
+    const std::string size = std::to_string(width) + " " + std::to_string(height);
+    const std::string make = "python3 -c \"import sys\nw,h=" + std::to_string(width) + "," + std::to_string(height) +
+                             "\ncolors=[bytes((i*53%256,i*97%256,i*151%256)) for i in range(16)]\n"
+                             "sys.stdout.buffer.write(b'P6 %d %d 255\\n'%(w,h)+b''.join(colors[(x//37+y//23*3)%16] "
+                             "for y in range(h) for x in range(w)))\" > in.ppm && ppmtogif in.ppm > in.gif 2>/dev/null";
+    ASSERT_EQ(pntg::test::runCommand(dir, make).exit, 0) << size;
+    for (const char* layout : {"--fit", "--stretch"}) {
+      for (const char* resize : {"auto", "resample", "spline"}) {
+        const std::string options = std::string("encode ") + layout + " --resize " + resize + " ";
+        const std::string what = size + " " + options;
+        ASSERT_EQ(runPntg(dir, options + "in.gif gif.mac").exit, 0) << what;
+        ASSERT_EQ(runPntg(dir, options + "in.ppm ppm.mac").exit, 0) << what;
+        const std::vector<bool> page = decoded(dir, dir.file("gif.mac"));
+        ASSERT_EQ(page.size(), size_t(576 * 720)) << what;
+        EXPECT_TRUE(page == decoded(dir, dir.file("ppm.mac"))) << what;
+      }
+    }
+  }
+}
+
 // A 1152 x 1440 PBM (a page at twice MacPaint's resolution) of 40
 // horizontal lines one pixel thick, all on odd rows, and a vertical one on
 // an odd column: halving it by nearest neighbour samples only even rows
@@ -315,11 +343,14 @@ TEST(Encode, ABatchIntoAFolderTreatsEachTargetByWhatIsThere) {
     std::filesystem::create_directories(out);
     for (int i = 0; i < otherFiles; ++i) writeText(out + "/other" + std::to_string(i), "");
     for (const char* name : {"kept.pbm", "linked.pbm", "new.pbm"}) writeBands(dir.file(name), 4, 1);
-    writeBands(out + "/self.mac", 4, 1);  // an input in the folder under its target's name
+    // An input in the folder under its target's name: named by its absolute
+    // path, its output keeps only its file name.
+    writeBands(out + "/self.mac", 4, 1);
     writeText(out + "/kept.mac", "an older file");
     std::filesystem::permissions(out + "/kept.mac", std::filesystem::perms(0640));
     std::filesystem::create_symlink("real.mac", out + "/linked.mac");
-    ToolRun run = runPntg(dir, "encode -j 2 --dither none -o out kept.pbm linked.pbm new.pbm out/self.mac");
+    ToolRun run = runPntg(dir, "encode -j 2 --dither none -o out kept.pbm linked.pbm new.pbm " +
+                                   pntg::test::shellQuote(out + "/self.mac"));
     EXPECT_EQ(run.exit, 1);
     EXPECT_NE(run.err.find("out/self.mac: the output out/self.mac would overwrite the input"), std::string::npos)
         << run.err;

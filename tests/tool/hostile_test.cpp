@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/samples.h"
 #include "support/tool_run.h"
@@ -134,7 +135,7 @@ TEST(Hostile, InputsAndOutputs) {
       {"FIFO with a PNG writer",
        pngScript("p.png", 64, 64, 8, 2, 64 * 193) + "; mkfifo q.png; " + background("cat p.png > q.png"),
        "encode q.png q.mac", 0, "", "test -s q.mac"},
-      {"folder as input", "mkdir d.pgm", "encode d.pgm d.mac", 1, "is a directory", "true"},
+      {"folder as input", "mkdir d.pgm", "encode d.pgm d.mac", 2, "a folder needs -o DIR", "true"},
       // Outputs.
       {"folder as output", "mkdir out", "encode in.pgm out", 1, "it is a folder", "test -d out"},
       {"/dev/null as output", "", "encode in.pgm /dev/null", 0, "", "test -c /dev/null"},
@@ -149,7 +150,7 @@ TEST(Hostile, InputsAndOutputs) {
       {"size limit inside a dithered PNG", kBigInput + std::string(kSizeLimit),
        "dither --colors 16 --png-level 0 big.pgm out.png", 1, "write failed: File too large", "! test -e out.png"},
       {"size limit inside a dithered PPM over a file", kBigInput + std::string("cp keep.mac out.ppm; ") + kSizeLimit,
-       "dither --colors 16 big.pgm out.ppm", 1, "write failed: File too large", "cmp out.ppm keep.mac"},
+       "dither --force --colors 16 big.pgm out.ppm", 1, "write failed: File too large", "cmp out.ppm keep.mac"},
       {"size limit inside a resized image", kBigInput + std::string(kSizeLimit), "resize --scale 2 big.pgm out.pgm", 1,
        "write failed: File too large", "! test -e out.pgm"},
       {"size limit inside a PBM written whole", kSizeLimit, "decode in.mac out.pbm", 1, "write failed: File too large",
@@ -182,6 +183,40 @@ TEST(Hostile, InputsAndOutputs) {
     EXPECT_EQ(ran.exit, c.exit) << c.name << ": " << ran.err;
     EXPECT_NE(ran.err.find(c.message), std::string::npos) << c.name << ": " << ran.err;
     EXPECT_TRUE(ran.checked) << c.name << ": the folder is not as it should be afterwards";
+  }
+}
+
+// Every reader against a header that claims far more than its data holds
+// (the claimed-size seeds of the fuzz targets, made by
+// fuzz/make_claimed_size_seeds.py): each file is refused as damaged or
+// truncated within the memory limit, before its image is made, by every
+// command that reads images; never taken as a picture nor failed for
+// want of memory.
+TEST(Hostile, ClaimedSizeAgainstRealData) {
+  namespace fs = std::filesystem;
+  std::vector<fs::path> inputs;
+  for (const auto& folder : fs::directory_iterator(fs::path(PNTG_SOURCE_DIR) / "fuzz" / "corpus")) {
+    if (folder.path().filename().string().rfind("read_", 0) != 0) continue;
+    for (const auto& file : fs::directory_iterator(folder.path())) {
+      const std::string name = file.path().filename().string();
+      if (name.rfind("claimed-size", 0) == 0 || name == "corrupt-data") inputs.push_back(file.path());
+    }
+  }
+  ASSERT_GE(inputs.size(), 8u) << "a claimed-size seed for every reader";
+  for (const fs::path& input : inputs) {
+    for (const char* command : {"encode IN out.mac", "show IN", "dither IN out.png"}) {
+      std::string arguments = command;
+      arguments.replace(arguments.find("IN"), 2, shellQuote(input.string()));
+      ScratchDir dir;
+      const Ran ran = runCase(dir, "", arguments, "! test -e out.mac && ! test -e out.png");
+      const std::string what = input.parent_path().filename().string() + "/" + input.filename().string() + ", " +
+                               command + ": status " + std::to_string(ran.exit) + ": " + ran.err;
+      EXPECT_EQ(ran.exit, 1) << what;
+      EXPECT_TRUE(ran.err.find("damaged") != std::string::npos || ran.err.find("truncated") != std::string::npos)
+          << what;
+      EXPECT_EQ(ran.err.find("ERR_NOMEM"), std::string::npos) << what;
+      EXPECT_TRUE(ran.checked) << what;
+    }
   }
 }
 

@@ -124,4 +124,22 @@ TEST(Info, MacBinaryIICrcAndCutFiles) {
   }
 }
 
+// The padding of a MacBinary file's forks to 128 bytes belongs to the
+// file: the tool's own output has no trailing bytes, and bytes past the
+// padding are counted.
+TEST(Info, MacBinaryPaddingIsNotTrailing) {
+  pntg::test::ScratchDir dir;
+  pntg::test::writeFile(dir.file("art.mac"), pntg::test::macpaintFile(pntg::test::lineArtImage()));
+  ASSERT_EQ(pntg::test::runPntg(dir, "decode art.mac art.pbm").exit, 0);
+  ASSERT_EQ(pntg::test::runPntg(dir, "encode art.pbm own.mac").exit, 0);
+  std::vector<uint8_t> bytes = pntg::test::readFile(dir.file("own.mac"));
+  ASSERT_EQ(bytes.size() % 128, 0u) << "padded";
+  ToolRun own = pntg::test::runPntg(dir, "info --json own.mac");
+  EXPECT_NE(own.out.find("\"trailingBytes\": 0,"), std::string::npos) << own.out;
+  bytes.insert(bytes.end(), 5, 0xAA);
+  pntg::test::writeFile(dir.file("more.mac"), bytes);
+  ToolRun more = pntg::test::runPntg(dir, "info --json more.mac");
+  EXPECT_NE(more.out.find("\"trailingBytes\": 5,"), std::string::npos) << more.out;
+}
+
 }  // namespace

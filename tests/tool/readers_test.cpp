@@ -123,12 +123,29 @@ const PeerCase kPeerCases[] = {
      PixelLayout::Rgb24},
     {"webp lossless", "cwebp dwebp", "photo.ppm", "cwebp -quiet -lossless photo.ppm -o in",
      "dwebp -quiet in -ppm -o ref", PixelLayout::Rgb24},
+    // Opaque on the left, transparent on the right: the photograph there,
+    // white here.
+    {"webp lossless with alpha", "cwebp python3", "photo.ppm",
+     "python3 -c \"import sys;p=open('photo.ppm','rb').read()[len('P6 97 61 255 '):];sys.stdout.buffer.write("
+     "b'P7\\nWIDTH 97\\nHEIGHT 61\\nDEPTH 4\\nMAXVAL 255\\nTUPLTYPE RGB_ALPHA\\nENDHDR\\n'+b''.join("
+     "p[3*i:3*i+3]+(b'\\xff' if i%97<48 else b'\\x00') for i in range(97*61)))\" >a.pam && "
+     "cwebp -quiet -lossless -exact a.pam -o in",
+     "python3 -c \"import sys;p=open('photo.ppm','rb').read()[len('P6 97 61 255 '):];sys.stdout.buffer.write("
+     "b'P6 97 61 255\\n'+b''.join(p[3*i:3*i+3] if i%97<48 else b'\\xff'*3 for i in range(97*61)))\" >ref",
+     PixelLayout::Rgb24},
+    {"tiff grey min-is-white in one deflate strip", "pnmtotiff tifftopnm", "grey.pgm",
+     "pnmtotiff -flate -miniswhite -rowsperstrip 100 grey.pgm >in", "tifftopnm in >ref", PixelLayout::Gray8},
     {"bmp 24", "ppmtobmp bmptopnm", "photo.ppm", "ppmtobmp -bpp 24 photo.ppm >in", "bmptopnm in >ref",
      PixelLayout::Rgb24},
     {"bmp 8", "ppmtobmp bmptopnm", "few.ppm", "ppmtobmp -bpp 8 few.ppm >in", "bmptopnm in >ref", PixelLayout::Indexed8},
     {"bmp 4", "ppmtobmp bmptopnm", "four.ppm", "ppmtobmp -bpp 4 four.ppm >in", "bmptopnm in >ref",
      PixelLayout::Indexed8},
     {"bmp 1", "ppmtobmp bmptopnm", "two.pbm", "ppmtobmp two.pbm >in", "bmptopnm in >ref", PixelLayout::Bilevel},
+    // The same picture with white as entry 0: its bits inverted.
+    {"bmp 1 white first", "ppmtobmp bmptopnm python3", "two.pbm",
+     "ppmtobmp two.pbm >b.bmp && python3 -c \"d=bytearray(open('b.bmp','rb').read());o=int.from_bytes(d[10:14],"
+     "'little');d[o-8:o]=d[o-4:o]+d[o-8:o-4];d[o:]=bytes(255-b for b in d[o:]);open('in','wb').write(d)\"",
+     "bmptopnm in >ref", PixelLayout::Bilevel},
     {"bmp os/2", "ppmtobmp bmptopnm", "few.ppm", "ppmtobmp -os2 few.ppm >in", "bmptopnm in >ref",
      PixelLayout::Indexed8},
     // bmptopnm reads no run-length BMP: ImageMagick decodes its own.

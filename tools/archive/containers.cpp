@@ -7,13 +7,15 @@
 namespace pntg::tool {
 
 extern const ContainerReader kAppleSingleReader;
+extern const ContainerReader kDiskImageReader;
 
 namespace {
 
 // Asked in this order; a recogniser that looks at a fixed signature comes
 // before one that searches (BinHex's line may follow any text).
-constexpr std::array<const ContainerReader*, 1> kReaders = {
+constexpr std::array<const ContainerReader*, 2> kReaders = {
     &kAppleSingleReader,
+    &kDiskImageReader,
 };
 
 std::string mebibytes(uint64_t bytes) { return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MB"; }

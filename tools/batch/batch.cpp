@@ -7,14 +7,15 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <optional>
-#include <set>
 #include <thread>
 #include <unordered_set>
 
 #include "batch/ordered_jobs.h"
 #include "formats/image_read.h"
 #include "io/file_names.h"
+#include "macpaint/existing_output.h"
 
 namespace pntg::tool {
 
@@ -54,9 +55,20 @@ std::optional<std::unordered_set<std::string>> foldedNames(const std::string& fo
   return names;
 }
 
+// Converts a file, first making the subfolder of -o DIR its output goes in
+// (made only once a file is to be written there, so a run of inputs that
+// fail leaves no empty folders).
+Outcome convertInto(const BatchFile& file, const std::function<Outcome(const BatchFile&)>& convert) {
+  const fs::path folder = fs::path(file.target).parent_path();
+  std::error_code ec;
+  if (!folder.empty() && !fs::is_directory(folder, ec) && !fs::create_directories(folder, ec) && ec)
+    return Outcome::failed("cannot make the folder " + folder.string() + ": " + ec.message());
+  return convert(file);
+}
+
 }  // namespace
 
-bool planBatch(const std::string& folder, const std::vector<std::string>& inputs, const std::string& extension,
+bool planBatch(const std::string& folder, const std::vector<InputItem>& inputs, const std::string& extension,
                std::vector<BatchFile>* files) {
   std::error_code ec;
   fs::create_directories(folder, ec);
@@ -67,23 +79,51 @@ bool planBatch(const std::string& folder, const std::vector<std::string>& inputs
   // A folder of many files is not read whole for a few inputs: their
   // targets are then looked at one by one, as they are written.
   const size_t listLimit = 256 + 4 * inputs.size();
-  const std::optional<std::unordered_set<std::string>> present = foldedNames(folder, listLimit);
-  std::set<std::string> targets;
+  std::map<std::string, std::optional<std::unordered_set<std::string>>> present;  // by output folder
+  std::map<std::string, size_t> firstFor;                                         // target -> input
   files->clear();
-  for (const std::string& input : inputs) {
+  for (const InputItem& input : inputs) {
     BatchFile file;
-    file.input = input;
-    const fs::path name = input == "-" ? fs::path("stdin") : fs::path(input).filename();
-    const fs::path targetName = fs::path(name).replace_extension(extension);
-    file.target = (fs::path(folder) / targetName).string();
-    file.targetIsNew = present && !present->count(lowerCase(targetName.string()));
-    if (!targets.insert(file.target).second) {
-      file.outcome = Outcome::failed("its output " + file.target + " is already written for an earlier input");
+    file.item = input;
+    fs::path target(folder);
+    for (size_t i = 0; i + 1 < input.relative.size(); ++i) target /= input.relative[i];
+    const std::string subfolder = target.string();
+    const fs::path name = fs::path(input.relative.back()).replace_extension(extension);
+    target /= name;
+    file.target = target.string();
+    auto listed = present.find(subfolder);
+    if (listed == present.end()) listed = present.emplace(subfolder, foldedNames(subfolder, listLimit)).first;
+    file.targetIsNew = listed->second && !listed->second->count(lowerCase(name.string()));
+    const auto [first, isFirst] = firstFor.emplace(file.target, files->size());
+    if (!input.problem.empty()) {
+      file.outcome = Outcome::failed(input.problem);
+      file.settled = true;
+    } else if (!isFirst) {
+      file.outcome = Outcome::failed("its output " + file.target + " would also be the output of " +
+                                     (*files)[first->second].item.display);
       file.settled = true;
     }
     files->push_back(std::move(file));
   }
   return true;
+}
+
+bool outputsReplaceable(const std::vector<BatchFile>& files, const std::string& written) {
+  bool replaceable = true;
+  for (const BatchFile& file : files) {
+    if (file.settled || file.targetIsNew) continue;
+    const std::string problem = replacedKindProblem(file.target, written, file.item.path);
+    if (problem.empty()) continue;
+    reportError(file.item.display, problem);
+    replaceable = false;
+  }
+  return replaceable;
+}
+
+Outcome convertItem(const InputItem& item, const std::function<Outcome(const std::string& path)>& convert) {
+  ItemSource source(item);
+  if (source.path().empty()) return Outcome::failed(source.error());
+  return convert(source.path());
 }
 
 unsigned parseJobCount(const std::string& value) {
@@ -98,7 +138,7 @@ unsigned defaultJobCount(size_t files) {
   return static_cast<unsigned>(std::max<size_t>(1, std::min<size_t>({files, cores, kMaxDefaultJobs})));
 }
 
-bool largeInput(const BatchFile& file) { return imageBytes(file.input) > kSharedBytes; }
+bool largeInput(const BatchFile& file) { return imageBytes(file.item.path) > kSharedBytes; }
 
 int runBatch(std::vector<BatchFile>* files, unsigned jobs, Progress* progress,
              const std::function<Outcome(const BatchFile&)>& convert,
@@ -108,7 +148,7 @@ int runBatch(std::vector<BatchFile>* files, unsigned jobs, Progress* progress,
   runOrderedJobs(
       f.size(), jobs,
       [&](size_t i) {
-        if (!f[i].settled) f[i].outcome = guarded([&] { return convert(f[i]); });
+        if (!f[i].settled) f[i].outcome = guarded([&] { return convertInto(f[i], convert); });
       },
       [&](size_t i) {
         try {
@@ -118,8 +158,8 @@ int runBatch(std::vector<BatchFile>* files, unsigned jobs, Progress* progress,
         }
       },
       [&](size_t i) {
-        f[i].outcome.report(f[i].input);
-        if (progress) progress->fileDone(f[i].input);
+        f[i].outcome.report(f[i].item.display);
+        if (progress) progress->fileDone(f[i].item.display);
         int status = f[i].outcome.exitStatus();
         if (status == 1 || worst == 0) worst = status;
       });

@@ -9,13 +9,15 @@
 
 #include "cli/progress.h"
 #include "cli/report.h"
+#include "io/input_item.h"
 #include "io/output_file.h"
 
 namespace pntg::tool {
 
 // One input of a batch, its output, and how it went.
 struct BatchFile {
-  std::string input, target;
+  InputItem item;
+  std::string target;
   Outcome outcome;
   bool settled = false;  // failed before it could start
   // No name of the folder matched the target's, case aside, when the batch
@@ -24,13 +26,25 @@ struct BatchFile {
 };
 
 // Makes the folder when missing (reporting it and returning false when that
-// cannot be done) and names each input's output after it, with `extension`
-// (standard input, "-", as "stdin").
-// A later input whose output an earlier one already takes is settled with a
-// failure: the first is kept. The folder's names are read once, when it holds
-// few enough, to tell which targets are new.
-bool planBatch(const std::string& folder, const std::vector<std::string>& inputs, const std::string& extension,
+// cannot be done) and names each input's output in it: the input's relative
+// path (InputItem::relative, so standard input is "stdin") with `extension`.
+// The subfolders the outputs need are made by runBatch, each as the first
+// file to go in it is converted. A later input whose output an
+// earlier one takes too is settled with a failure naming both; the first is
+// kept. An input found unreadable is settled with its problem. Each output
+// folder's names are read once, when it holds few enough, to tell which
+// targets are new.
+bool planBatch(const std::string& folder, const std::vector<InputItem>& inputs, const std::string& extension,
                std::vector<BatchFile>* files);
+
+// Refuses a batch that would replace an existing output holding an image
+// of another kind than `written` (macpaint/existing_output.h), before
+// anything is written: each such output is reported, and false returned.
+bool outputsReplaceable(const std::vector<BatchFile>& files, const std::string& written);
+
+// Runs convert(path) with a path to the item's bytes (see ItemSource): the
+// file itself, or a memory file for bytes held in memory.
+Outcome convertItem(const InputItem& item, const std::function<Outcome(const std::string& path)>& convert);
 
 // The value of -j: a number from 1 to kMaxJobs, or 0 when it is not one.
 unsigned parseJobCount(const std::string& value);

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "cli/report.h"
+#include "cli/suggest.h"
 
 #ifndef PNTG_VERSION
 #define PNTG_VERSION "unknown"
@@ -124,6 +125,18 @@ std::string helpText(const CommandLine& line) {
 
 std::string versionText() { return std::string("pntg ") + PNTG_VERSION; }
 
+namespace {
+
+// "; did you mean '--format'?" for a mistyped long option, or "".
+std::string suggestedOption(const CommandLine& line, const std::string& shown) {
+  std::vector<std::string> names = {"--help", "--version"};
+  for (const Option& o : line.options)
+    if (o.name) names.push_back(std::string("--") + o.name);
+  return didYouMean(shown, names);
+}
+
+}  // namespace
+
 std::optional<int> parseCommandLine(const CommandLine& line, const Args& args, std::vector<std::string>* operands) {
   const std::string command = line.command;
   auto usage = [&](const std::string& message) -> std::optional<int> { return reportUsage(command, message); };
@@ -169,7 +182,7 @@ std::optional<int> parseCommandLine(const CommandLine& line, const Args& args, s
       std::printf("%s\n", versionText().c_str());
       return 0;
     }
-    if (!option) return usage("unknown option '" + shown + "'");
+    if (!option) return usage("unknown option '" + shown + "'" + (a[1] == '-' ? suggestedOption(line, shown) : ""));
     std::string value;
     if (option->value) {
       if (attached) value = *attached;

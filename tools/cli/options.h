@@ -46,6 +46,9 @@ struct Option {
   // Takes the value ("" for a switch); returns why it is refused, or "".
   std::function<std::string(const std::string& value)> apply = nullptr;
   int group = 0;  // options sharing a non-zero group exclude each other
+  // The values the option takes, for an option that takes one of a fixed
+  // set (formats, methods); null for any other.
+  std::function<std::vector<std::string>()> choices = nullptr;
 };
 
 struct CommandLine {

@@ -1,95 +1,25 @@
-// pntg decode: MacPaint files to PNG or PBM through the module's loader.
-//
-// The tool is the loader's host: it prepares its own descriptor, stores
-// each row its row callback receives, reads the palette the module
-// attached (and deletes it, as the palette's owner), and writes the image
-// only once the whole file has been decoded.
+// pntg decode: MacPaint files to PNG or netpbm images through the module's
+// loader (macpaint/macpaint_load.cpp); each image is written only once the
+// whole file has been decoded.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
 #include "batch/batch.h"
+#include "batch/input_walk.h"
 #include "cli/commands.h"
 #include "cli/progress.h"
 #include "cli/report.h"
 #include "commands/shared_options.h"
 #include "formats/image_file.h"
+#include "macpaint/existing_output.h"
 #include "macpaint/macpaint_load.h"
 #include "macpaint/module.h"
-#include "macpaint/salvage.h"
-#include "pntg/bitmap_desc.h"
-#include "pntg/filter_api.h"
-#include "pntg/os_palette.h"
-#include "pntg/palette.h"
-#include "pntg/status.h"
 
 namespace pntg::tool {
 namespace {
 
 namespace fs = std::filesystem;
-
-// What the row callback stores into.
-struct RowSink {
-  Image image;
-  int32_t rowsStored = 0;
-};
-
-int32_t PNTG_CDECL storeRow(void* userData, BitmapDesc* bitmap, const uint8_t* row, uint32_t, int32_t index,
-                            int32_t count, void*) {
-  auto* sink = static_cast<RowSink*>(userData);
-  if (sink->image.pixels.empty()) sink->image = makeBilevelImage(bitmap->width, bitmap->height);
-  if (index < 0 || index >= sink->image.height || count != 1) return ERR_INV_PARAM;
-  std::copy_n(row, sink->image.stride, sink->image.pixels.begin() + index * sink->image.stride);
-  ++sink->rowsStored;
-  return SUCCESS;
-}
-
-// Pixels arrive as palette indices; the image wants 1 = black. The
-// loader's palette is white, black; should it be black, white, the rows are
-// inverted.
-void applyPalette(Image& image, OsHandle palette) {
-  ColorEntry entries[2];
-  if (palGetEntries(palette, 0, 2, entries) != 2) return;
-  auto gray = [](const ColorEntry& e) { return e.red + e.green + e.blue; };
-  if (gray(entries[0]) < gray(entries[1])) {
-    for (uint8_t& b : image.pixels) b = static_cast<uint8_t>(~b);
-  }
-}
-
-// The module refused the file: with `salvage`, what the file's data holds
-// goes into *image; otherwise the refusal is reported, with what --salvage
-// would recover.
-Outcome refused(int32_t status, int32_t rowsDelivered, const std::string& path, bool salvage, Image* image) {
-  std::vector<uint8_t> bytes;
-  std::string error;
-  bool damagedData = status == 0 || status == ERR_FILE_READ;
-  Salvage recovered;
-  if (damagedData && readMacPaintBytes(path, &bytes, &error)) recovered = salvageBytes(bytes);
-  if (salvage && recovered.macPaint && recovered.rows.bytesRecovered > 0) {
-    *image = std::move(recovered.image);
-    return Outcome::recovered(salvageWarning(recovered));
-  }
-  std::string message = loadRefusal(status, rowsDelivered, damagedData ? &recovered : nullptr);
-  // The loader's 0 (a row past 72 bytes) has no name: the message names it.
-  return statusName(status) ? Outcome::failed(message, status) : Outcome::failed(message);
-}
-
-// Decodes one file into *image.
-Outcome decodeFile(const Module& module, const std::string& path, bool salvage, Image* image) {
-  BitmapDesc bitmap;
-  RowSink sink;
-  int32_t status = loadThroughModule(module, path, storeRow, &sink, &bitmap);
-  OsHandle palette = bitmap.hPalette;
-  if (status == SUCCESS && sink.rowsStored == bitmap.height) applyPalette(sink.image, palette);
-  if (palette) osDeleteObject(palette);
-  if (status != SUCCESS) return refused(status, sink.rowsStored, path, salvage, image);
-  if (sink.rowsStored != bitmap.height) {
-    return Outcome::failed("the module delivered " + std::to_string(sink.rowsStored) + " of " +
-                           std::to_string(bitmap.height) + " rows");
-  }
-  *image = std::move(sink.image);
-  return Outcome();
-}
 
 struct Options {
   std::string outputDir;
@@ -98,14 +28,16 @@ struct Options {
   unsigned jobs = 0;  // 0: the batch default
   ProgressMode progress = ProgressMode::Auto;
   bool salvage = false;
+  bool force = false;
   std::vector<std::string> files;
 };
 
 CommandLine commandLine(Options* o) {
   CommandLine line{
-      "decode", {"[OPTIONS] IN [OUT]", "[OPTIONS] -o DIR IN..."}, [] {
+      "decode", {"[OPTIONS] IN [OUT]", "[OPTIONS] -o DIR IN|FOLDER..."}, [] {
         return "Decodes MacPaint images (bare or behind a MacBinary header, recognised by their content) to "
-               "image files. IN '-' is standard input.\n"
+               "image files. IN '-' is standard input. With -o DIR, folders are walked and every MacPaint "
+               "file in them is decoded, its output keeping its folders below DIR.\n"
                "\n"
                "OUT is the output file; its extension chooses the format (" +
                formatExtensions() +
@@ -118,6 +50,7 @@ CommandLine commandLine(Options* o) {
       jobsOption(&o->jobs),
       formatOption(&o->format, "; png (1-bit greyscale PNG) by default, pbm is raw PBM"),
       pngLevelOption(&o->write.pngLevel),
+      forceOption(&o->force),
       {"salvage", 0, nullptr,
        "decode files the module refuses as far as their data goes: rows packed as one stream across row ends, "
        "and files cut short (the missing rows come out white); a warning says how many rows were recovered",
@@ -142,7 +75,7 @@ Outcome convertFile(const Module& module, const Options& options, const std::str
   std::string problem = inputProblem(input, target);
   if (!problem.empty()) return Outcome::failed(problem);
   Image image;
-  Outcome decoded = decodeFile(module, input, options.salvage, &image);
+  Outcome decoded = decodeMacPaint(module, input, &image, options.salvage);
   if (!decoded.ok) return decoded;
   Outcome written = writeImageFile(image, target, format, options.write);
   return written.ok ? decoded : written;
@@ -153,13 +86,17 @@ const FileFormat& defaultFormat() { return *formatByName("png"); }
 int decodeToDirectory(const Module& module, const Options& options) {
   const FileFormat& format = options.format ? *options.format : defaultFormat();
   std::vector<BatchFile> files;
-  if (!planBatch(options.outputDir, options.files, format.extension(), &files)) return 1;
+  const std::vector<InputItem> inputs = walkInputs(options.files, macPaintFiles(module), options.outputDir);
+  if (!planBatch(options.outputDir, inputs, format.extension(), &files)) return 1;
+  if (!options.force && !outputsReplaceable(files, format.name)) return 2;
   // Files are decoded side by side: the module serves every thread with a
   // context of its own.
   unsigned jobs = options.jobs ? options.jobs : defaultJobCount(files.size());
   Progress progress(options.progress, files.size());
-  return runBatch(&files, jobs, &progress,
-                  [&](const BatchFile& f) { return convertFile(module, options, f.input, f.target, format); });
+  return runBatch(&files, jobs, &progress, [&](const BatchFile& f) {
+    return convertItem(f.item,
+                       [&](const std::string& path) { return convertFile(module, options, path, f.target, format); });
+  });
 }
 
 int decodeOne(const Module& module, const Options& options) {
@@ -172,21 +109,26 @@ int decodeOne(const Module& module, const Options& options) {
     format = outputFormat(target, {options.format, formatByName("pbm")}, &problem);
     if (!format) return reportUsage("decode", problem);
   } else {
-    if (!format) format = &defaultFormat();
-    target = input == "-" ? "-" : fs::path(input).replace_extension(format->extension()).string();
+    // Standard input goes to standard output, in its format.
+    target = input == "-"
+                 ? "-"
+                 : fs::path(input).replace_extension((format ? *format : defaultFormat()).extension()).string();
+    std::string problem;
+    format = target == "-" ? outputFormat(target, {options.format, formatByName("pbm")}, &problem)
+             : format      ? format
+                           : &defaultFormat();
+    if (!format) return reportUsage("decode", problem);
   }
   if (target == input && input != "-")
     return reportUsage("decode", "the output would replace the input '" + input + "'");
+  const std::string problem = outputProblem(target, format->name, input, options.force);
+  if (!problem.empty()) return reportUsage("decode", problem);
   Outcome outcome = guarded([&] { return convertFile(module, options, input, target, *format); });
   outcome.report(input);
   return outcome.exitStatus();
 }
 
 }  // namespace
-
-Outcome decodeMacPaint(const Module& module, const std::string& path, Image* image, bool salvage) {
-  return decodeFile(module, path, salvage, image);
-}
 
 int cmdDecode(const Args& args) {
   Options options;
@@ -195,6 +137,7 @@ int cmdDecode(const Args& args) {
   if (options.outputDir.empty() && options.files.size() > 2) {
     return reportUsage("decode", "several inputs need -o DIR");
   }
+  if (options.outputDir.empty() && isFolder(options.files[0])) return reportUsage("decode", "a folder needs -o DIR");
   const Module* module = loadModule();
   if (!module) return 1;
   return options.outputDir.empty() ? decodeOne(*module, options) : decodeToDirectory(*module, options);

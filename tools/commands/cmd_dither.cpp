@@ -34,6 +34,7 @@
 #include "imaging/row_dither.h"
 #include "imaging/tone.h"
 #include "io/output_file.h"
+#include "macpaint/existing_output.h"
 #include "pntg/convert.h"
 #include "pntg/dither.h"
 #include "pntg/os_palette.h"
@@ -56,6 +57,7 @@ struct Options {
   const FileFormat* format = nullptr;
   ProgressMode progress = ProgressMode::Auto;
   int pngLevel = kPngFast;
+  bool force = false;
   std::vector<std::string> files;
 };
 
@@ -389,7 +391,10 @@ CommandLine commandLine(Options* o) {
          o->colors = std::stoi(v);
          return std::string();
        },
-       kPaletteGroup},
+       kPaletteGroup,
+       [] {
+         return std::vector<std::string>{"2", "4", "8", "16", "256"};
+       }},
       {"palette", 0, "FILE", "map to the colours of the image FILE (at most 256)",
        [o](const std::string& v) {
          o->paletteFile = v;
@@ -401,6 +406,7 @@ CommandLine commandLine(Options* o) {
                    " instead of OUT's extension: png is an indexed PNG; pbm, pgm and ppm hold black and white, "
                    "grey and any colours; pnm is the smallest of the three"),
       pngLevelOption(&o->pngLevel),
+      forceOption(&o->force),
   };
   addToneOptions(&line.options, &o->tone);
   addProgressOptions(&line.options, &o->progress);
@@ -419,6 +425,8 @@ std::optional<int> parseOptions(const Args& args, Options* options) {
   std::string problem;
   options->format = outputFormat(target, {options->format}, &problem);
   if (!options->format) return reportUsage("dither", problem);
+  problem = outputProblem(target, options->format->name, options->files[0], options->force);
+  if (!problem.empty()) return reportUsage("dither", problem);
   return std::nullopt;
 }
 

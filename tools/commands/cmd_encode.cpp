@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "batch/batch.h"
+#include "batch/input_walk.h"
 #include "cli/commands.h"
 #include "cli/options.h"
 #include "cli/progress.h"
@@ -20,6 +21,7 @@
 #include "imaging/page_layout.h"
 #include "imaging/resize_method.h"
 #include "imaging/tone.h"
+#include "macpaint/existing_output.h"
 #include "macpaint/macpaint_container.h"
 #include "macpaint/macpaint_save.h"
 #include "macpaint/module.h"
@@ -39,6 +41,7 @@ struct Options {
   ProgressMode progress = ProgressMode::Auto;
   Container container = Container::MacBinary;
   unsigned jobs = 0;  // 0: the batch default
+  bool force = false;
   std::string outputDir;
   std::vector<std::string> files;
 };
@@ -82,15 +85,18 @@ Outcome encodeFile(const Module& module, const Options& options, const std::stri
 }
 
 CommandLine commandLine(Options* o) {
-  CommandLine line{"encode", {"[OPTIONS] IN [OUT]", "[OPTIONS] -o DIR IN..."}, [] {
-                     return "Encodes images as MacPaint files of 576 x 720 pixels, black and white, "
-                            "dithered once the image is on the page. Inputs are recognised by their content: " +
-                            readableFormats() + " (extensions " + readableExtensions() +
-                            "); transparency is composed on white. IN or OUT '-' is standard input or output.\n"
-                            "\n"
-                            "OUT is the output file; without it, IN with the extension .mac. An OUT named like an "
-                            "image the tool reads (b.png) is refused: to encode several files, give -o DIR.";
-                   }};
+  CommandLine line{
+      "encode", {"[OPTIONS] IN [OUT]", "[OPTIONS] -o DIR IN|FOLDER..."}, [] {
+        return "Encodes images as MacPaint files of 576 x 720 pixels, black and white, "
+               "dithered once the image is on the page. Inputs are recognised by their content: " +
+               readableFormats() + " (extensions " + readableExtensions() +
+               "); transparency is composed on white. IN or OUT '-' is standard input or output.\n"
+               "\n"
+               "OUT is the output file; without it, IN with the extension .mac. An OUT named like an "
+               "image the tool reads (b.png) is refused: to encode several files, give -o DIR. With -o DIR, "
+               "folders are walked and every image in them is encoded, its output keeping its "
+               "folders below DIR.";
+      }};
   auto set = [](auto* field, auto value) {
     return [field, value](const std::string&) {
       *field = value;
@@ -118,6 +124,7 @@ CommandLine commandLine(Options* o) {
   addToneOptions(&line.options, &o->page.tone);
   line.options.push_back({nullptr, 0, nullptr, "output:"});
   line.options.push_back(containerOption(&o->container));
+  line.options.push_back(forceOption(&o->force));
   line.options.push_back({nullptr, 0, nullptr, "progress:"});
   addProgressOptions(&line.options, &o->progress);
   line.notes =
@@ -135,6 +142,7 @@ std::optional<int> parseOptions(const Args& args, Options* options) {
   if (options->jobs == 0) options->jobs = defaultJobCount(options->files.size());
   if (options->outputDir.empty() && options->files.size() > 2)
     return reportUsage("encode", "several inputs need -o DIR");
+  if (options->outputDir.empty() && isFolder(options->files[0])) return reportUsage("encode", "a folder needs -o DIR");
   if (options->outputDir.empty() && options->files.size() == 2) {
     const std::string problem = outputNameProblem(options->files[1], "macpaint");
     if (!problem.empty()) return reportUsage("encode", problem + "; to encode several files, give -o DIR");
@@ -144,12 +152,18 @@ std::optional<int> parseOptions(const Args& args, Options* options) {
 
 int encodeToDirectory(const Module& module, const Options& options) {
   std::vector<BatchFile> files;
-  if (!planBatch(options.outputDir, options.files, kExtension, &files)) return 1;
+  const std::vector<InputItem> inputs = walkInputs(options.files, imageFiles(), options.outputDir);
+  if (!planBatch(options.outputDir, inputs, kExtension, &files)) return 1;
+  if (!options.force && !outputsReplaceable(files, "macpaint")) return 2;
   // The module's entry points may be called from several threads at once.
   Progress progress(options.progress, files.size());
   return runBatch(
       &files, options.jobs, &progress,
-      [&](const BatchFile& f) { return encodeFile(module, options, f.input, f.target, f.targetIsNew, nullptr); },
+      [&](const BatchFile& f) {
+        return convertItem(f.item, [&](const std::string& path) {
+          return encodeFile(module, options, path, f.target, f.targetIsNew, nullptr);
+        });
+      },
       largeInput);
 }
 
@@ -166,6 +180,8 @@ int cmdEncode(const Args& args) {
   std::string target = options.files.size() == 2 ? options.files[1]
                        : input == "-"            ? "-"
                                                  : fs::path(input).replace_extension(kExtension).string();
+  const std::string problem = outputProblem(target, "macpaint", input, options.force);
+  if (!problem.empty()) return reportUsage("encode", problem);
   Progress progress(options.progress, 1);
   Outcome outcome = guarded([&] { return encodeFile(*module, options, input, target, false, &progress); });
   outcome.report(input);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "batch/input_walk.h"
 #include "cli/commands.h"
 #include "cli/report.h"
 #include "cli/terminal_text.h"
@@ -21,12 +22,13 @@ enum class Style { Line, Verbose, Json };
 
 CommandLine commandLine(Style* style) {
   return {"info",
-          {"[OPTIONS] FILE..."},
+          {"[OPTIONS] FILE|FOLDER..."},
           "Tells for each FILE whether it is a MacPaint image and describes it:\n"
           "  NAME: MacPaint image, 576 x 720, 1 bit per pixel, Run Length\n"
           "followed by '; will not decode: REASON' when the module refuses its rows ('pntg decode --salvage' "
           "recovers what such files hold). Both bare MacPaint files and files behind a MacBinary header are "
-          "recognised, by their content. FILE '-' is standard input.",
+          "recognised, by their content. Folders are walked and every MacPaint file in them is described. FILE "
+          "'-' is standard input.",
           {
               {"verbose", 'v', nullptr,
                "also the form (bare, MacBinary I, II or III and its CRC), the MacBinary name, type, creator, "
@@ -63,10 +65,14 @@ int32_t PNTG_CDECL countRow(void* userData, BitmapDesc*, const uint8_t*, uint32_
   return SUCCESS;
 }
 
-Description describe(const Module& module, const std::string& path, Style style) {
+Description describe(const Module& module, const InputItem& item, Style style) {
   Description d;
-  d.path = path;
-  d.error = probeMacPaint(module, path, &d.info);
+  d.path = item.display;
+  d.error = item.problem;
+  if (!d.error.empty()) return d;
+  ItemSource source(item);
+  const std::string& path = source.path();
+  d.error = path.empty() ? source.error() : probeMacPaint(module, path, &d.info);
   if (!d.error.empty()) return d;
   BitmapDesc bitmap;
   int32_t status = loadThroughModule(module, path, countRow, &d.rowsDecoded, &bitmap);
@@ -180,13 +186,14 @@ int cmdInfo(const Args& args) {
   if (files.empty()) return reportUsage("info", "no files given");
   const Module* module = loadModule();
   if (!module) return 1;
+  const std::vector<InputItem> items = walkInputs(files, macPaintFiles(*module));
   bool allGood = true;
   if (style == Style::Json) std::printf("[\n");
-  for (size_t i = 0; i < files.size(); ++i) {
-    Description d = describe(*module, files[i], style);
+  for (size_t i = 0; i < items.size(); ++i) {
+    Description d = describe(*module, items[i], style);
     allGood = allGood && d.error.empty();
     if (style == Style::Json) {
-      printJson(d, i + 1 == files.size());
+      printJson(d, i + 1 == items.size());
     } else if (!d.error.empty()) {
       reportError(d.path, d.error);
     } else if (style == Style::Verbose) {

@@ -10,6 +10,7 @@
 #include "cli/commands.h"
 #include "cli/report.h"
 #include "formats/image_file.h"
+#include "io/output_file.h"
 #include "macpaint/salvage.h"
 #include "pictures/canvas.h"
 #include "pntg/macpaint.h"
@@ -75,7 +76,8 @@ int cmdPatterns(const Args& args) {
   const std::string &input = files[0], &target = files[1];
   std::string problem;
   const FileFormat* format = outputFormat(target, {nullptr, formatByName("png"), false}, &problem);
-  if (!format) return reportUsage("patterns", problem);
+  if (format) problem = terminalOutputProblem(target);
+  if (!problem.empty()) return reportUsage("patterns", problem);
 
   problem = inputProblem(input);
   std::vector<uint8_t> bytes;

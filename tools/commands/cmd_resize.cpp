@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "batch/batch.h"
+#include "batch/input_walk.h"
 #include "cli/commands.h"
 #include "cli/options.h"
 #include "cli/progress.h"
@@ -18,6 +19,7 @@
 #include "formats/image_read.h"
 #include "imaging/image_bitmap.h"
 #include "imaging/resize_method.h"
+#include "macpaint/existing_output.h"
 #include "pntg/resize.h"
 #include "pntg/storage.h"
 
@@ -40,6 +42,7 @@ struct Options {
   int pngLevel = kPngFast;
   ProgressMode progress = ProgressMode::Auto;
   unsigned jobs = 0;
+  bool force = false;
   std::string outputDir;
   std::vector<std::string> files;
 };
@@ -138,14 +141,16 @@ int32_t parseSide(const std::string& v) {
 
 CommandLine commandLine(Options* o) {
   CommandLine line{
-      "resize", {"[OPTIONS] SIZE IN OUT", "[OPTIONS] SIZE -o DIR IN..."}, [] {
+      "resize", {"[OPTIONS] SIZE IN OUT", "[OPTIONS] SIZE -o DIR IN|FOLDER..."}, [] {
         return "Resizes images and writes them as PNG or netpbm files of the same kind: black and white stays "
                "1-bit, grey stays grey, a palette stays the same palette (smoothed pixels are dithered back "
                "to it), colour keeps 8 or 16 bits a channel. Inputs are recognised by their content: " +
                readableFormats() + ". OUT's extension chooses the format (" + formatExtensions() +
                "); '-' is standard input or output.\n"
                "\n"
-               "SIZE is --size, --width, --height (the other side kept in proportion) or --scale.";
+               "SIZE is --size, --width, --height (the other side kept in proportion) or --scale. With -o "
+               "DIR, folders are walked and every image in them is resized, its output keeping its folders "
+               "below DIR.";
       }};
   // One form of size a command line: a second one is refused.
   auto claim = [o](const std::string& form) {
@@ -198,6 +203,7 @@ CommandLine commandLine(Options* o) {
       jobsOption(&o->jobs),
       formatOption(&o->format, " instead of OUT's extension"),
       pngLevelOption(&o->pngLevel),
+      forceOption(&o->force),
       {nullptr, 0, nullptr, "progress:"},
   };
   addProgressOptions(&line.options, &o->progress);
@@ -218,6 +224,7 @@ std::optional<int> parseOptions(const Args& args, Options* options) {
     if (!options->format) options->format = formatByName("png");
     return std::nullopt;
   }
+  if (isFolder(options->files[0])) return reportUsage("resize", "a folder needs -o DIR");
   if (options->files.size() != 2) return reportUsage("resize", "give one input and one output file, or -o DIR");
   const std::string& target = options->files[1];
   std::string problem;
@@ -233,13 +240,21 @@ int cmdResize(const Args& args) {
   if (auto exit = parseOptions(args, &options)) return *exit;
   if (!options.outputDir.empty()) {
     std::vector<BatchFile> files;
-    if (!planBatch(options.outputDir, options.files, options.format->extension(), &files)) return 1;
+    const std::vector<InputItem> inputs = walkInputs(options.files, imageFiles(), options.outputDir);
+    if (!planBatch(options.outputDir, inputs, options.format->extension(), &files)) return 1;
+    if (!options.force && !outputsReplaceable(files, options.format->name)) return 2;
     Progress progress(options.progress, files.size());
     return runBatch(
         &files, options.jobs, &progress,
-        [&](const BatchFile& f) { return resizeFile(options, f.input, f.target, *options.format, nullptr); },
+        [&](const BatchFile& f) {
+          return convertItem(f.item, [&](const std::string& path) {
+            return resizeFile(options, path, f.target, *options.format, nullptr);
+          });
+        },
         largeInput);
   }
+  const std::string problem = outputProblem(options.files[1], options.format->name, options.files[0], options.force);
+  if (!problem.empty()) return reportUsage("resize", problem);
   Progress progress(options.progress, 1);
   Outcome outcome = resizeFile(options, options.files[0], options.files[1], *options.format, &progress);
   outcome.report(options.files[0]);

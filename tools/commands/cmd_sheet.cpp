@@ -10,12 +10,14 @@
 #include <filesystem>
 
 #include "batch/batch.h"
+#include "batch/input_walk.h"
 #include "batch/ordered_jobs.h"
 #include "cli/commands.h"
 #include "cli/progress.h"
 #include "cli/report.h"
 #include "commands/shared_options.h"
 #include "formats/image_file.h"
+#include "io/output_file.h"
 #include "macpaint/macpaint_details.h"
 #include "macpaint/macpaint_load.h"
 #include "macpaint/module.h"
@@ -23,13 +25,14 @@
 #include "pictures/canvas.h"
 #include "pictures/gallery.h"
 #include "pictures/thumbnail.h"
+#include "pntg/macpaint.h"
 
 namespace pntg::tool {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int32_t kPageWidth = 576, kPageHeight = 720;
+constexpr int32_t kPageWidth = MACPAINT_WIDTH, kPageHeight = MACPAINT_HEIGHT;
 constexpr int32_t kMinSize = 16, kDefaultSize = 144, kDefaultColumns = 6, kMaxColumns = 100;
 
 // The sheet: tiles in rows, each a framed thumbnail with its label below.
@@ -50,11 +53,6 @@ struct Options {
 
 int32_t thumbHeight(int32_t width) { return width * kPageHeight / kPageWidth; }
 
-struct Candidate {
-  std::string path;
-  bool named = false;  // given on the command line, not found in a folder
-};
-
 // What became of one candidate.
 struct Tile {
   bool macPaint = false;    // the probe took it for a MacPaint file
@@ -64,52 +62,34 @@ struct Tile {
   GalleryEntry entry;
 };
 
-// The files of the inputs: files as given, folders walked in path order.
-std::vector<Candidate> candidatesOf(const std::vector<std::string>& inputs) {
-  std::vector<Candidate> found;
-  for (const std::string& input : inputs) {
-    std::error_code ec;
-    if (input != "-" && fs::is_directory(input, ec)) {
-      std::vector<std::string> files;
-      for (auto it = fs::recursive_directory_iterator(input, fs::directory_options::skip_permission_denied, ec);
-           !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        if (it->is_regular_file(ec)) files.push_back(it->path().string());
-      }
-      std::sort(files.begin(), files.end());
-      for (std::string& f : files) found.push_back({std::move(f), false});
-    } else {
-      found.push_back({input, true});
-    }
-  }
-  return found;
-}
-
-std::string displayName(const std::string& path) {
-  return path == "-" ? "standard input" : fs::path(path).filename().string();
-}
+std::string displayName(const InputItem& item) { return item.path == "-" ? "standard input" : item.relative.back(); }
 
 // Decodes one candidate and makes its thumbnail; for a gallery also writes
 // its page and thumbnail and learns its form.
-Tile makeTile(const Module& module, const Options& o, const Candidate& c, const std::string& stem) {
+Tile makeTile(const Module& module, const Options& o, const InputItem& c, const std::string& stem) {
   Tile tile;
+  ItemSource source(c);
+  const std::string& path = source.path();
   FileInfo info{};
-  tile.notMacPaint = probeMacPaint(module, c.path, &info);
+  tile.notMacPaint = !c.problem.empty() ? c.problem
+                     : path.empty()     ? source.error()
+                                        : probeMacPaint(module, path, &info);
   tile.macPaint = tile.notMacPaint.empty();
   if (!tile.macPaint) return tile;
   Image page;
-  tile.outcome = decodeMacPaint(module, c.path, &page, true);
+  tile.outcome = decodeMacPaint(module, path, &page, true);
   if (!tile.outcome.ok) return tile;
   tile.thumbnail = thumbnailOf(page, o.size, thumbHeight(o.size));
   if (o.htmlDir.empty()) return tile;
 
   GalleryEntry& e = tile.entry;
-  e.name = displayName(c.path);
+  e.name = displayName(c);
   e.page = "pages/" + stem + ".png";
   e.thumbnail = "thumbs/" + stem + ".png";
   if (tile.outcome.salvaged) e.note = tile.outcome.message;
   std::vector<uint8_t> bytes;
   std::string error;
-  if (readMacPaintBytes(c.path, &bytes, &error)) {
+  if (readMacPaintBytes(path, &bytes, &error)) {
     FileDetails details = readDetails(bytes.data(), static_cast<uint32_t>(bytes.size()));
     e.form = formText(details);
     e.fileBytes = bytes.size();
@@ -196,9 +176,9 @@ CommandLine commandLine(Options* o) {
       {"columns", 'c', "N", "thumbnails in a row, 6 by default",
        [o](const std::string& v) { return parseIntegerOption("columns", v, 1, kMaxColumns, &o->columns); }},
       {"size", 's', "W",
-       "thumbnail width in pixels, " + std::to_string(kMinSize) +
-           " to 576 (the height keeps the page's "
-           "proportions); 144 by default, a quarter of the page",
+       "thumbnail width in pixels, " + std::to_string(kMinSize) + " to " + std::to_string(kPageWidth) +
+           " (the height keeps the page's proportions); " + std::to_string(kDefaultSize) +
+           " by default, a quarter of the page",
        [o](const std::string& v) { return parseIntegerOption("size", v, kMinSize, kPageWidth, &o->size); }},
       jobsOption(&o->jobs),
   };
@@ -222,7 +202,8 @@ int cmdSheet(const Args& args) {
   if (!o.output.empty()) {
     std::string problem;
     format = outputFormat(o.output, {nullptr, formatByName("png"), false}, &problem);
-    if (!format) return reportUsage("sheet", problem);
+    if (format) problem = terminalOutputProblem(o.output);
+    if (!problem.empty()) return reportUsage("sheet", problem);
   } else {
     std::error_code ec;
     for (const char* sub : {"pages", "thumbs"}) fs::create_directories(fs::path(o.htmlDir) / sub, ec);
@@ -234,7 +215,7 @@ int cmdSheet(const Args& args) {
   const Module* module = loadModule();
   if (!module) return 1;
 
-  std::vector<Candidate> candidates = candidatesOf(o.inputs);
+  const std::vector<InputItem> candidates = walkInputs(o.inputs, macPaintFiles(*module));
   if (format) {
     const std::string tooLarge = sheetTooLarge(candidates.size(), o, *format);
     if (!tooLarge.empty()) {
@@ -243,7 +224,7 @@ int cmdSheet(const Args& args) {
     }
   }
   std::vector<std::string> paths;
-  for (const Candidate& c : candidates) paths.push_back(c.path);
+  for (const InputItem& c : candidates) paths.push_back(c.display);
   std::vector<std::string> stems = galleryStems(paths);
   std::vector<Tile> tiles(candidates.size());
   Progress progress(o.progress, candidates.size());
@@ -257,17 +238,17 @@ int cmdSheet(const Args& args) {
       [&](size_t i) {
         const Tile& t = tiles[i];
         Outcome outcome = t.macPaint ? t.outcome : Outcome::failed(t.notMacPaint);
-        if (t.macPaint || candidates[i].named) {
-          outcome.report(candidates[i].path);
+        if (t.macPaint || candidates[i].named || !candidates[i].problem.empty()) {
+          outcome.report(candidates[i].display);
           int status = outcome.exitStatus();
           if (status == 1 || worst == 0) worst = status;
         }
         if (t.macPaint && t.outcome.ok) {
           shown.push_back(&t);
-          names.push_back(displayName(candidates[i].path));
+          names.push_back(displayName(candidates[i]));
           entries.push_back(t.entry);
         }
-        progress.fileDone(candidates[i].path);
+        progress.fileDone(candidates[i].display);
       });
   if (shown.empty()) {
     reportError(o.inputs.size() == 1 ? o.inputs[0] : "sheet", "no MacPaint file to show");

@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "batch/batch.h"
+#include "batch/input_walk.h"
 #include "cli/commands.h"
 #include "cli/terminal_text.h"
 #include "commands/shared_options.h"
@@ -155,10 +157,11 @@ CommandLine commandLine(Options* o) {
     };
   };
   constexpr int kDrawingGroup = 1;
-  CommandLine line{"show", {"[OPTIONS] FILE..."}, [] {
+  CommandLine line{"show", {"[OPTIONS] FILE|FOLDER..."}, [] {
                      return "Draws each FILE in the terminal. FILE is a MacPaint file or any image the tool reads: " +
                             readableFormats() +
-                            "; '-' is standard input.\n\nPictures are drawn in Unicode braille, a character for 2 x 4 "
+                            "; '-' is standard input. Folders are walked and every picture in them is "
+                            "shown.\n\nPictures are drawn in Unicode braille, a character for 2 x 4 "
                             "pixels, reduced to "
                             "fit the terminal's width (80 columns when standard output is not a terminal). "
                             "Black-and-white line art is reduced so that lines one pixel thin stay visible; "
@@ -211,17 +214,21 @@ int cmdShow(const Args& args) {
   const Module* module = loadModule();
   if (!module) return 1;
   bool allShown = true;
-  const bool named = options.files.size() > 1;
-  for (const std::string& path : options.files) {
+  const std::vector<InputItem> items = walkInputs(options.files, pictureFiles(*module));
+  const bool named = items.size() > 1 || isFolder(options.files[0]);
+  for (const InputItem& item : items) {
     std::string text;
-    Outcome outcome = showFile(*module, options, path, &text);
+    Outcome outcome =
+        item.problem.empty()
+            ? convertItem(item, [&](const std::string& path) { return showFile(*module, options, path, &text); })
+            : Outcome::failed(item.problem);
     if (!outcome.ok) {
       std::fflush(stdout);  // pictures and messages in the order of the files
-      outcome.report(path);
+      outcome.report(item.display);
       allShown = false;
       continue;
     }
-    if (named) text.insert(0, terminalSafe(path) + ":\n");
+    if (named) text.insert(0, terminalSafe(item.display) + ":\n");
     std::fwrite(text.data(), 1, text.size(), stdout);
   }
   return allShown ? 0 : 1;

@@ -27,24 +27,41 @@ Option jobsOption(unsigned* jobs) {
           }};
 }
 
-Option formatOption(const FileFormat** format, const char* help) {
-  return {"format", 0, "FORMAT", [help] { return formatNames() + help; },
-          [format](const std::string& value) {
-            *format = formatByName(value);
-            return *format ? std::string() : "unknown format '" + value + "' (" + formatNames() + ")";
+Option forceOption(bool* force) {
+  return {"force", 'f', nullptr, "replace an existing output even when it holds an image of another kind",
+          [force](const std::string&) {
+            *force = true;
+            return std::string();
           }};
 }
 
+Option formatOption(const FileFormat** format, const char* help) {
+  Option option{"format", 0, "FORMAT", [help] { return formatNames() + help; },
+                [format](const std::string& value) {
+                  *format = formatByName(value);
+                  return *format ? std::string() : "unknown format '" + value + "' (" + formatNames() + ")";
+                }};
+  option.choices = [] {
+    std::vector<std::string> names;
+    for (const FileFormat& f : fileFormats())
+      if (f.write) names.emplace_back(f.name);
+    return names;
+  };
+  return option;
+}
+
 Option pngLevelOption(int* level) {
-  return {"png-level", 0, "N",
-          "zlib level 0 to 9 for PNG output (default: chosen for speed, run-length compression of 1-bit rows, "
-          "about as small as level 6 and several times as fast)",
-          [level](const std::string& value) {
-            if (value.size() != 1 || value[0] < '0' || value[0] > '9')
-              return std::string("--png-level takes a number from 0 to 9");
-            *level = value[0] - '0';
-            return std::string();
-          }};
+  Option option{"png-level", 0, "N",
+                "zlib level 0 to 9 for PNG output (default: chosen for speed, run-length compression of 1-bit rows, "
+                "about as small as level 6 and several times as fast)",
+                [level](const std::string& value) {
+                  if (value.size() != 1 || value[0] < '0' || value[0] > '9')
+                    return std::string("--png-level takes a number from 0 to 9");
+                  *level = value[0] - '0';
+                  return std::string();
+                }};
+  option.choices = [] { return std::vector<std::string>{"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}; };
+  return option;
 }
 
 void addToneOptions(std::vector<Option>* options, Tone* tone) {
@@ -68,17 +85,19 @@ void addToneOptions(std::vector<Option>* options, Tone* tone) {
 }
 
 Option containerOption(Container* container) {
-  return {"container", 0, "KIND",
-          "macbinary (the default): MacBinary II, as Macintosh tools, macutils, netpbm and ImageMagick take it; "
-          "bare: the MacPaint file alone (512-byte header and rows), as netpbm writes it; module: the filter "
-          "module's bytes as they are",
-          [container](const std::string& value) {
-            if (value == "macbinary") *container = Container::MacBinary;
-            else if (value == "bare") *container = Container::Bare;
-            else if (value == "module") *container = Container::Module;
-            else return "unknown container '" + value + "' (macbinary|bare|module)";
-            return std::string();
-          }};
+  Option option{"container", 0, "KIND",
+                "macbinary (the default): MacBinary II, as Macintosh tools, macutils, netpbm and ImageMagick take it; "
+                "bare: the MacPaint file alone (512-byte header and rows), as netpbm writes it; module: the filter "
+                "module's bytes as they are",
+                [container](const std::string& value) {
+                  if (value == "macbinary") *container = Container::MacBinary;
+                  else if (value == "bare") *container = Container::Bare;
+                  else if (value == "module") *container = Container::Module;
+                  else return "unknown container '" + value + "' (macbinary|bare|module)";
+                  return std::string();
+                }};
+  option.choices = [] { return std::vector<std::string>{"macbinary", "bare", "module"}; };
+  return option;
 }
 
 void addProgressOptions(std::vector<Option>* options, ProgressMode* mode) {

@@ -26,6 +26,10 @@ Option outputDirOption(std::string* folder, const char* naming);
 // The -j, --jobs N option of a batch command, setting *jobs.
 Option jobsOption(unsigned* jobs);
 
+// The -f, --force option, setting *force: an existing output of another
+// kind is replaced (macpaint/existing_output.h).
+Option forceOption(bool* force);
+
 // The --format FORMAT option, setting *format to a written format; the help
 // is the names followed by `help`.
 Option formatOption(const FileFormat** format, const char* help);
@@ -56,13 +60,20 @@ std::string methodListHelp(const MethodTable<Method>& table) {
 template <class Method>
 Option methodOption(const char* name, const MethodTable<Method>& table, Method* method, const char* help,
                     const char* unknown) {
-  return {name, 0, "METHOD", [&table, help] { return std::string(help).append("\n").append(methodListHelp(table)); },
-          [&table, method, unknown](const std::string& value) {
-            const std::optional<Method> chosen = table.byName(value);
-            if (!chosen) return std::string(unknown) + " '" + value + "' (" + table.names() + ")";
-            *method = *chosen;
-            return std::string();
-          }};
+  Option option{name, 0, "METHOD",
+                [&table, help] { return std::string(help).append("\n").append(methodListHelp(table)); },
+                [&table, method, unknown](const std::string& value) {
+                  const std::optional<Method> chosen = table.byName(value);
+                  if (!chosen) return std::string(unknown) + " '" + value + "' (" + table.names() + ")";
+                  *method = *chosen;
+                  return std::string();
+                }};
+  option.choices = [&table] {
+    std::vector<std::string> names;
+    for (const NamedMethod<Method>& m : table.methods()) names.emplace_back(m.name);
+    return names;
+  };
+  return option;
 }
 
 // The --linear, --gamma, --brightness and --contrast options, with a heading.

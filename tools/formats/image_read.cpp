@@ -41,6 +41,14 @@ void announceWhole(const Image& image, const RowListener& listener) {
   listener.rowsRead(image.height);
 }
 
+bool refuseShortData(const char* format, uint64_t claimed, uint64_t dataBytes, uint64_t mostPerByte,
+                     std::string* error) {
+  // claimed / mostPerByte rounded up, so that no product can wrap.
+  if (claimed / mostPerByte + (claimed % mostPerByte != 0) <= dataBytes) return false;
+  *error = std::string("damaged ") + format + ": the file is too short for its image";
+  return true;
+}
+
 Bytes headerBytes(InputBytes& in) {
   size_t n = 0;
   const uint8_t* start = in.look(kHeaderBytes, &n);
@@ -72,6 +80,13 @@ bool readWholeInput(InputBytes& in, std::vector<uint8_t>* bytes, std::string* er
     return false;
   }
   return true;
+}
+
+const FileFormat* imageFormatOf(const std::string& path) {
+  InputFile file(path);
+  if (!file.file) return nullptr;
+  InputBytes in(file.file, kHeaderBytes);
+  return recognisedFormat(headerBytes(in));
 }
 
 uint64_t imageBytes(const std::string& path) {

@@ -64,6 +64,13 @@ bool readImageStream(std::FILE* file, Image* image, std::string* error, const Ro
 bool readInputImage(const std::string& input, const std::string& target, Image* image, std::string* error,
                     const RowListener* listener = nullptr, Reduction* reduction = nullptr);
 
+struct FileFormat;
+
+// The format of image (formats/file_formats.h) the file at `path` holds,
+// told by its first bytes; null when it is none the tool reads or cannot be
+// opened.
+const FileFormat* imageFormatOf(const std::string& path);
+
 // The bytes the pixels of the image in `path` will take once read, from
 // its header alone; 0 when the header cannot be read.
 uint64_t imageBytes(const std::string& path);

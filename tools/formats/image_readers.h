@@ -75,6 +75,20 @@ bool readWholeFile(InputBytes& in, Image* image, std::string* error, const RowLi
   return readWholeInput(in, &bytes, error) && decode(bytes, image, error, listener);
 }
 
+// What a header claims against the data there is to hold it, the one check
+// of every reader before it allocates anything of the image's size, so that
+// a header over almost no data costs neither time nor memory: `dataBytes`
+// of a format that codes at most `mostPerByte` units (pixels, bytes of
+// rows, blocks: the format's own) in a byte cannot hold more than their
+// product. True, with "damaged FORMAT: the file is too short for its
+// image" in *error, when `claimed` units are more than that.
+bool refuseShortData(const char* format, uint64_t claimed, uint64_t dataBytes, uint64_t mostPerByte,
+                     std::string* error);
+
+// The most a deflate stream (PNG, TIFF) expands: 258 bytes from 2 bits, a
+// little over 1032 to 1.
+constexpr uint64_t kMaxDeflateRatio = 1033;
+
 // The first bytes of the input, without reading past them.
 Bytes headerBytes(InputBytes& in);
 

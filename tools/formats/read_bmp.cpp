@@ -18,6 +18,7 @@
 // every alpha is 0 (files that leave the fourth byte unused).
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "formats/image_readers.h"
 
@@ -96,16 +97,29 @@ bool parseHeader(Bytes file, BmpHeader* h, std::string* error) {
   return true;
 }
 
-// Index pixels for 1, 4 and 8 bits, from the palette.
-void readPalette(Bytes file, const BmpHeader& h, Image* image) {
-  image->palette.assign(256, PaletteColor{0, 0, 0});
+// The colours of the index pixels of 1, 4 and 8 bits, from the palette;
+// entries it leaves out are black.
+std::vector<PaletteColor> readPalette(Bytes file, const BmpHeader& h) {
+  std::vector<PaletteColor> palette(256, PaletteColor{0, 0, 0});
   const uint32_t most = 1u << h.bitsPerPixel;
   const uint32_t count = std::min(h.colorsUsed ? h.colorsUsed : most, most);
   for (uint32_t i = 0; i < count; ++i) {
     const size_t at = h.paletteAt + size_t(i) * h.paletteEntryBytes;
     if (at + 3 > file.size() || at + 3 > h.pixelsAt) break;
-    image->palette[i] = {file[at + 2], file[at + 1], file[at]};
+    palette[i] = {file[at + 2], file[at + 1], file[at]};
   }
+  return palette;
+}
+
+// Whether a 1-bit image's palette is white and black (a row's bits are the
+// bilevel image's, 1 black) or black and white (inverted); the image is
+// then read as bilevel.
+enum class TwoColours { WhiteBlack, BlackWhite, Other };
+TwoColours twoColoursOf(const std::vector<PaletteColor>& palette) {
+  auto is = [](const PaletteColor& c, uint8_t v) { return c.red == v && c.green == v && c.blue == v; };
+  if (is(palette[0], 255) && is(palette[1], 0)) return TwoColours::WhiteBlack;
+  if (is(palette[0], 0) && is(palette[1], 255)) return TwoColours::BlackWhite;
+  return TwoColours::Other;
 }
 
 // A channel of a masked pixel scaled to 0..255.
@@ -133,8 +147,22 @@ bool readUncompressed(Bytes file, const BmpHeader& h, Image* image, std::string*
   }
   const uint32_t bpp = h.bitsPerPixel;
   if (bpp <= 8) {
+    std::vector<PaletteColor> palette = readPalette(file, h);
+    const TwoColours two = bpp == 1 ? twoColoursOf(palette) : TwoColours::Other;
+    if (two != TwoColours::Other) {
+      *image = blankImage(width, height, PixelLayout::Bilevel);
+      const uint8_t flip = two == TwoColours::WhiteBlack ? 0x00 : 0xFF;
+      const uint8_t lastMask = width % 8 ? uint8_t(0xFF << (8 - width % 8)) : 0xFF;
+      for (int64_t stored = 0; stored < height; ++stored) {
+        const uint8_t* in = file.data() + h.pixelsAt + size_t(stored) * rowBytes;
+        uint8_t* out = image->pixels.data() + size_t(imageRow(h, stored)) * image->stride;
+        for (uint32_t i = 0; i < image->stride; ++i) out[i] = uint8_t(in[i] ^ flip);
+        out[image->stride - 1] &= lastMask;
+      }
+      return true;
+    }
     *image = blankImage(width, height, PixelLayout::Indexed8);
-    readPalette(file, h, image);
+    image->palette = std::move(palette);
   } else {
     *image = blankImage(width, height, PixelLayout::Rgb24);
   }
@@ -180,11 +208,13 @@ bool readUncompressed(Bytes file, const BmpHeader& h, Image* image, std::string*
 //   0 0        end of the row      0 1  end of the image
 //   0 2 dx dy  move right dx and up dy rows
 //   0 n ...    n >= 3: n pixels as they are, padded to an even byte count
-// Pixels the data skips keep index 0.
-bool readRunLength(Bytes file, const BmpHeader& h, Image* image, std::string* error) {
+// Pixels the data skips keep index 0. Walks the codes, writing the pixels
+// into *image when there is one; false with a message for data that ends
+// before the image's last row is reached, by the end of the file or by an
+// end-of-image code (a header over a few bytes of data cannot claim a
+// picture of gigabytes that way).
+bool walkRunLength(Bytes file, const BmpHeader& h, Image* image, std::string* error) {
   const int32_t width = int32_t(h.width), height = int32_t(std::abs(h.height));
-  *image = blankImage(width, height, PixelLayout::Indexed8);
-  readPalette(file, h, image);
   const bool four = h.compression == kRle4;
   // 64 bits, so that a pixel offset near 4 GB cannot wrap the bounds checks.
   uint64_t at = h.pixelsAt;
@@ -193,57 +223,53 @@ bool readRunLength(Bytes file, const BmpHeader& h, Image* image, std::string* er
     if (x < width && stored < height) image->pixels[size_t(imageRow(h, stored)) * image->stride + size_t(x)] = index;
     ++x;
   };
+  auto truncated = [&] {
+    *error = "truncated BMP data: the pixels end at row " + std::to_string(stored) + " of " + std::to_string(height);
+    return false;
+  };
   while (stored < height) {
-    if (at + 2 > file.size()) {
-      *error = "truncated BMP data";
-      return false;
-    }
+    if (at + 2 > file.size()) return truncated();
     const uint8_t n = file[at], v = file[at + 1];
     at += 2;
     if (n > 0) {
-      for (uint32_t i = 0; i < n; ++i) put(four ? uint8_t(i % 2 ? v & 0x0F : v >> 4) : v);
+      if (!image) {
+        x += n;
+      } else {
+        for (uint32_t i = 0; i < n; ++i) put(four ? uint8_t(i % 2 ? v & 0x0F : v >> 4) : v);
+      }
     } else if (v == 0) {
       x = 0;
       ++stored;
     } else if (v == 1) {
-      return true;
+      // The end of the image may come in its last row only.
+      return stored + 1 >= height || truncated();
     } else if (v == 2) {
-      if (at + 2 > file.size()) {
-        *error = "truncated BMP data";
-        return false;
-      }
+      if (at + 2 > file.size()) return truncated();
       x += file[at];
       stored += file[at + 1];
       at += 2;
     } else {
       const size_t bytes = four ? (v + 1u) / 2 : v;
-      if (at + bytes > file.size()) {
-        *error = "truncated BMP data";
-        return false;
+      if (at + bytes > file.size()) return truncated();
+      if (!image) {
+        x += v;
+      } else {
+        for (uint32_t i = 0; i < v; ++i)
+          put(four ? uint8_t(i % 2 ? file[at + i / 2] & 0x0F : file[at + i / 2] >> 4) : file[at + i]);
       }
-      for (uint32_t i = 0; i < v; ++i)
-        put(four ? uint8_t(i % 2 ? file[at + i / 2] & 0x0F : file[at + i / 2] >> 4) : file[at + i]);
       at += bytes + (bytes & 1);
     }
   }
   return true;
 }
 
-// A 1-bit image whose palette is black and white is bilevel.
-void makeBilevelWhenBlackAndWhite(Image* image) {
-  auto is = [](const PaletteColor& c, uint8_t v) { return c.red == v && c.green == v && c.blue == v; };
-  const PaletteColor a = image->palette[0], b = image->palette[1];
-  const bool whiteFirst = is(a, 255) && is(b, 0), blackFirst = is(a, 0) && is(b, 255);
-  if (!whiteFirst && !blackFirst) return;
-  Image bilevel = makeBilevelImage(image->width, image->height);
-  const uint8_t black = whiteFirst ? 1 : 0;
-  for (int32_t y = 0; y < image->height; ++y) {
-    const uint8_t* in = image->pixels.data() + size_t(y) * image->stride;
-    uint8_t* out = bilevel.pixels.data() + size_t(y) * bilevel.stride;
-    for (int32_t x = 0; x < image->width; ++x)
-      if (in[x] == black) out[x / 8] |= uint8_t(0x80 >> (x % 8));
-  }
-  *image = std::move(bilevel);
+// The codes are walked once to see that they reach the last row before the
+// image is made, then again into it.
+bool readRunLength(Bytes file, const BmpHeader& h, Image* image, std::string* error) {
+  if (!walkRunLength(file, h, nullptr, error)) return false;
+  *image = blankImage(int32_t(h.width), int32_t(std::abs(h.height)), PixelLayout::Indexed8);
+  image->palette = readPalette(file, h);
+  return walkRunLength(file, h, image, error);
 }
 
 bool recognisesBmp(Bytes start) {
@@ -259,13 +285,15 @@ bool readBmp(Bytes file, Image* image, std::string* error, const RowListener* li
     *error = "the image is too large";
     return false;
   }
-  if (refuseImageSize(uint64_t(std::max<int64_t>(h.width, 0)), uint64_t(std::abs(h.height)),
-                      h.bitsPerPixel <= 8 ? 8 : 24, error))
+  const bool bilevel = h.bitsPerPixel == 1 && twoColoursOf(readPalette(file, h)) != TwoColours::Other;
+  const PixelLayout layout = bilevel               ? PixelLayout::Bilevel
+                             : h.bitsPerPixel <= 8 ? PixelLayout::Indexed8
+                                                   : PixelLayout::Rgb24;
+  if (refuseImageSize(uint64_t(std::max<int64_t>(h.width, 0)), uint64_t(std::abs(h.height)), layout, error))
     return false;
   const bool ok = h.compression == kRle8 || h.compression == kRle4 ? readRunLength(file, h, image, error)
                                                                    : readUncompressed(file, h, image, error);
   if (!ok) return false;
-  if (h.bitsPerPixel == 1) makeBilevelWhenBlackAndWhite(image);
   if (listener) announceWhole(*image, *listener);
   return true;
 }

@@ -40,10 +40,17 @@ std::string gifError(int code) {
 constexpr int kPassStart[4] = {0, 4, 2, 1};
 constexpr int kPassStep[4] = {8, 8, 4, 2};
 
+// The most pixels LZW data codes in a byte: a 12-bit code stands for a
+// string of at most 4096 pixels.
+constexpr uint64_t kMostPixelsPerByte = 4096 * 8 / 12 + 1;
+
 // Reads the rows of the image whose descriptor was just read.
 bool readGifImage(GifFileType* gif, int transparent, Image* image, std::string* error) {
   const GifImageDesc& desc = gif->Image;
-  if (refuseImageSize(uint64_t(std::max(0, desc.Width)), uint64_t(std::max(0, desc.Height)), 8, error)) return false;
+  const uint64_t width = uint64_t(std::max(0, desc.Width)), height = uint64_t(std::max(0, desc.Height));
+  if (refuseImageSize(width, height, PixelLayout::Indexed8, error)) return false;
+  const auto* source = static_cast<const GifSource*>(gif->UserData);
+  if (refuseShortData("GIF", width * height, source->file.size() - source->at, kMostPixelsPerByte, error)) return false;
   const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
   if (!map) {
     *error = "damaged GIF: the image has no colour map";

@@ -42,9 +42,21 @@ struct JpegErrors {
   std::longjmp(errors->jump, 1);
 }
 
-// Warnings pass, but for the end of the data coming before the image's.
+// A warning that the data is corrupt or ends early is an error: libjpeg
+// would go on and fill the blocks it could not decode with grey, so a cut
+// or damaged file would pass as a picture. Other warnings (an unknown
+// JFIF revision or Adobe transform, bytes between markers) pass.
 void jpegMessage(j_common_ptr info, int level) {
-  if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) jpegErrorExit(info);
+  if (level >= 0) return;
+  switch (info->err->msg_code) {
+    case JWRN_BOGUS_PROGRESSION:
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_JPEG_EOF:
+    case JWRN_MUST_RESYNC:
+    case JWRN_NOT_SEQUENTIAL: jpegErrorExit(info);
+    default: break;
+  }
 }
 
 // The EXIF orientation (1 to 8) in an APP1 marker's data, or 1. The data
@@ -85,12 +97,12 @@ void cmykToRgb(const uint8_t* in, uint8_t* out, JDIMENSION width, bool inverted)
   }
 }
 
-// The fewest 8 x 8 blocks a component of the image has.
-uint64_t fewestBlocks(const jpeg_decompress_struct& info) {
-  uint64_t fewest = UINT64_MAX;
+// The 8 x 8 blocks of every component of the image.
+uint64_t everyBlock(const jpeg_decompress_struct& info) {
+  uint64_t blocks = 0;
   for (int c = 0; c < info.num_components; ++c)
-    fewest = std::min(fewest, uint64_t{info.comp_info[c].width_in_blocks} * info.comp_info[c].height_in_blocks);
-  return fewest;
+    blocks += uint64_t{info.comp_info[c].width_in_blocks} * info.comp_info[c].height_in_blocks;
+  return blocks;
 }
 
 // Whether the orientation (EXIF 1 to 8) turns the image a quarter, so that
@@ -147,19 +159,21 @@ bool decodeJpeg(JpegState* state, Bytes file, Image* image, std::string* error, 
   // libjpeg's own working memory (a progressive file keeps every
   // coefficient) stays within what the image itself may take.
   info.mem->max_memory_to_use = long(kMaxPixelBytes);
-  if (refuseImageSize(info.image_width, info.image_height, gray ? 8 : cmyk ? 32 : 24, error)) return false;
-  // A progressive file is decoded whole, every coefficient held, before its
-  // first row comes out. Its first scan codes every block of at least one
-  // component, with Huffman codes of a bit or more, so a file with fewer
-  // bytes than that is cut short: it is refused before that memory is
-  // taken. (Arithmetic coding may spend less than a bit on a block.)
-  if (info.progressive_mode && !info.arith_code && file.size() < fewestBlocks(info) / 8) {
-    *error = "damaged JPEG: the file is too short for its image";
+  const PixelLayout layout = gray ? PixelLayout::Gray8 : PixelLayout::Rgb24;
+  // An image past the limit is refused as such. Then: every block of every
+  // component is coded, the DC value of each with a Huffman code of a bit
+  // or more, so a file with fewer bytes than that is cut short, refused
+  // before its image (or, for a progressive file, every coefficient) is
+  // allocated. Arithmetic coding may spend less than a bit on a block.
+  if (refuseImageSize(info.image_width, info.image_height, layout, error) ||
+      (!info.arith_code && refuseShortData("JPEG", everyBlock(info), file.size(), 8, error)))
     return false;
-  }
+  // A progressive file holds every coefficient (64 of 16 bits a block)
+  // besides the image.
+  const uint64_t coefficients = info.progressive_mode ? everyBlock(info) * 64 * sizeof(JCOEF) : 0;
+  if (refuseImageSize(info.image_width, info.image_height, layout, error, coefficients)) return false;
   if (reduction) chooseScale(&info, state->orientation, reduction);
   jpeg_start_decompress(&info);
-  const PixelLayout layout = gray ? PixelLayout::Gray8 : PixelLayout::Rgb24;
   *image = blankImage(int32_t(info.output_width), int32_t(info.output_height), layout);
   if (cmyk) state->cmykRow.reset(new uint8_t[size_t(info.output_width) * 4]);
   // Rows shown as they are stored can be handed on while the rest decode.

@@ -89,7 +89,7 @@ bool readPam(Bytes file, Image* image, std::string* error, const RowListener* li
   const bool hasAlpha = h.depth == 2 || h.depth == 4;
   const PixelLayout layout = wide ? PixelLayout::Rgb48 : color ? PixelLayout::Rgb24 : PixelLayout::Gray8;
   const uint32_t outBytes = wide ? 6 : color ? 3 : 1;
-  if (refuseImageSize(h.width, h.height, outBytes * 8, error)) return false;
+  if (refuseImageSize(h.width, h.height, layout, error)) return false;
   const uint64_t sampleBytes = wide ? 2 : 1;
   // The data must be there before the image is made.
   if (h.dataAt + h.width * h.height * h.depth * sampleBytes > file.size()) {

@@ -131,7 +131,7 @@ bool readGrayOrColor(PnmParser& in, bool raw, bool color, int32_t width, int32_t
   bool wide = maxValue > 255;
   PixelLayout layout = wide ? PixelLayout::Rgb48 : color ? PixelLayout::Rgb24 : PixelLayout::Gray8;
   uint32_t outBytes = wide ? 6 : color ? 3 : 1;
-  if (refuseImageSize(uint64_t(width), uint64_t(height), outBytes * 8, error)) return false;
+  if (refuseImageSize(uint64_t(width), uint64_t(height), layout, error)) return false;
   *image = imageShape(width, height, layout);
   if (raw && !in.endOfHeader()) {
     *error = std::string("damaged ") + kind + " header";
@@ -207,7 +207,7 @@ bool readPnm(InputBytes& bytes, Image* image, std::string* error) {
     *error = "the largest sample value " + std::to_string(maxValue) + " is outside 1 to 65535";
     return false;
   }
-  if (refuseImageSize(width, height, 1, error)) return false;
+  if (refuseImageSize(width, height, PixelLayout::Bilevel, error)) return false;
   bool raw = kind >= '4';
   int32_t w = static_cast<int32_t>(width), h = static_cast<int32_t>(height);
   if (kind == '1' || kind == '4') return readPbm(in, raw, w, h, image, error);

@@ -1,9 +1,11 @@
 // TIFF through libtiff: the first page of the file. Black-and-white pages,
 // fax scans above all (CCITT group 3 and 4), are read row by row as 1-bit
-// rows and stay bilevel; grey up to 8 bits stays grey; everything else
-// (palette, RGB, CMYK, YCbCr, 16 bits, alpha, tiles) goes through libtiff's
-// RGBA reader and becomes 24-bit RGB composed on white. The page's
-// orientation tag is applied.
+// rows and stay bilevel, and 8-bit grey and RGB strip pages row by row as
+// they are; grey up to 8 bits stays grey; everything else (palette, CMYK,
+// YCbCr, 16 bits, alpha, tiles) goes through libtiff's RGBA reader and
+// becomes 24-bit RGB composed on white. The page's orientation tag is
+// applied. A page whose strips or tiles hold less data than its rows could
+// be coded in is refused before its image is made.
 //
 // libtiff reads the file where it is held in memory here, and its messages
 // go to the handlers of this read alone (the first error is the reason
@@ -11,6 +13,7 @@
 // the size an image may take.
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -83,20 +86,81 @@ bool isGray(const PageShape& page) {
          (page.photometric == PHOTOMETRIC_MINISWHITE || page.photometric == PHOTOMETRIC_MINISBLACK);
 }
 
-// A black-and-white strip page, as its rows are stored: MINISWHITE
-// already has 1 for black; MINISBLACK is inverted.
-bool readBilevel(TIFF* tiff, const PageShape& page, Image* image) {
-  *image = blankImage(int32_t(page.width), int32_t(page.height), PixelLayout::Bilevel);
+// Whether the page's stored rows are image rows as they stand, to be read
+// row by row straight into the image: black-and-white strips, and 8-bit
+// grey or RGB strips with the samples of a pixel together and nothing
+// besides them.
+bool storedAsRows(const PageShape& page, TIFF* tiff) {
+  if (TIFFIsTiled(tiff)) return false;
+  if (isGray(page) && page.bitsPerSample == 1) return true;
+  uint16_t planar = PLANARCONFIG_CONTIG, extra = 0;
+  uint16_t* extraTypes = nullptr;
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_EXTRASAMPLES, &extra, &extraTypes);
+  const bool rgb = page.photometric == PHOTOMETRIC_RGB && page.samplesPerPixel == 3 && planar == PLANARCONFIG_CONTIG;
+  return page.bitsPerSample == 8 && extra == 0 && (isGray(page) || rgb);
+}
+
+// Reads such a page. The image's 1 is black and its grey 0: MINISWHITE
+// bilevel rows and MINISBLACK grey ones stand as they are, the others are
+// inverted.
+bool readRows(TIFF* tiff, const PageShape& page, PixelLayout layout, Image* image) {
+  *image = blankImage(int32_t(page.width), int32_t(page.height), layout);
   if (uint64_t(TIFFScanlineSize(tiff)) != image->stride) return false;
-  const uint8_t lastMask = page.width % 8 ? uint8_t(0xFF << (8 - page.width % 8)) : 0xFF;
+  const bool bilevel = layout == PixelLayout::Bilevel;
+  const bool invert = page.photometric == (bilevel ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_MINISWHITE);
+  const uint8_t lastMask = bilevel && page.width % 8 ? uint8_t(0xFF << (8 - page.width % 8)) : 0xFF;
   for (uint32_t y = 0; y < page.height; ++y) {
     uint8_t* row = image->pixels.data() + size_t(y) * image->stride;
     if (TIFFReadScanline(tiff, row, y, 0) < 0) return false;
-    if (page.photometric == PHOTOMETRIC_MINISBLACK)
+    if (invert)
       for (uint32_t i = 0; i < image->stride; ++i) row[i] = uint8_t(~row[i]);
     row[image->stride - 1] &= lastMask;
   }
   return true;
+}
+
+// The most bytes of rows a byte of data stands for under the page's
+// compression; 0 when it is not known (the size limit alone then holds).
+uint64_t mostRowBytesPerByte(TIFF* tiff) {
+  uint16_t compression = COMPRESSION_NONE;
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+  switch (compression) {
+    case COMPRESSION_NONE: return 1;
+    case COMPRESSION_PACKBITS: return 64;            // 128 bytes from 2
+    case COMPRESSION_LZW: return 4096 * 8 / 12 + 1;  // a 12-bit code for at most 4096 bytes
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE: return kMaxDeflateRatio;
+    case COMPRESSION_CCITTRLE:
+    case COMPRESSION_CCITTFAX3:
+    case COMPRESSION_CCITTFAX4: return uint64_t(TIFFScanlineSize64(tiff)) * 8;  // a row in a bit at best
+    case COMPRESSION_JPEG: return 64 * 8;  // a block of 64 samples in a bit at best
+    default: return 0;
+  }
+}
+
+// The page's rows against the data its strips or tiles hold within the file.
+bool refuseShortPage(TIFF* tiff, uint64_t fileSize, std::string* error) {
+  const uint64_t mostPerByte = mostRowBytesPerByte(tiff);
+  if (mostPerByte == 0) return false;
+  const bool tiled = TIFFIsTiled(tiff);
+  const uint32_t pieces = tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
+  uint32_t height = 0;
+  uint16_t planar = PLANARCONFIG_CONTIG, samples = 1;
+  TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  // Every tile is whole; strips hold the page's rows, a plane at a time
+  // when the samples are apart.
+  const uint64_t rowBytes =
+      tiled ? uint64_t(TIFFTileSize64(tiff)) * pieces
+            : uint64_t(TIFFVStripSize64(tiff, height)) * (planar == PLANARCONFIG_SEPARATE ? samples : 1);
+  uint64_t data = 0;
+  for (uint32_t i = 0; i < pieces; ++i) {
+    const uint64_t at = TIFFGetStrileOffset(tiff, i), count = TIFFGetStrileByteCount(tiff, i);
+    if (at < fileSize) data += std::min(count, fileSize - at);
+  }
+  return refuseShortData("TIFF", rowBytes, data, mostPerByte, error);
 }
 
 // Any other page through libtiff's RGBA reader, rows as stored.
@@ -154,12 +218,17 @@ bool readTiff(Bytes file, Image* image, std::string* error, const RowListener* l
   TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_SAMPLESPERPIXEL, &page.samplesPerPixel);
   TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_ORIENTATION, &page.orientation);
   if (!TIFFGetField(tiff.get(), TIFFTAG_PHOTOMETRIC, &page.photometric)) page.photometric = PHOTOMETRIC_MINISWHITE;
-  const bool bilevel = isGray(page) && page.bitsPerSample == 1 && !TIFFIsTiled(tiff.get());
+  const bool rows = storedAsRows(page, tiff.get());
+  const PixelLayout layout = rows && page.bitsPerSample == 1           ? PixelLayout::Bilevel
+                             : isGray(page) && page.bitsPerSample <= 8 ? PixelLayout::Gray8
+                                                                       : PixelLayout::Rgb24;
   // The RGBA reader holds 32 bits a pixel besides the image.
-  if (refuseImageSize(page.width, page.height, bilevel ? 1 : 32, error)) return false;
+  const uint64_t raster = rows ? 0 : uint64_t{page.width} * page.height * 4;
+  if (refuseImageSize(page.width, page.height, layout, error, raster)) return false;
+  if (refuseShortPage(tiff.get(), file.size(), error)) return false;
   if (page.orientation < 1 || page.orientation > 8) page.orientation = 1;
-  if (!(bilevel ? readBilevel(tiff.get(), page, image) : readThroughRgba(tiff.get(), page, image)))
-    return failed("cannot decode its rows");
+  const bool read = rows ? readRows(tiff.get(), page, layout, image) : readThroughRgba(tiff.get(), page, image);
+  if (!read) return failed("cannot decode its rows");
   orientImage(image, page.orientation);
   if (listener) announceWhole(*image, *listener);
   return true;

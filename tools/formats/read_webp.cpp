@@ -6,7 +6,9 @@
 // ("VP8 " lossy, "VP8L" lossless, "VP8X" extended with "ALPH", "ANIM", ...).
 #include <webp/decode.h>
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "formats/image_readers.h"
 
@@ -16,6 +18,24 @@ namespace {
 bool recognisesWebp(Bytes start) {
   return start.size() >= 12 && std::memcmp(start.data(), "RIFF", 4) == 0 &&
          std::memcmp(start.data() + 8, "WEBP", 4) == 0;
+}
+
+// The bytes of a lossy picture's first partition, which codes the
+// prediction modes of every 16 x 16 macroblock: with probabilities fixed
+// by the format, a bit or more each. Absent for a lossless picture. The
+// "VP8 " chunk follows the header at byte 12, or the chunks of an
+// extended file; its frame header starts with a 24-bit word whose top 19
+// bits are that partition's size.
+std::optional<uint64_t> lossyModeBytes(Bytes file) {
+  for (size_t at = 12; at + 8 <= file.size();) {
+    const uint64_t size = littleEndian32(&file[at + 4]);
+    if (std::memcmp(&file[at], "VP8 ", 4) == 0) {
+      if (at + 11 > file.size()) return std::nullopt;
+      return (uint32_t{file[at + 8]} | uint32_t{file[at + 9]} << 8 | uint32_t{file[at + 10]} << 16) >> 5;
+    }
+    at += size_t(std::min<uint64_t>(8 + size + (size & 1), file.size()));
+  }
+  return std::nullopt;
 }
 
 const char* webpFailure(VP8StatusCode status) {
@@ -43,18 +63,33 @@ bool readWebp(Bytes file, Image* image, std::string* error, const RowListener* l
     return false;
   }
   const WebPBitstreamFeatures& features = config.input;
-  if (refuseImageSize(uint64_t(features.width), uint64_t(features.height), features.has_alpha ? 32 : 24, error))
-    return false;
   const bool alpha = features.has_alpha;
-  // Opaque rows are decoded straight into the image; with alpha, into an
-  // RGBA buffer first.
-  Image decoded = blankImage(features.width, features.height, PixelLayout::Rgb24);
-  std::vector<uint8_t> rgba(alpha ? size_t(features.width) * 4 * size_t(features.height) : 0);
+  const uint64_t width = uint64_t(features.width), height = uint64_t(features.height);
+  // Besides the image: the fourth byte of the RGBA rows of a picture with
+  // alpha, and the 32-bit pixels libwebp decodes a lossless picture into.
+  const uint64_t working = width * height * ((alpha ? 1 : 0) + (features.format == 2 ? 4 : 0));
+  if (refuseImageSize(width, height, PixelLayout::Rgb24, error, working)) return false;
+  // A file shorter than its container says is cut short: refused before
+  // the image is made.
+  if (uint64_t{littleEndian32(file.data() + 4)} + 8 > file.size()) {
+    *error = "truncated WebP data";
+    return false;
+  }
+  const uint64_t macroblocks = ((width + 15) / 16) * ((height + 15) / 16);
+  if (std::optional<uint64_t> modes = lossyModeBytes(file);
+      modes && refuseShortData("WebP", macroblocks, *modes, 8, error))
+    return false;
+  // Rows are decoded straight into the image's memory (every byte is
+  // written): RGB ones, or RGBA ones in memory a quarter larger, composed on
+  // white where they are.
+  Image decoded = imageShape(features.width, features.height, PixelLayout::Rgb24);
+  const size_t pixels = size_t(width) * size_t(height);
+  decoded.pixels.resize(pixels * (alpha ? 4 : 3));
   config.output.colorspace = alpha ? MODE_RGBA : MODE_RGB;
   config.output.is_external_memory = 1;
-  config.output.u.RGBA.rgba = alpha ? rgba.data() : decoded.pixels.data();
-  config.output.u.RGBA.stride = alpha ? features.width * 4 : int(decoded.stride);
-  config.output.u.RGBA.size = alpha ? rgba.size() : decoded.pixels.size();
+  config.output.u.RGBA.rgba = decoded.pixels.data();
+  config.output.u.RGBA.stride = features.width * (alpha ? 4 : 3);
+  config.output.u.RGBA.size = decoded.pixels.size();
   status = WebPDecode(file.data(), file.size(), &config);
   WebPFreeDecBuffer(&config.output);
   if (status != VP8_STATUS_OK) {
@@ -62,9 +97,16 @@ bool readWebp(Bytes file, Image* image, std::string* error, const RowListener* l
     return false;
   }
   if (alpha) {
-    for (size_t i = 0, n = size_t(features.width) * size_t(features.height); i < n; ++i)
-      for (int c = 0; c < 3; ++c)
-        decoded.pixels[3 * i + size_t(c)] = uint8_t(onWhite(rgba[4 * i + size_t(c)], rgba[4 * i + 3], 255));
+    // Pixel i is read whole before bytes 3i to 3i + 2 are written, which
+    // lie before the next pixel's.
+    uint8_t* p = decoded.pixels.data();
+    for (size_t i = 0; i < pixels; ++i) {
+      const uint8_t red = p[4 * i], green = p[4 * i + 1], blue = p[4 * i + 2], a = p[4 * i + 3];
+      p[3 * i] = uint8_t(onWhite(red, a, 255));
+      p[3 * i + 1] = uint8_t(onWhite(green, a, 255));
+      p[3 * i + 2] = uint8_t(onWhite(blue, a, 255));
+    }
+    decoded.pixels.resize(pixels * 3);
   }
   *image = std::move(decoded);
   if (listener) announceWhole(*image, *listener);

@@ -55,14 +55,6 @@ uint32_t takePixelBlock(PixelBytes* pixels) {
   return handle;
 }
 
-std::string imageSizeProblem(uint64_t width, uint64_t height, uint32_t bitsPerPixel) {
-  if (width == 0 || height == 0) return "the image has no pixels";
-  // Each factor stays below 2^31, so the product fits 64 bits.
-  if (width > INT32_MAX || height > INT32_MAX || (width * bitsPerPixel + 7) / 8 * height > kMaxPixelBytes)
-    return "the image is too large (" + std::to_string(width) + " x " + std::to_string(height) + ")";
-  return "";
-}
-
 namespace {
 
 uint32_t bytesPerPixel(PixelLayout layout) {
@@ -78,8 +70,22 @@ uint32_t bytesPerPixel(PixelLayout layout) {
 
 }  // namespace
 
-bool refuseImageSize(uint64_t width, uint64_t height, uint32_t bitsPerPixel, std::string* error) {
-  *error = imageSizeProblem(width, height, bitsPerPixel);
+std::string imageSizeProblem(uint64_t width, uint64_t height, PixelLayout layout, uint64_t workingBytes) {
+  if (width == 0 || height == 0) return "the image has no pixels";
+  const uint64_t bits = layout == PixelLayout::Bilevel ? 1 : 8 * uint64_t{bytesPerPixel(layout)};
+  // Each factor stays below 2^31, so the product fits 64 bits.
+  if (width > INT32_MAX || height > INT32_MAX || workingBytes > kMaxPixelBytes ||
+      (width * bits + 7) / 8 * height > kMaxPixelBytes - workingBytes)
+    return imageTooLarge(width, height);
+  return "";
+}
+
+std::string imageTooLarge(uint64_t width, uint64_t height) {
+  return "the image is too large (" + std::to_string(width) + " x " + std::to_string(height) + ")";
+}
+
+bool refuseImageSize(uint64_t width, uint64_t height, PixelLayout layout, std::string* error, uint64_t workingBytes) {
+  *error = imageSizeProblem(width, height, layout, workingBytes);
   return !error->empty();
 }
 

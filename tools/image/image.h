@@ -100,13 +100,21 @@ struct Image {
 // this program with room for a copy.
 constexpr uint64_t kMaxPixelBytes = 512u << 20;
 
-// Why an image of this size cannot be held, bits a pixel as stored: "the
-// image has no pixels", "the image is too large (W x H)"; "" when it can.
-// Readers ask before they allocate anything of the image's size.
-std::string imageSizeProblem(uint64_t width, uint64_t height, uint32_t bitsPerPixel);
+// Why an image of this size cannot be held: "the image has no pixels",
+// "the image is too large (W x H)"; "" when it can. Every reader counts the
+// same way, whatever the file's own depth: the bytes of the image in the
+// layout it is read into, and `workingBytes`, what the reader (or its
+// library) holds besides the image at once, together against
+// kMaxPixelBytes. Readers ask before they allocate anything of the image's
+// size.
+std::string imageSizeProblem(uint64_t width, uint64_t height, PixelLayout layout, uint64_t workingBytes = 0);
+
+// The reason imageSizeProblem gives for an image past the limit.
+std::string imageTooLarge(uint64_t width, uint64_t height);
 
 // As imageSizeProblem, the reason in *error: true when the image is refused.
-bool refuseImageSize(uint64_t width, uint64_t height, uint32_t bitsPerPixel, std::string* error);
+bool refuseImageSize(uint64_t width, uint64_t height, PixelLayout layout, std::string* error,
+                     uint64_t workingBytes = 0);
 
 // An image's size, layout and row stride, without pixels yet.
 Image imageShape(int32_t width, int32_t height, PixelLayout layout);

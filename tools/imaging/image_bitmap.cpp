@@ -229,25 +229,28 @@ const uint8_t* BitmapRows::row(int32_t y, std::string* error) {
   return row_.data();
 }
 
-void expandIndexed(Image* image) {
-  if (image->layout != PixelLayout::Indexed8) return;
+Image expandIndexedRows(const Image& image, int32_t first, int32_t count) {
   Image rgb;
-  rgb.width = image->width;
-  rgb.height = image->height;
+  rgb.width = image.width;
+  rgb.height = count;
   rgb.layout = PixelLayout::Rgb24;
-  rgb.stride = uint32_t(image->width) * 3;
-  rgb.pixels.resize(size_t(rgb.stride) * size_t(rgb.height));
-  for (int32_t y = 0; y < image->height; ++y) {
-    const uint8_t* in = image->pixels.data() + size_t(y) * image->stride;
+  rgb.stride = uint32_t(image.width) * 3;
+  rgb.pixels.resize(size_t(rgb.stride) * size_t(count));
+  for (int32_t y = 0; y < count; ++y) {
+    const uint8_t* in = image.pixels.data() + size_t(first + y) * image.stride;
     uint8_t* out = rgb.pixels.data() + size_t(y) * rgb.stride;
-    for (int32_t x = 0; x < image->width; ++x, out += 3) {
-      const PaletteColor c = in[x] < image->palette.size() ? image->palette[in[x]] : PaletteColor{0, 0, 0};
+    for (int32_t x = 0; x < image.width; ++x, out += 3) {
+      const PaletteColor c = in[x] < image.palette.size() ? image.palette[in[x]] : PaletteColor{0, 0, 0};
       out[0] = c.red;
       out[1] = c.green;
       out[2] = c.blue;
     }
   }
-  *image = std::move(rgb);
+  return rgb;
+}
+
+void expandIndexed(Image* image) {
+  if (image->layout == PixelLayout::Indexed8) *image = expandIndexedRows(*image, 0, image->height);
 }
 
 }  // namespace pntg::tool

@@ -50,5 +50,7 @@ class BitmapRows : public ImageRows {
 // An indexed image as red, green and blue, for work that would otherwise
 // blend indexes (smoothing) and map the result back to the palette.
 void expandIndexed(Image* image);
+// Rows first to first + count - 1 of an indexed image as an RGB image.
+Image expandIndexedRows(const Image& image, int32_t first, int32_t count);
 
 }  // namespace pntg::tool

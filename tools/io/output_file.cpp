@@ -274,12 +274,14 @@ bool OutputFile::nameUnnamed(std::string* error) {
   return false;
 }
 
+std::string terminalOutputProblem(const std::string& target) {
+  return target == "-" && isatty(STDOUT_FILENO) ? "standard output is a terminal: redirect it or name an output file"
+                                                : "";
+}
+
 bool OutputFile::openStandardOutput(std::string* error) {
-  // Image bytes on a terminal are of no use and leave it in disorder.
-  if (isatty(STDOUT_FILENO)) {
-    *error = "standard output is a terminal: redirect it or name an output file";
-    return false;
-  }
+  *error = terminalOutputProblem("-");
+  if (!error->empty()) return false;
   stream_ = standardOutput();
   target_.assign(1, '-');
   return true;

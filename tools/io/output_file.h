@@ -26,6 +26,11 @@ namespace pntg::tool {
 // most outputs that are being written at one time.
 constexpr unsigned kMaxJobs = 64;
 
+// Why image bytes must not go to `target`: it is "-" and standard output is
+// a terminal, where they are of no use and leave it in disorder. "" when
+// they may. Commands ask before any work, as a usage error.
+std::string terminalOutputProblem(const std::string& target);
+
 // Standard output with a buffer that holds a whole MacPaint-sized image, so
 // that an image written to a pipe goes in one write, not one every 4 KB.
 std::FILE* standardOutput();

@@ -1,12 +1,5 @@
-// The header reader of pntg info --verbose.
-//
-// MacBinary header (128 bytes, big-endian numbers):
-//   0 version (0)  1 name length  2..64 name  65 type  69 creator
-//   73 Finder flags  83 data fork length  87 resource fork length
-//   91 creation date  95 modification date (seconds since 1904)
-//   102 "mBIN" in MacBinary III  122 version that wrote it (129 for II,
-//   130 for III)  124 CRC-16 (CCITT, XMODEM) of bytes 0..123, II and III only.
-// MacBinary I has neither version byte nor CRC (bytes 99..127 are zero).
+// The header reader of pntg info --verbose: the MacBinary header's fields
+// (pntg/macbinary.h), the MacPaint header and what the data decodes to.
 #include "macpaint/macpaint_details.h"
 
 #include <algorithm>
@@ -15,16 +8,12 @@
 #include <cstring>
 #include <vector>
 
+#include "pntg/macbinary.h"
 #include "pntg/macpaint.h"
 #include "pntg/packbits.h"
 
 namespace pntg::tool {
 namespace {
-
-constexpr uint32_t kNameLength = 1, kName = 2, kNameMax = 63, kType = 65, kCreator = 69;
-constexpr uint32_t kDataFork = 83, kResourceFork = 87, kCreated = 91, kModified = 95;
-constexpr uint32_t kSignature = 102, kWriterVersion = 122, kCrc = 124, kCrcCovers = 124;
-constexpr uint8_t kMacBinaryII = 129, kMacBinaryIII = 130;
 
 uint32_t bigEndian32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 |
@@ -32,52 +21,50 @@ uint32_t bigEndian32(const uint8_t* p) {
 }
 
 // Printable ASCII as it is, every other byte as \xNN.
-std::string text(const uint8_t* p, uint32_t n) {
+std::string text(const char* p, uint32_t n) {
   std::string out;
   for (uint32_t i = 0; i < n; ++i) {
-    if (p[i] >= 0x20 && p[i] < 0x7f && p[i] != '\\') {
-      out += static_cast<char>(p[i]);
+    const auto c = static_cast<uint8_t>(p[i]);
+    if (c >= 0x20 && c < 0x7f && c != '\\') {
+      out += p[i];
     } else {
       char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", p[i]);
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
       out += escaped;
     }
   }
   return out;
 }
 
-// CRC-16/XMODEM: polynomial 0x1021, initial value 0, no reflection.
-uint16_t crc16(const uint8_t* p, uint32_t n) {
-  uint16_t crc = 0;
-  for (uint32_t i = 0; i < n; ++i) {
-    crc ^= static_cast<uint16_t>(p[i] << 8);
-    for (int bit = 0; bit < 8; ++bit) crc = static_cast<uint16_t>(crc & 0x8000 ? crc << 1 ^ 0x1021 : crc << 1);
-  }
-  return crc;
+MacBinaryDetails readMacBinary(const uint8_t* h) {
+  MacBinaryHeader fields;
+  macbinaryRead(h, &fields);
+  MacBinaryDetails d;
+  d.version = fields.version;
+  if (d.version > 1) d.crc = fields.crcRight ? MacBinaryCrc::Right : MacBinaryCrc::Wrong;
+  d.name = text(fields.name, fields.nameLength);
+  d.type = text(fields.type, 4);
+  d.creator = text(fields.creator, 4);
+  d.created = fields.created;
+  d.modified = fields.modified;
+  d.dataForkBytes = fields.dataLength;
+  d.resourceForkBytes = fields.resourceLength;
+  return d;
 }
 
-MacBinaryDetails readMacBinary(const uint8_t* h) {
-  MacBinaryDetails d;
-  uint16_t storedCrc = static_cast<uint16_t>(h[kCrc] << 8 | h[kCrc + 1]);
-  bool signedIII =
-      h[kSignature] == 'm' && h[kSignature + 1] == 'B' && h[kSignature + 2] == 'I' && h[kSignature + 3] == 'N';
-  if (signedIII || h[kWriterVersion] >= kMacBinaryIII) {
-    d.version = 3;
-  } else if (h[kWriterVersion] >= kMacBinaryII || storedCrc != 0) {
-    d.version = 2;
-  } else {
-    d.version = 1;
-  }
-  if (d.version > 1) d.crc = crc16(h, kCrcCovers) == storedCrc ? MacBinaryCrc::Right : MacBinaryCrc::Wrong;
-  uint32_t nameLength = h[kNameLength] < kNameMax ? h[kNameLength] : kNameMax;
-  d.name = text(h + kName, nameLength);
-  d.type = text(h + kType, 4);
-  d.creator = text(h + kCreator, 4);
-  d.created = bigEndian32(h + kCreated);
-  d.modified = bigEndian32(h + kModified);
-  d.dataForkBytes = bigEndian32(h + kDataFork);
-  d.resourceForkBytes = bigEndian32(h + kResourceFork);
-  return d;
+// The bytes after the packed rows that belong to nothing: those of the data
+// fork after the rows, and those after the forks at the end of the file.
+// The padding of each fork to a multiple of 128 bytes and the resource fork
+// are parts of the MacBinary file, not trailing bytes. A data fork length
+// that cannot be right (none, past the file, inside the rows) leaves every
+// byte after the rows trailing.
+uint32_t macBinaryTrailing(const MacBinaryDetails& m, uint32_t size, uint32_t packedEnd) {
+  constexpr uint64_t kBlock = MACBINARY_HEADER_BYTES;
+  const uint64_t dataEnd = kBlock + m.dataForkBytes;
+  if (m.dataForkBytes == 0 || dataEnd > size || dataEnd < packedEnd) return size - packedEnd;
+  auto padded = [](uint64_t n) { return (n + kBlock - 1) / kBlock * kBlock; };
+  const uint64_t forksEnd = kBlock + padded(m.dataForkBytes) + padded(m.resourceForkBytes);
+  return uint32_t(dataEnd - packedEnd + (size > forksEnd ? size - forksEnd : 0));
 }
 
 }  // namespace
@@ -112,7 +99,8 @@ FileDetails readDetails(const uint8_t* file, uint32_t size) {
     d.packing = Packing::Truncated;
   } else {
     d.packing = rows.crossings ? Packing::Stream : Packing::Rows;
-    d.trailingBytes = available - rows.packedBytes;
+    d.trailingBytes = d.macBinary ? macBinaryTrailing(d.macBinaryHeader, size, dataOffset + rows.packedBytes)
+                                  : available - rows.packedBytes;
   }
   for (uint32_t i = 0; i < MACPAINT_IMAGE_BYTES; ++i) d.blackPixels += static_cast<uint64_t>(std::popcount(image[i]));
   return d;
@@ -143,8 +131,8 @@ std::string formText(const FileDetails& f) {
 std::string macDateText(uint32_t seconds) {
   // Days to a civil date in the proleptic Gregorian calendar, counted from
   // 0000-03-01 so that leap days fall at the end of a year: 1970-01-01 is
-  // day 719468 of that count, and 1904-01-01 lies 24107 days before it.
-  constexpr int64_t kDay1904 = 719468 - 24107;
+  // day 719468 of that count.
+  constexpr int64_t kDay1904 = 719468 - MACBINARY_EPOCH_TO_1970 / 86400;
   int64_t days = seconds / 86400 + kDay1904;
   uint32_t time = seconds % 86400;
   int64_t era = days / 146097;

@@ -99,7 +99,7 @@ struct SaveTarget {
   explicit SaveTarget(const std::string& target) : name(target) { bytes.reserve(kLargestFile); }
   // The largest MacPaint file and the MacBinary padding, so that the bytes
   // never move once they are in.
-  static constexpr size_t kLargestFile = MACPAINT_MAX_FILE_BYTES + MACBINARY_HEADER_BYTES;
+  static constexpr size_t kLargestFile = size_t{MACPAINT_MAX_FILE_BYTES} + MACBINARY_HEADER_BYTES;
   std::string name;
   std::vector<uint8_t> bytes;
   bool open = false;

@@ -517,7 +517,7 @@ std::optional<bool> decodeCommonPng(InputBytes& in, Image* image, std::string* e
     return false;
   };
   if (!readToImageData(chunks, &header->samples, &damage)) return damaged();
-  if (refuseImageSize(header->width, header->height, 64, error)) return false;
+  if (refuseImageSize(header->width, header->height, composedLayout(header->samples), error)) return false;
   const uint64_t rawBytes = uint64_t{header->height} * (header->rowBytes() + 1);
   if (!in.hasAtLeast(size_t(rawBytes / kMaxDeflateRatio))) {
     damage = "the file is too short for its image";

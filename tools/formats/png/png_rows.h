@@ -8,14 +8,10 @@
 
 #include <cstdint>
 
+#include "formats/image_readers.h"
 #include "image/image.h"
 
 namespace pntg::tool {
-
-// The most a deflate stream expands: 258 bytes from 2 bits, a little over
-// 1032 to 1. An input with less compressed data than its rows need at that
-// ratio is cut short, and is refused before its rows are made.
-constexpr uint64_t kMaxDeflateRatio = 1033;
 
 // The samples of a PNG's decoded rows: grey, grey and alpha, colour or
 // colour and alpha (PNG's colour type), their bit depth, and the colour

@@ -35,22 +35,55 @@ void PNGCBAPI pngRead(png_structp png, png_bytep out, png_size_t count) {
   if (in->read(out, count) != count) png_error(png, in->failed() ? "read failed" : "truncated PNG data");
 }
 
-// The decoded rows of a PNG and what they hold.
+// What libpng's decoding of a PNG fills besides the image.
 struct PngRows {
-  int32_t width = 0, height = 0;
   PngSamples samples;
+  bool bilevel = false;  // opaque 1-bit grey, kept packed
   size_t rowBytes = 0;
-  PixelBytes data;
-  std::vector<png_bytep> pointers;  // into data
+  PixelBytes data;                  // the decoded rows held for the passes of an interlaced image, else one row
+  std::vector<png_bytep> pointers;  // into data, or into the image
   std::string refusal;              // why an image that is not damaged is not read
   std::vector<png_color> palette;
   std::vector<uint8_t> paletteAlpha;
 };
 
+// The layout the decoded rows become.
+PixelLayout layoutOf(const PngRows& rows) {
+  if (rows.bilevel) return PixelLayout::Bilevel;
+  return rows.samples.colorType == PNG_COLOR_TYPE_PALETTE ? PixelLayout::Indexed8 : composedLayout(rows.samples);
+}
+
+// One decoded row as row y of the image.
+void storeRow(const PngRows& rows, const uint8_t* in, Image* image, int32_t y) {
+  uint8_t* out = image->pixels.data() + size_t(y) * image->stride;
+  if (rows.bilevel) {
+    // PNG's 0 is black.
+    for (uint32_t i = 0; i < image->stride; ++i) out[i] = static_cast<uint8_t>(~in[i]);
+    if (image->width % 8) out[image->stride - 1] &= static_cast<uint8_t>(0xFF << (8 - image->width % 8));
+  } else if (image->layout == PixelLayout::Indexed8 || storedAsComposed(rows.samples)) {
+    if (in != out) std::memcpy(out, in, image->stride);
+  } else {
+    composeRow(rows.samples, in, out, image->width);
+  }
+}
+
+// The palette composed on white; entries past the PLTE chunk are white.
+void storePalette(const PngRows& rows, Image* image) {
+  image->palette.assign(256, PaletteColor{255, 255, 255});
+  for (size_t i = 0; i < rows.palette.size() && i < 256; ++i) {
+    const uint32_t a = i < rows.paletteAlpha.size() ? rows.paletteAlpha[i] : 255;
+    image->palette[i] = {uint8_t(onWhite(rows.palette[i].red, a, 255)), uint8_t(onWhite(rows.palette[i].green, a, 255)),
+                         uint8_t(onWhite(rows.palette[i].blue, a, 255))};
+  }
+}
+
 // Everything that can longjmp lives here. libpng's long jump skips the
 // destructors of this frame's objects, so it holds none: what outlives a
-// jump is in *r and *rows, which the caller owns.
-bool decodePng(PngReader* r, InputBytes* in, PngRows* rows) {
+// jump is in *r, *rows and *image, which the caller owns. Rows go into the
+// image one at a time; an interlaced image's passes need all its decoded
+// rows at once, which are then the image's own rows where they are alike
+// (indexes) and a buffer beside it otherwise.
+bool decodePng(PngReader* r, InputBytes* in, PngRows* rows, Image* image) {
   if (setjmp(r->errors.jump)) return false;
   png_set_read_fn(r->png, in, pngRead);
   // Streams whose distances reach past the window their header names are
@@ -65,13 +98,14 @@ bool decodePng(PngReader* r, InputBytes* in, PngRows* rows) {
   png_uint_32 width, height;
   int bitDepth, colorType, interlace;
   png_get_IHDR(r->png, r->info, &width, &height, &bitDepth, &colorType, &interlace, nullptr, nullptr);
-  if (refuseImageSize(width, height, 64, &rows->refusal)) png_error(r->png, "too large");
+  if (width == 0 || height == 0 || width > INT32_MAX || height > INT32_MAX) {
+    rows->refusal = imageSizeProblem(width, height, PixelLayout::Bilevel);
+    png_error(r->png, "no size");
+  }
   // At most 512 MB of rows need half a megabyte of data: read ahead on a
   // pipe, told by the length of a file.
   const uint64_t rawBytes = uint64_t{height} * (png_get_rowbytes(r->png, r->info) + 1);
   if (!in->hasAtLeast(size_t(rawBytes / kMaxDeflateRatio))) png_error(r->png, "the file is too short for its image");
-  rows->width = static_cast<int32_t>(width);
-  rows->height = static_cast<int32_t>(height);
   PngSamples& samples = rows->samples;
   samples.bitDepth = bitDepth;
   samples.colorType = colorType;
@@ -92,59 +126,36 @@ bool decodePng(PngReader* r, InputBytes* in, PngRows* rows) {
     }
   }
   // Samples below 8 bits one to a byte, except opaque 1-bit grey, which stays packed.
-  bool bilevel = colorType == PNG_COLOR_TYPE_GRAY && bitDepth == 1 && !samples.hasTransparentColor;
-  if (bitDepth < 8 && !bilevel) png_set_packing(r->png);
-  if (interlace != PNG_INTERLACE_NONE) png_set_interlace_handling(r->png);
+  rows->bilevel = colorType == PNG_COLOR_TYPE_GRAY && bitDepth == 1 && !samples.hasTransparentColor;
+  if (bitDepth < 8 && !rows->bilevel) png_set_packing(r->png);
+  const bool interlaced = interlace != PNG_INTERLACE_NONE;
+  if (interlaced) png_set_interlace_handling(r->png);
   png_read_update_info(r->png, r->info);
   rows->rowBytes = png_get_rowbytes(r->png, r->info);
-  rows->data.resize(rows->rowBytes * height);
+  *image = imageShape(int32_t(width), int32_t(height), layoutOf(*rows));
+  const bool intoImage = image->layout == PixelLayout::Indexed8 && rows->rowBytes == image->stride;
+  const uint64_t rowsBesides = interlaced && !intoImage ? uint64_t{rows->rowBytes} * height : 0;
+  if (refuseImageSize(width, height, image->layout, &rows->refusal, rowsBesides)) png_error(r->png, "too large");
+  image->pixels.resize(size_t(image->stride) * height);
+  if (image->layout == PixelLayout::Indexed8) storePalette(*rows, image);
+  if (!interlaced) {
+    rows->data.resize(rows->rowBytes);
+    for (png_uint_32 y = 0; y < height; ++y) {
+      png_read_row(r->png, rows->data.data(), nullptr);
+      storeRow(*rows, rows->data.data(), image, int32_t(y));
+    }
+    // The image is whole: what follows its last row (ancillary chunks, the
+    // end chunk) is not read, so an input that goes on after it costs nothing.
+    return true;
+  }
+  if (!intoImage) rows->data.resize(rows->rowBytes * height);
+  uint8_t* first = intoImage ? image->pixels.data() : rows->data.data();
+  const size_t step = intoImage ? image->stride : rows->rowBytes;
   rows->pointers.resize(height);
-  for (png_uint_32 y = 0; y < height; ++y) rows->pointers[y] = rows->data.data() + rows->rowBytes * y;
+  for (png_uint_32 y = 0; y < height; ++y) rows->pointers[y] = first + step * y;
   png_read_image(r->png, rows->pointers.data());
-  // The image is whole: what follows its last row (ancillary chunks, the
-  // end chunk) is not read, so an input that goes on after it costs nothing.
+  for (png_uint_32 y = 0; y < height; ++y) storeRow(*rows, rows->pointers[y], image, int32_t(y));
   return true;
-}
-
-// Turns the decoded rows into an image of the layout their kind keeps.
-void pngImage(PngRows& rows, Image* image) {
-  const PngSamples& samples = rows.samples;
-  if (storedAsComposed(samples)) {
-    *image = imageShape(rows.width, rows.height, composedLayout(samples));
-    image->pixels = std::move(rows.data);
-    return;
-  }
-
-  if (samples.colorType == PNG_COLOR_TYPE_GRAY && samples.bitDepth == 1 && !samples.hasTransparentColor) {
-    *image = blankImage(rows.width, rows.height, PixelLayout::Bilevel);
-    for (int32_t y = 0; y < rows.height; ++y) {
-      uint8_t* out = image->pixels.data() + size_t(y) * image->stride;
-      const uint8_t* in = rows.data.data() + size_t(y) * rows.rowBytes;
-      for (uint32_t i = 0; i < image->stride; ++i) out[i] = static_cast<uint8_t>(~in[i]);
-      if (rows.width % 8) out[image->stride - 1] &= static_cast<uint8_t>(0xFF << (8 - rows.width % 8));
-    }
-    return;
-  }
-  if (samples.colorType == PNG_COLOR_TYPE_PALETTE) {
-    *image = blankImage(rows.width, rows.height, PixelLayout::Indexed8);
-    image->palette.resize(256, PaletteColor{255, 255, 255});
-    for (size_t i = 0; i < rows.palette.size(); ++i) {
-      uint32_t a = i < rows.paletteAlpha.size() ? rows.paletteAlpha[i] : 255;
-      image->palette[i] = {uint8_t(onWhite(rows.palette[i].red, a, 255)),
-                           uint8_t(onWhite(rows.palette[i].green, a, 255)),
-                           uint8_t(onWhite(rows.palette[i].blue, a, 255))};
-    }
-    for (int32_t y = 0; y < rows.height; ++y)
-      std::memcpy(image->pixels.data() + size_t(y) * image->stride, rows.data.data() + size_t(y) * rows.rowBytes,
-                  size_t(rows.width));
-    return;
-  }
-
-  *image = imageShape(rows.width, rows.height, composedLayout(samples));
-  image->pixels.resize(size_t(image->stride) * size_t(rows.height));
-  for (int32_t y = 0; y < rows.height; ++y)
-    composeRow(samples, rows.data.data() + size_t(y) * rows.rowBytes, image->pixels.data() + size_t(y) * image->stride,
-               rows.width);
 }
 
 // The common kinds go to the tool's own decoder; libpng takes the rest:
@@ -160,11 +171,11 @@ bool readPng(InputBytes& in, Image* image, std::string* error, const RowListener
     return false;
   }
   auto rows = std::make_unique<PngRows>();
-  if (!decodePng(reader.get(), &in, rows.get())) {
+  if (!decodePng(reader.get(), &in, rows.get(), image)) {
     *error = !rows->refusal.empty() ? rows->refusal : "damaged PNG: " + reader->errors.message;
+    *image = Image();
     return false;
   }
-  pngImage(*rows, image);
   if (listener) announceWhole(*image, *listener);
   return true;
 }
