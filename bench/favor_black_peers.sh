@@ -5,6 +5,8 @@
 # pamscale -reduce 2 | pamditherbw, and ImageMagick's and GraphicsMagick's
 # -resize 50% -threshold 50%, one process a file, beside the floor (the same
 # inputs read and outputs of pntg's sizes written, with the same threads).
+# Every contender runs on the same processors, the peers' loops as a lane a
+# job, and again on one processor (bench/peers_frame.sh).
 #
 # Two kinds of page, FILES of each (default 20):
 #   lines  40 horizontal lines one pixel thick, every 36 rows, on even and
@@ -128,47 +130,45 @@ measure "pntg encode -o DIR (favor-black)" clear_out "$pntg" encode -o "$out" "$
 measured "pntg encode" "$out" .mac
 sizes_of "$out" .mac "${inputs[@]}" >"$work/sizes"
 measure "floor: read, write $jobs at a time" clear_out floor_batch "$out" .mac "$work/sizes" "${inputs[@]}"
-measure "pntg encode -j 1 (one file at a time)" clear_out "$pntg" encode -j 1 -o "$out" "${inputs[@]}"
-floor_one_thread() { "$floor" batch -j 1 -o "$out" -e .mac -s "$work/sizes" "${inputs[@]}"; }
-measure "floor: read, write one at a time" clear_out floor_one_thread
 measure "pntg encode --resize nearest -o DIR" clear_out "$pntg" encode --resize nearest -o "$out" "${inputs[@]}"
 measured "pntg encode --resize nearest" "$out" .mac
+MEASURE_CORES=$oneCore measure "${oneCoreLabel}pntg encode -j 1" clear_out "$pntg" encode -j 1 -o "$out" "${inputs[@]}"
+MEASURE_CORES=$oneCore measure "${oneCoreLabel}floor: read, write one at a time" clear_out \
+  "$floor" batch -j 1 -o "$out" -e .mac -s "$work/sizes" "${inputs[@]}"
 
-# Each peer's loop runs the peer and nothing else per file.
+# Each peer's loop runs the peer and nothing else per file; what each keeps
+# is measured on its output on one core.
+unchecked() { :; }
 if have pbmreduce; then
-  pbmreduce_loop() { local f n; for f in "${inputs[@]}"; do n=${f##*/}; pbmreduce 2 "$f" >"$out/$n"; done; }
-  measure "pbmreduce 2, one process a file" clear_out pbmreduce_loop
+  pbmreduce_files() { local f n; for f; do n=${f##*/}; "${bin[pbmreduce]}" 2 "$f" >"$out/$n"; done; }
+  peer_files "pbmreduce 2, one process a file" unchecked pbmreduce_files "${inputs[@]}"
   measured "pbmreduce 2" "$out" .pbm
-  pbmreduce_threshold_loop() {
-    local f n
-    for f in "${inputs[@]}"; do n=${f##*/}; pbmreduce -threshold 2 "$f" >"$out/$n"; done
-  }
-  measure "pbmreduce -threshold 2, one process a file" clear_out pbmreduce_threshold_loop
+  pbmreduce_threshold_files() { local f n; for f; do n=${f##*/}; "${bin[pbmreduce]}" -threshold 2 "$f" >"$out/$n"; done; }
+  peer_files "pbmreduce -threshold 2, one process a file" unchecked pbmreduce_threshold_files "${inputs[@]}"
   measured "pbmreduce -threshold 2" "$out" .pbm
 else
   skip "pbmreduce" "not installed"
 fi
-if have pamscale && have pamditherbw; then
-  pamscale_loop() {
+if have_all pamscale pamditherbw; then
+  pamscale_files() {
     local f n
-    for f in "${inputs[@]}"; do n=${f##*/}; pamscale -reduce 2 "$f" | pamditherbw >"$out/${n%.pbm}.pam"; done
+    for f; do n=${f##*/}; "${bin[pamscale]}" -reduce 2 "$f" | "${bin[pamditherbw]}" >"$out/${n%.pbm}.pam"; done
   }
-  measure "pamscale -reduce 2 | pamditherbw, a pipe a file" clear_out pamscale_loop
+  peer_files "pamscale -reduce 2 | pamditherbw, a pipe a file" unchecked pamscale_files "${inputs[@]}"
   measured "pamscale | pamditherbw" "$out" .pam
 else
   skip "pamscale | pamditherbw" "not installed"
 fi
-magick=$(command -v convert-im6.q16 || command -v convert || true)
-if [[ -n $magick ]]; then
-  magick_loop() { local f n; for f in "${inputs[@]}"; do n=${f##*/}; "$magick" "$f" -resize 50% -threshold 50% "$out/$n"; done; }
-  measure "ImageMagick -resize 50% -threshold 50%, one a file" clear_out magick_loop
+if have convert convert-im6.q16; then
+  magick_files() { local f n; for f; do n=${f##*/}; "${bin[convert]}" "$f" -resize 50% -threshold 50% "$out/$n"; done; }
+  peer_files "ImageMagick -resize 50% -threshold 50%, one a file" unchecked magick_files "${inputs[@]}"
   measured "ImageMagick" "$out" .pbm
 else
   skip "ImageMagick" "not installed"
 fi
 if have gm; then
-  gm_loop() { local f n; for f in "${inputs[@]}"; do n=${f##*/}; gm convert "$f" -resize 50% -threshold 50% "$out/$n"; done; }
-  measure "GraphicsMagick -resize 50% -threshold 50%, one a file" clear_out gm_loop
+  gm_files() { local f n; for f; do n=${f##*/}; "${bin[gm]}" convert "$f" -resize 50% -threshold 50% "$out/$n"; done; }
+  peer_files "GraphicsMagick -resize 50% -threshold 50%, one a file" unchecked gm_files "${inputs[@]}"
   measured "GraphicsMagick" "$out" .pbm
 else
   skip "GraphicsMagick" "not installed"

@@ -5,7 +5,7 @@
 # inputs read, outputs of the same sizes written, with the same threads) and
 # nothing else. Every contender runs on the same processors (CORES, as
 # bench/peers_frame.sh says): pntg with a job a processor, each peer's loop
-# over files as as many lanes, and each again on one processor, pntg with one
+# over files in as many lanes, and each again on one processor, pntg with one
 # job against the peer as one lane. Each section prints every time as a
 # multiple of pntg's on the same processors, pntg's time as a multiple of the
 # floor's and its margin over the fastest peer, both on all the processors

@@ -7,7 +7,7 @@
 # benchmarks are made of (picture, macbinary).
 #
 # Every contender runs on the same processors: pntg's batches start a job a
-# processor, and a peer's loop over files runs as as many lanes at once, each
+# processor, and a peer's loop over files runs in as many lanes at once, each
 # lane a loop of its own over its share of the files. Beside that, pntg with
 # one job and each peer as one lane run on one processor. Peers are called by
 # the path of their program itself, never through a script standing in front
@@ -238,11 +238,11 @@ report() {
     esac
   done
   printf '\n%s (median of %d runs; load %s)\n' "$title" "${MEASURE_RUNS:-$runs}" "$(cut -d' ' -f1-3 /proc/loadavg)"
-  printf '  %-60s %10s %10s\n' "tool" "seconds" "x pntg"
+  printf '  %-66s %10s %10s\n' "tool" "seconds" "x pntg"
   for i in "${!labels[@]}"; do
     group=all
     [[ ${labels[i]} == "$oneCoreLabel"* ]] && group=one
-    printf '  %-60s %10s %10s\n' "${labels[i]}" "${seconds[i]}" \
+    printf '  %-66s %10s %10s\n' "${labels[i]}" "${seconds[i]}" \
       "$([[ -n ${base[$group]:-} ]] && ratio "${seconds[i]}" "${base[$group]}" || echo -)"
   done
   for group in all one; do

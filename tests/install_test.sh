@@ -25,13 +25,46 @@ cc $(pkg-config --cflags pntg) -o "$work/host" "$source/examples/minimal_host.c"
 "$prefix/bin/pntg" decode --format pbm "$work/host.mac" "$work/host.pbm"
 cmp "$work/sample.pbm" "$work/host.pbm"
 
-# The man page names every command; completion offers them and their options.
-for command in info decode encode dither; do
-  grep -q "^\.SS $command\$" "$prefix/share/man/man1/pntg.1"
+# The example host installed with its CMake project, built against the
+# installed tree through find_package(pntg) and run.
+cmake -S "$prefix/share/pntg/examples" -B "$work/example" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
+  -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ >/dev/null
+cmake --build "$work/example" >/dev/null
+"$work/example/minimal_host" "$sample" "$work/cmake-host.mac" | grep -q 'saved as'
+"$prefix/bin/pntg" decode --format pbm "$work/cmake-host.mac" "$work/cmake-host.pbm"
+cmp "$work/sample.pbm" "$work/cmake-host.pbm"
+
+# The shared libraries carry their major version; the installed programs are
+# stripped (a release build's install), keeping what loading them needs.
+for library in libpntgsys.so libpntg.so; do
+  [ -e "$prefix/lib/$library.1" ]
+  readelf -d "$prefix/lib/pntg/$library" | grep -q "SONAME.*\[$library\.1\]"
 done
+if grep -q 'CMAKE_BUILD_TYPE:STRING=Release' "$build/CMakeCache.txt"; then
+  for binary in pntg libpntg.so libpntgsys.so; do
+    ! readelf -S "$prefix/lib/pntg/$binary" | grep -q '\.symtab'
+  done
+fi
+
+# The man page describes every command, with examples and every exit status;
+# completion offers the commands, their options and the values of options.
+man=$prefix/share/man/man1/pntg.1
+for command in info decode encode dither resize show patterns sheet; do
+  grep -q "^\.SS $command\$" "$man"
+done
+for section in SYNOPSIS DESCRIPTION COMMANDS EXAMPLES "EXIT STATUS"; do
+  grep -q "^\.SH $section\$" "$man"
+done
+grep -A1 '^\.B 3$' "$man" | grep -q salvaged
+! grep -q '^usage:' "$man"
 PATH=$prefix/bin:$PATH bash -c '
   source "$1"
   COMP_WORDS=(pntg enc); COMP_CWORD=1; _pntg; [[ " ${COMPREPLY[*]} " == *" encode "* ]]
   COMP_WORDS=(pntg encode --cont); COMP_CWORD=2; _pntg; [[ " ${COMPREPLY[*]} " == *" --container "* ]]
+  COMP_WORDS=(pntg encode --container b); COMP_CWORD=3; _pntg; [[ "${COMPREPLY[*]}" == "bare" ]]
+  COMP_WORDS=(pntg encode --dither ""); COMP_CWORD=3; _pntg; [[ " ${COMPREPLY[*]} " == *" atkinson "* ]]
+  COMP_WORDS=(pntg resize --method s); COMP_CWORD=3; _pntg; [[ "${COMPREPLY[*]}" == "spline" ]]
+  COMP_WORDS=(pntg decode --format p); COMP_CWORD=3; _pntg; [[ " ${COMPREPLY[*]} " == *" pgm "* ]]
+  COMP_WORDS=(pntg dither --colors 1); COMP_CWORD=3; _pntg; [[ "${COMPREPLY[*]}" == "16" ]]
 ' completion "$prefix/share/bash-completion/completions/pntg"
 echo "installed tree works"

@@ -29,6 +29,7 @@ int32_t decode(const InputFile& input, bool salvage) {
   bool damagedData = status == 0 || status == ERR_FILE_READ;
   pntg::tool::Salvage recovered;
   if (damagedData) recovered = pntg::tool::salvageBytes(input.bytes());
+  status = pntg::tool::refusalStatus(status, damagedData ? &recovered : nullptr);
   if (salvage && recovered.macPaint && recovered.rows.bytesRecovered > 0) {
     result.bytes.assign(recovered.image.pixels.begin(), recovered.image.pixels.end());
     result.text = pntg::tool::salvageWarning(recovered);

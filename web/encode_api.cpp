@@ -55,10 +55,8 @@ std::string applyLayout(const std::string& value, pntg::tool::PageLayout* layout
 // Reads "name=value" lines into *choices; why one is refused, or "".
 std::string readChoices(const std::string& lines, EncodeChoices* choices) {
   std::vector<pntg::tool::Option> options = {
-      pntg::tool::methodOption("dither", pntg::tool::ditherMethods(), &choices->page.ditherMethod, "",
-                               "unknown dither method"),
-      pntg::tool::methodOption("resize", pntg::tool::resizeMethods(), &choices->page.resize, "",
-                               "unknown resize method"),
+      pntg::tool::methodOption("dither", pntg::tool::ditherMethods(), &choices->page.ditherMethod, "", "dither method"),
+      pntg::tool::methodOption("resize", pntg::tool::resizeMethods(), &choices->page.resize, "", "resize method"),
       pntg::tool::containerOption(&choices->container),
   };
   pntg::tool::addToneOptions(&options, &choices->page.tone);

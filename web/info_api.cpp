@@ -46,7 +46,13 @@ std::string describe(const InputFile& input) {
   JsonObject json;
   FileInfo info{};
   int32_t probe = probeInput(&info);
-  if (probe != SUCCESS) return notMacPaint(withStatusName(pntg::tool::loadRefusal(probe, 0, nullptr), probe));
+  if (probe != SUCCESS) {
+    // As the tool tells it: bytes too few to tell that do not begin as a
+    // MacPaint file does are no MacPaint file, not a truncated one.
+    const pntg::tool::Salvage salvage = pntg::tool::salvageBytes(input.bytes());
+    probe = pntg::tool::refusalStatus(probe, &salvage);
+    return notMacPaint(withStatusName(pntg::tool::loadRefusal(probe, 0, nullptr), probe));
+  }
   RowSink sink;
   int32_t status = loadInput(&sink);
   const std::vector<uint8_t>& bytes = input.bytes();

@@ -23,7 +23,7 @@ extern "C" int32_t PNTG_STDCALL fltSave(SaveParams* params);
 namespace pntg::web {
 
 // What the tool says of an empty file before the module sees it.
-inline constexpr const char* kEmptyFile = "empty file";
+inline constexpr const char* kEmptyFile = "empty file (ERR_FILE_READ)";
 
 struct Result {
   std::string text;
@@ -58,8 +58,8 @@ int32_t loadInput(RowSink* sink);
 // The module's probe of the input: SUCCESS with *info filled, or why not.
 int32_t probeInput(FileInfo* info);
 
-// A message as the tool reports it: with the name of the status behind it,
-// where the status has one.
+// A message as the tool reports it: with the name of the status behind it
+// (its number where it has no name).
 std::string withStatusName(const std::string& message, int32_t status);
 
 }  // namespace pntg::web

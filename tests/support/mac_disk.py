@@ -11,9 +11,9 @@ tests and the fuzz corpus of pntg's disk image reader:
       that every file of more than one block lies in pieces.
   mac_disk.py diskcopy [--name NAME] IN OUT
       the disk image IN wrapped in DiskCopy 4.2's header, with its checksum.
-  mac_disk.py macbinary IN OUT NAME
+  mac_disk.py macbinary [--type TYPE] [--creator CREATOR] IN OUT NAME
       IN as the data fork of a MacBinary II file named NAME, of type PNTG and
-      creator MPNT (what hfsutils' hcopy -m takes).
+      creator MPNT unless given (what hfsutils' hcopy -m takes).
   mac_disk.py partitions OUT VOLUME...
       a disk with an Apple partition map: the driver descriptor, the map,
       then each VOLUME (an MFS or HFS volume image) as a partition of type
@@ -133,7 +133,7 @@ def macbinary(args):
     header = bytearray(128)
     header[1] = len(encoded)
     header[2:2 + len(encoded)] = encoded
-    header[65:73] = b"PNTGMPNT"
+    header[65:73] = (args.type + args.creator).encode("mac_roman")
     struct.pack_into(">III", header, 83, len(data), 0, MAC_DATE)
     struct.pack_into(">I", header, 95, MAC_DATE)
     header[122:124] = b"\x81\x81"
@@ -185,6 +185,8 @@ def main():
     p.add_argument("--name", default="Disk")
     p.set_defaults(run=diskcopy)
     p = commands.add_parser("macbinary")
+    p.add_argument("--type", default="PNTG")
+    p.add_argument("--creator", default="MPNT")
     p.add_argument("input")
     p.add_argument("out")
     p.add_argument("name")

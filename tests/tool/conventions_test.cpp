@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -185,11 +186,23 @@ TEST_F(Conventions, StandardInputAndOutput) {
   EXPECT_EQ(piped.substr(128), file.substr(128)) << "the same image data whichever way it came";
   EXPECT_EQ(shell(dir, "$PNTG encode - - <a.pbm | $PNTG decode - - >chain.pbm"), 0);
   EXPECT_EQ(readFileText(dir.file("chain.pbm")).size(), 11 + 72u * 720);
-  // dither: standard output needs --format; -o DIR names standard input "stdin".
-  EXPECT_EQ(pntg("dither a.pbm - <a.pbm").exit, 2);
-  ToolRun dithered = pntg("dither --format pbm - - <a.pbm");
-  EXPECT_EQ(dithered.exit, 0) << dithered.err;
-  EXPECT_EQ(dithered.out.substr(0, 8), "P4\n16 8\n");
+  // Standard output is netpbm for every command unless --format says
+  // otherwise: the smallest of PBM, PGM and PPM; -o DIR names standard input
+  // "stdin".
+  const struct {
+    const char* command;
+    const char* start;
+  } toStandardOutput[] = {{"dither - - <a.pbm", "P4\n16 8\n"},       {"dither --colors 4 a.pbm -", "P5\n16 8\n"},
+                          {"resize --width 8 a.pbm -", "P4\n8 4\n"}, {"sheet art.mac -o -", "P5\n"},
+                          {"patterns patterned.mac -", "P5\n"},      {"dither --format png a.pbm -", "\x89PNG"}};
+  pntg::test::writeFile(dir.file("patterned.mac"),
+                        pntg::test::macpaintFile(pntg::test::lineArtImage(), pntg::test::MacPaintForm::MacBinary,
+                                                 pntg::test::packRow, 0x55));
+  for (const auto& p : toStandardOutput) {
+    ToolRun run = pntg(p.command);
+    EXPECT_EQ(run.exit, 0) << p.command << ": " << run.err;
+    EXPECT_EQ(run.out.substr(0, std::strlen(p.start)), p.start) << p.command;
+  }
   EXPECT_EQ(pntg("encode -o dir - <a.pbm").exit, 0);
   EXPECT_TRUE(fs::exists(dir.file("dir/stdin.mac")));
   // Empty standard input is a failure, not an empty image.
@@ -225,8 +238,9 @@ TEST_F(Conventions, BinaryOutputToATerminalIsRefusedFirst) {
   }
 }
 
-// "pntg help CMD" is "pntg CMD --help"; a mistyped command or option is
-// answered with the name meant.
+// "pntg help CMD" is "pntg CMD --help"; a mistyped command, option or
+// value is answered with the name meant, and names of methods, formats and
+// containers are taken case aside.
 TEST_F(Conventions, HelpAndDidYouMean) {
   for (const char* command : kCommands) {
     SCOPED_TRACE(command);
@@ -244,12 +258,45 @@ TEST_F(Conventions, HelpAndDidYouMean) {
       {"decode --fromat png art.mac", "unknown option '--fromat'; did you mean '--format'?"},
       {"info --jsno art.mac", "unknown option '--jsno'; did you mean '--json'?"},
       {"frobnicate", "unknown command 'frobnicate' (see pntg --help)"},
+      {"decode --format ppng art.mac x", "unknown format 'ppng'; did you mean 'png'? (png|"},
+      {"encode --dither atkinsno a.pbm x.mac", "unknown dither method 'atkinsno'; did you mean 'atkinson'?"},
+      {"resize --method neareast --width 4 a.pbm x.pbm", "unknown resize method 'neareast'; did you mean 'nearest'?"},
+      {"encode --container bar a.pbm x.mac", "unknown container 'bar'; did you mean 'bare'?"},
   };
   for (const auto& s : slips) {
     SCOPED_TRACE(s.arguments);
     ToolRun run = pntg(s.arguments);
     EXPECT_EQ(run.exit, 2);
     EXPECT_NE(run.err.find(s.answer), std::string::npos) << run.err;
+  }
+  for (const char* capitals :
+       {"encode --dither ATKINSON a.pbm x.mac", "encode --container Bare --resize Nearest a.pbm y.mac",
+        "decode --format PNG art.mac z", "dither --method Jarvis --format PBM a.pbm w"}) {
+    SCOPED_TRACE(capitals);
+    ToolRun run = pntg(capitals);
+    EXPECT_EQ(run.exit, 0) << run.err;
+  }
+}
+
+// A short text file is no image and no MacPaint file, never a truncated
+// or damaged one, whichever command reads it.
+TEST_F(Conventions, ATextFileIsCalledWhatItIs) {
+  pntg::test::writeFile(dir.file("t.txt"), {'h', 'e', 'l', 'l', 'o', '\n'});
+  const struct {
+    const char* command;
+    const char* message;
+  } cases[] = {
+      {"show t.txt", "pntg: t.txt: not an image of a format the tool reads"},
+      {"encode t.txt t.mac", "pntg: t.txt: not an image of a format the tool reads"},
+      {"decode t.txt t.png", "pntg: t.txt: not a MacPaint file (ERR_FILE_FORMAT)"},
+      {"info t.txt", "pntg: t.txt: not a MacPaint file (ERR_FILE_FORMAT)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    ToolRun run = pntg(c.command);
+    EXPECT_EQ(run.exit, 1);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("truncated"), std::string::npos) << run.err;
   }
 }
 

@@ -174,15 +174,18 @@ class DiskImages : public testing::Test {
 pntg::test::ScratchDir* DiskImages::dir_ = nullptr;
 std::map<std::string, Bytes> DiskImages::pictures_;
 
-// The same volume as raw image, behind 84 bytes and behind a sector, and in
-// DiskCopy 4.2: the same files.
+// The same volume as raw image, behind 84 bytes and behind a sector, in
+// DiskCopy 4.2, and that in MacBinary: the same files.
 void expectEveryWrapping(const pntg::test::ScratchDir& dir, const Bytes& volume, const Listing& bare) {
   pntg::test::writeFile(dir.file("volume"), volume);
   ASSERT_EQ(run(dir, kSupport + "mac_disk.py diskcopy volume volume.dc42").exit, 0);
+  ASSERT_EQ(
+      run(dir, kSupport + "mac_disk.py macbinary --type dImg --creator dCpy volume.dc42 volume.dc42.bin Disk").exit, 0);
   const std::vector<std::pair<std::string, Bytes>> wrapped = {
       {"84 bytes in front", concat(Bytes(84, 0), volume)},
       {"a sector in front", concat(Bytes(512, 0), volume)},
-      {"DiskCopy 4.2", pntg::test::readFile(dir.file("volume.dc42"))}};
+      {"DiskCopy 4.2", pntg::test::readFile(dir.file("volume.dc42"))},
+      {"MacBinary around DiskCopy 4.2", pntg::test::readFile(dir.file("volume.dc42.bin"))}};
   for (const auto& [how, image] : wrapped) {
     const Listing l = list(image);
     EXPECT_TRUE(l.ok) << how << ": " << l.error;
@@ -345,6 +348,24 @@ TEST_F(DiskImages, HostileImages) {
   EXPECT_EQ(salvaged.files.size(), 2u);
   ASSERT_EQ(salvaged.skipped.size(), 1u);
   EXPECT_NE(salvaged.skipped[0].find("checksum"), std::string::npos);
+}
+
+// Folders are walked 100 deep: a deeper chain of nested folders is reported,
+// not walked, as building each folder's path costs the square of the depth.
+TEST_F(DiskImages, FoldersPastTheDepthLimit) {
+  if (!pntg::test::commandExists("hformat")) GTEST_SKIP() << "needs hfsutils";
+  std::string deep;
+  for (int i = 0; i < 100; ++i) deep += ":D";
+  ASSERT_EQ(run(*dir_, kSupport + "make_hfs_disk.sh deep.hfs 800 Deep checks.mac " + deep + ":Read checks.mac " + deep +
+                           ":D:Unread")
+                .exit,
+            0);
+  const Listing l = list(pntg::test::readFile(dir_->file("deep.hfs")));
+  ASSERT_TRUE(l.ok) << l.error;
+  ASSERT_EQ(l.files.size(), 1u);
+  EXPECT_EQ(l.files.begin()->first, (deep + ":Read").substr(1));
+  ASSERT_EQ(l.skipped.size(), 1u);
+  EXPECT_NE(l.skipped[0].find("1 folder lies more than 100 folders deep"), std::string::npos) << l.skipped[0];
 }
 
 // A file gathered from pieces asks the budget for its bytes first.

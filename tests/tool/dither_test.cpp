@@ -105,7 +105,7 @@ TEST(Dither, RefusesWhatItCannotDoAndLeavesNoOutput) {
       {"dither ramp.pgm", 2, "one input and one output"},
       {"dither --colors 3 ramp.pgm out.png", 2, "2, 4, 8, 16 or 256"},
       {"dither --colors 2 --palette many.ppm ramp.pgm out.png", 2, "cannot be given together"},
-      {"dither --method blue ramp.pgm out.png", 2, "unknown method"},
+      {"dither --method blue ramp.pgm out.png", 2, "unknown dither method 'blue'"},
       {"dither ramp.pgm out.gif", 2, "cannot tell the format"},
       {"dither --bogus ramp.pgm out.png", 2, "unknown option"},
       {"dither --png-level fast ramp.pgm out.png", 2, "--png-level takes a number from 0 to 9"},

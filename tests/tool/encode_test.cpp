@@ -98,7 +98,8 @@ TEST(Encode, EveryNetpbmKindAndDepth) {
   ScratchDir dir;
   const struct {
     int kind, maxValue;
-  } cases[] = {{1, 1}, {4, 1}, {2, 255}, {5, 255}, {2, 1000}, {5, 65535}, {3, 255}, {6, 255}, {3, 4095}, {6, 65535}};
+  } cases[] = {{1, 1},   {4, 1},   {2, 255}, {5, 255},  {5, 100},  {2, 1000}, {5, 65535},
+               {3, 255}, {6, 255}, {6, 200}, {3, 4095}, {6, 4095}, {6, 65535}};
   for (const auto& c : cases) {
     char what[32], name[32];
     std::snprintf(what, sizeof what, "P%d up to %d", c.kind, c.maxValue);
@@ -402,6 +403,7 @@ TEST(Encode, InputsItCannotUseAreNamedAndLoseNothing) {
   writeText(dir.file("nopixels.ppm"), "P6\n0 0\n255\n");
   writeText(dir.file("short.ppm"), "P6\n4 4\n255\n0123456789");
   writeText(dir.file("maxval.pgm"), "P2\n2 1\n10\n5 11\n");
+  writeText(dir.file("maxval-raw.pgm"), "P5\n2 1\n10\n\x05\x0b");
   writeText(dir.file("broken.png"), std::string("\x89PNG\r\n\x1a\n", 8) + "not really");
   const struct {
     const char* file;
@@ -413,6 +415,7 @@ TEST(Encode, InputsItCannotUseAreNamedAndLoseNothing) {
       {"nopixels.ppm", "the image has no pixels"},
       {"short.ppm", "truncated"},
       {"maxval.pgm", "exceeds the largest value"},
+      {"maxval-raw.pgm", "exceeds the largest value"},
       {"broken.png", "damaged PNG"},
   };
   for (const auto& c : cases) {

@@ -113,6 +113,12 @@ const PeerCase kPeerCases[] = {
     {"tiff grey", "pnmtotiff tifftopnm", "grey.pgm", "pnmtotiff grey.pgm >in", "tifftopnm in >ref", PixelLayout::Gray8},
     {"tiff palette", "pnmtotiff tifftopnm", "few.ppm", "pnmtotiff few.ppm >in", "tifftopnm in >ref",
      PixelLayout::Rgb24},
+    // Strips of 7 rows, turned as the orientation tag says: read a strip
+    // at a time through the RGBA reader, and row by row.
+    {"tiff palette in strips turned half", "pnmtotiff tiffset tifftopnm", "few.ppm",
+     "pnmtotiff -rowsperstrip 7 few.ppm >in && tiffset -s 274 3 in", "tifftopnm in >ref", PixelLayout::Rgb24},
+    {"tiff rgb in strips upside down", "pnmtotiff tiffset tifftopnm", "photo.ppm",
+     "pnmtotiff -rowsperstrip 7 photo.ppm >in && tiffset -s 274 4 in", "tifftopnm in >ref", PixelLayout::Rgb24},
     {"tiff fax g3", "pnmtotiff tifftopnm", "two.pbm", "pnmtotiff -g3 two.pbm >in", "tifftopnm in >ref",
      PixelLayout::Bilevel},
     {"tiff fax g4", "pnmtotiff tifftopnm", "two.pbm", "pnmtotiff -g4 two.pbm >in", "tifftopnm in >ref",
@@ -298,6 +304,25 @@ std::vector<uint8_t> textBytes(const std::string& s) { return {s.begin(), s.end(
 
 // Headers that claim more than a file could hold are refused by their
 // numbers, before anything of that size is allocated.
+// A valid file of a kind a reader does not take is called unsupported,
+// not damaged: a TIFF of one 64-bit floating-point grey sample.
+TEST_F(Readers, UnsupportedIsNotDamaged) {
+  std::vector<uint8_t> tiff = littleEndian({{0x4949, 2}, {42, 2}, {8, 4}, {10, 2}});
+  const uint32_t kEntries[][4] = {{256, 3, 1, 1},   {257, 3, 1, 1}, {258, 3, 1, 64}, {259, 3, 1, 1}, {262, 3, 1, 1},
+                                  {273, 4, 1, 134}, {277, 3, 1, 1}, {278, 3, 1, 1},  {279, 4, 1, 8}, {339, 3, 1, 3}};
+  for (const auto& e : kEntries) {
+    const std::vector<uint8_t> entry = littleEndian({{e[0], 2}, {e[1], 2}, {e[2], 4}, {e[3], 4}});
+    tiff.insert(tiff.end(), entry.begin(), entry.end());
+  }
+  tiff.resize(134 + 8, 0);  // no next page, then the sample
+  pntg::test::writeFile(dir.file("float.tif"), tiff);
+  Image image;
+  std::string error;
+  EXPECT_FALSE(pntg::tool::readImage(dir.file("float.tif"), &image, &error));
+  EXPECT_EQ(error.find("unsupported TIFF: "), 0u) << error;
+  EXPECT_NE(error.find("64-bit samples"), std::string::npos) << error;
+}
+
 TEST_F(Readers, HugeHeadersAreRefused) {
   struct Case {
     const char* name;

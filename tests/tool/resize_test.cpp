@@ -31,15 +31,17 @@ Picture resized(const ScratchDir& dir, const std::string& arguments, const std::
   return readPnm(readFile(dir.file(output)));
 }
 
-TEST(Resize, SizesAreGivenFourWays) {
+// --fit keeps the proportions inside its box, reducing or enlarging.
+TEST(Resize, SizesAreGivenFiveWays) {
   ScratchDir dir;
   writePnm(dir.file("in.ppm"), 40, 20, true, colours);
   const struct {
     const char* size;
     int width, height;
-  } cases[] = {{"--size 13x7", 13, 7},  {"--width 10", 10, 5},    {"--height 60", 120, 60},
-               {"--scale 0.5", 20, 10}, {"--scale 2.5", 100, 50}, {"--width 7 --height 90", 7, 90},
-               {"--scale 0.001", 1, 1}};
+  } cases[] = {{"--size 13x7", 13, 7},   {"--width 10", 10, 5},    {"--height 60", 120, 60},
+               {"--scale 0.5", 20, 10},  {"--scale 2.5", 100, 50}, {"--width 7 --height 90", 7, 90},
+               {"--scale 0.001", 1, 1},  {"--fit 10x10", 10, 5},   {"--fit 100x30", 60, 30},
+               {"--fit 30x100", 30, 15}, {"--fit 1x1", 1, 1}};
   for (const auto& c : cases) {
     const Picture out = resized(dir, std::string(c.size) + " in.ppm out.ppm", "out.ppm");
     EXPECT_EQ(out.width, c.width) << c.size;
@@ -187,6 +189,8 @@ TEST(Resize, BadSizesAreRefusedClearly) {
   } cases[] = {
       {"--size 0x5 in.ppm out.ppm", 2, "--size takes"},
       {"--size 5 in.ppm out.ppm", 2, "--size takes"},
+      {"--fit 5 in.ppm out.ppm", 2, "--fit takes WIDTHxHEIGHT"},
+      {"--fit 5x5 --size 5x5 in.ppm out.ppm", 2, "give --fit or --size, not both"},
       {"--width -3 in.ppm out.ppm", 2, "--width takes"},
       {"--scale -1 in.ppm out.ppm", 2, "--scale takes"},
       {"--scale nan in.ppm out.ppm", 2, "--scale takes"},

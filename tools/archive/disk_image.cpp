@@ -15,6 +15,11 @@
 //   block ("PM", 4 the entries in the map, 8 the partition's first block, 12
 //   its blocks, 16 its name, 48 its type: "Apple_HFS", "Apple_MFS", ...).
 //
+//   MacBinary, around either (a disk image kept in an archive of Macintosh
+//   software as "Disk.img.bin"): the 128-byte header (0 a zero byte, 1 the
+//   name's length, 1 to 63, 74 and 82 zero bytes, 83 the data fork's
+//   length), then the data fork, which is the image.
+//
 //   A volume as it is: its boot blocks, then the master directory block at
 //   byte 1024 (volume.h). Such images are also found behind 84 bytes (a
 //   DiskCopy header whose fields were lost) or one sector (512 bytes) that
@@ -40,6 +45,7 @@ namespace {
 using volume::kMasterBlock;
 using volume::kSector;
 
+constexpr size_t kMacBinaryHeader = 128;
 constexpr size_t kDiskCopyHeader = 84;
 constexpr uint32_t kDiskCopyPrivate = 0x0100;
 constexpr uint32_t kDriverSignature = 0x4552;     // "ER"
@@ -150,9 +156,26 @@ bool partitionVolumes(std::span<const uint8_t> disk, std::vector<std::span<const
   return true;
 }
 
-// The disk inside the DiskCopy wrapping, when there is one.
-std::span<const uint8_t> diskOf(std::span<const uint8_t> bytes) {
-  return isDiskCopy(bytes) ? bytes.subspan(kDiskCopyHeader) : bytes;
+// The data fork of a MacBinary file of `size` bytes that starts `bytes`;
+// empty when they do not start with a MacBinary header. The fork may run
+// past `bytes` when they are only the file's first bytes.
+std::span<const uint8_t> macBinaryDataFork(std::span<const uint8_t> bytes, uint64_t size) {
+  if (bytes.size() < kMacBinaryHeader || bytes[0] != 0 || bytes[1] == 0 || bytes[1] > 63 || bytes[74] != 0 ||
+      bytes[82] != 0)
+    return {};
+  const uint64_t length = bigEndian32(bytes.data() + 83);
+  if (length == 0 || kMacBinaryHeader + length > size) return {};
+  return bytes.subspan(kMacBinaryHeader, size_t(std::min<uint64_t>(length, bytes.size() - kMacBinaryHeader)));
+}
+
+// The disk inside the MacBinary and DiskCopy wrappings, where there are
+// any: the DiskCopy image (its header still in front) in *diskCopy, empty
+// when there is none.
+std::span<const uint8_t> unwrap(std::span<const uint8_t> bytes, uint64_t size, std::span<const uint8_t>* diskCopy) {
+  const std::span<const uint8_t> fork = macBinaryDataFork(bytes, size);
+  if (!fork.empty()) bytes = fork;
+  *diskCopy = isDiskCopy(bytes) ? bytes : std::span<const uint8_t>{};
+  return diskCopy->empty() ? bytes : bytes.subspan(kDiskCopyHeader);
 }
 
 // The volume that starts the disk at one of the usual offsets; empty when
@@ -163,8 +186,9 @@ std::span<const uint8_t> bareVolume(std::span<const uint8_t> disk) {
   return {};
 }
 
-bool recognise(std::span<const uint8_t> head, uint64_t) {
-  const std::span<const uint8_t> disk = diskOf(head);
+bool recognise(std::span<const uint8_t> head, uint64_t size) {
+  std::span<const uint8_t> diskCopy;
+  const std::span<const uint8_t> disk = unwrap(head, size, &diskCopy);
   return partitionBlockBytes(disk) != 0 || !bareVolume(disk).empty();
 }
 
@@ -178,8 +202,9 @@ bool readVolume(std::span<const uint8_t> bytes, volume::VolumeWalk& walk, std::s
 }
 
 bool read(std::span<const uint8_t> bytes, ContainerVisit& visit, std::string* error) {
-  std::span<const uint8_t> disk = bytes;
-  if (isDiskCopy(bytes) && !diskCopyData(bytes, visit, &disk, error)) return false;
+  std::span<const uint8_t> diskCopy;
+  std::span<const uint8_t> disk = unwrap(bytes, bytes.size(), &diskCopy);
+  if (!diskCopy.empty() && !diskCopyData(diskCopy, visit, &disk, error)) return false;
   std::vector<std::span<const uint8_t>> volumes;
   if (!partitionVolumes(disk, &volumes)) {
     volumes.push_back(bareVolume(disk));

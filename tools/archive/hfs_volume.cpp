@@ -31,8 +31,8 @@
 //
 // The reader walks the leaves of each B-tree by their links, never taking a
 // node twice, gathers the folders, then visits the files folder by folder
-// from the root down, every folder once. Each file's extents are claimed on
-// the volume, so two files cannot share blocks.
+// from the root down, every folder once and 100 deep at most. Each file's
+// extents are claimed on the volume, so two files cannot share blocks.
 #include <algorithm>
 #include <map>
 #include <string>
@@ -247,7 +247,22 @@ struct CatalogFolder {
   std::vector<uint32_t> folders;                // the IDs of the folders in it
   std::vector<std::span<const uint8_t>> files;  // the leaf records of its files
   bool visited = false;
+  uint32_t reachedFrom = 0, depth = 0;  // the folder the walk came from, and how deep it is
 };
+
+// Folders deeper than this are not walked into: the walk builds each
+// folder's path, so a hostile chain of nested folders would cost the square
+// of its depth.
+constexpr uint32_t kMostFolderDepth = 100;
+
+// The folders from the root down to `id`, by the way the walk came.
+std::vector<std::string> folderPath(const std::unordered_map<uint32_t, CatalogFolder>& folders, uint32_t id,
+                                    const std::vector<std::string>& above) {
+  std::vector<std::string> path(above.size() + folders.at(id).depth);
+  std::copy(above.begin(), above.end(), path.begin());
+  for (size_t at = path.size(); at > above.size(); id = folders.at(id).reachedFrom) path[--at] = folders.at(id).name;
+  return path;
+}
 
 // The catalog's key: the parent's ID and the name.
 // A record of the catalog's leaves holds its key whole (recordData).
@@ -346,14 +361,15 @@ bool readHfsVolume(std::span<const uint8_t> volume, VolumeWalk& walk, std::strin
 
   // Folder by folder from the root, each once: a folder whose parent chain
   // runs in a circle is never reached.
-  size_t visitedFiles = 0;
-  std::vector<std::pair<uint32_t, std::vector<std::string>>> pending = {{kRootFolderId, walk.folders}};
+  size_t visitedFiles = 0, tooDeep = 0;
+  std::vector<uint32_t> pending = {kRootFolderId};
   while (!pending.empty()) {
-    auto [id, path] = std::move(pending.back());
+    const uint32_t id = pending.back();
     pending.pop_back();
     CatalogFolder& folder = folders.at(id);
     if (folder.visited) continue;
     folder.visited = true;
+    const std::vector<std::string> path = folderPath(folders, id, walk.folders);
     for (std::span<const uint8_t> record : folder.files) {
       ++visitedFiles;
       const uint8_t* file = recordData(record).data();
@@ -376,12 +392,26 @@ bool readHfsVolume(std::span<const uint8_t> volume, VolumeWalk& walk, std::strin
     }
     // Pushed last to first, so that they are taken in the catalog's order.
     for (auto child = folder.folders.rbegin(); child != folder.folders.rend(); ++child) {
-      std::vector<std::string> inner = path;
-      inner.push_back(folders.at(*child).name);
-      pending.push_back({*child, std::move(inner)});
+      CatalogFolder& inner = folders.at(*child);
+      if (inner.visited) continue;
+      if (folder.depth == kMostFolderDepth) {
+        ++tooDeep;
+        continue;
+      }
+      inner.reachedFrom = id;
+      inner.depth = folder.depth + 1;
+      pending.push_back(*child);
     }
   }
-  if (visitedFiles < files.size()) {
+  if (tooDeep > 0) {
+    ContainerEntry deep;
+    deep.folders = walk.folders;
+    skipFile(deep,
+             std::to_string(tooDeep) + (tooDeep == 1 ? " folder lies" : " folders lie") + " more than " +
+                 std::to_string(kMostFolderDepth) + " folders deep; pntg does not read them or the files in them",
+             walk);
+  }
+  if (tooDeep == 0 && visitedFiles < files.size()) {
     ContainerEntry lost;
     lost.folders = walk.folders;
     skipFile(lost,

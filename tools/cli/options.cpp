@@ -140,6 +140,14 @@ std::string suggestedOption(const CommandLine& line, const std::string& shown) {
 std::optional<int> parseCommandLine(const CommandLine& line, const Args& args, std::vector<std::string>* operands) {
   const std::string command = line.command;
   auto usage = [&](const std::string& message) -> std::optional<int> { return reportUsage(command, message); };
+  if (args.size() == 2 && args[0] == "--complete-values") {
+    for (const Option& o : line.options) {
+      if (o.name && o.choices && args[1] == std::string("--") + o.name) {
+        for (const std::string& value : o.choices()) std::printf("%s\n", value.c_str());
+      }
+    }
+    return 0;
+  }
   std::map<int, std::string> groupsTaken;  // group -> the option that took it
   bool onlyOperands = false;
   for (size_t i = 0; i < args.size(); ++i) {

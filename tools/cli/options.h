@@ -62,7 +62,10 @@ struct CommandLine {
 // Parses `args` against the table, applying each option as it comes and
 // putting the other arguments into *operands. Empty when the command is to go
 // on; otherwise the exit status (0 after --help or --version, 2 after a usage
-// message on standard error).
+// message on standard error). The shell's completion asks `pntg COMMAND
+// --complete-values OPTION`, which prints the values OPTION takes, one a
+// line, when they are a fixed set, and nothing otherwise; it is not a user's
+// option and is left out of the help.
 std::optional<int> parseCommandLine(const CommandLine& line, const Args& args, std::vector<std::string>* operands);
 
 // The help text of a command as --help prints it.

@@ -38,18 +38,25 @@ int reportUsage(const std::string& command, const std::string& message) {
 
 void Outcome::report(const std::string& file) const {
   if (ok && !salvaged) return;
-  if (status) reportStatus(file, message, *status);
-  else reportError(file, message);
+  const std::string& about = subject.empty() ? file : subject;
+  if (status) reportStatus(about, message, *status);
+  else reportError(about, message);
 }
 
 namespace {
 
+// A problem with the status the module gives the same case, named as every
+// per-file failure names its status: "no such file (ERR_FILE_OPEN)".
+std::string withStatus(const char* problem, int32_t status) {
+  return std::string(problem) + " (" + statusName(status) + ")";
+}
+
 // One stat call answers all three questions; *st is what it found.
 std::string inputProblem(const std::string& path, struct stat* st) {
   if (path == "-") return "";  // standard input
-  if (::stat(path.c_str(), st) != 0) return "no such file";
-  if (S_ISDIR(st->st_mode)) return "is a directory";
-  if (S_ISREG(st->st_mode) && st->st_size == 0) return "empty file";
+  if (::stat(path.c_str(), st) != 0) return withStatus("no such file", ERR_FILE_OPEN);
+  if (S_ISDIR(st->st_mode)) return withStatus("is a directory", ERR_FILE_OPEN);
+  if (S_ISREG(st->st_mode) && st->st_size == 0) return withStatus("empty file", ERR_FILE_READ);
   return "";
 }
 

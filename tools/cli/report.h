@@ -27,10 +27,14 @@ struct Outcome {
   bool ok = true;
   std::string message;
   std::optional<int32_t> status;
-  bool salvaged = false;  // ok, but the output holds only what could be recovered; message says what
+  bool salvaged = false;     // ok, but the output holds only what could be recovered; message says what
+  std::string subject = {};  // the file a failure is about when it is not the one reported (an output); "": that one
 
   static Outcome failed(std::string message) { return {false, std::move(message), std::nullopt}; }
   static Outcome failed(std::string message, int32_t status) { return {false, std::move(message), status}; }
+  static Outcome failedOn(std::string file, std::string message) {
+    return {false, std::move(message), std::nullopt, false, std::move(file)};
+  }
   static Outcome recovered(std::string warning) { return {true, std::move(warning), std::nullopt, true}; }
   // Reports a failure or a salvage on stderr; nothing for plain success.
   void report(const std::string& file) const;

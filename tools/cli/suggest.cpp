@@ -51,4 +51,14 @@ std::string didYouMean(const std::string& given, const std::vector<std::string>&
   return name.empty() ? "" : "; did you mean '" + name + "'?";
 }
 
+std::string unknownName(const std::string& what, const std::string& given, const std::string& names) {
+  std::vector<std::string> known;
+  for (size_t start = 0; start <= names.size();) {
+    const size_t bar = std::min(names.find('|', start), names.size());
+    known.push_back(names.substr(start, bar - start));
+    start = bar + 1;
+  }
+  return "unknown " + what + " '" + given + "'" + didYouMean(given, known) + " (" + names + ")";
+}
+
 }  // namespace pntg::tool

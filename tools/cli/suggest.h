@@ -17,4 +17,8 @@ std::string closestName(const std::string& given, const std::vector<std::string>
 // "; did you mean 'NAME'?" for the closest name, or "".
 std::string didYouMean(const std::string& given, const std::vector<std::string>& known);
 
+// The refusal of a value that is none of `names` ("a|b|c", as help texts
+// list them): "unknown WHAT 'GIVEN'; did you mean 'NAME'? (a|b|c)".
+std::string unknownName(const std::string& what, const std::string& given, const std::string& names);
+
 }  // namespace pntg::tool

@@ -101,27 +101,18 @@ int decodeToDirectory(const Module& module, const Options& options) {
 
 int decodeOne(const Module& module, const Options& options) {
   const std::string& input = options.files[0];
-  std::string target;
-  const FileFormat* format = options.format;
-  if (options.files.size() == 2) {
-    target = options.files[1];
-    std::string problem;
-    format = outputFormat(target, {options.format, formatByName("pbm")}, &problem);
-    if (!format) return reportUsage("decode", problem);
-  } else {
-    // Standard input goes to standard output, in its format.
-    target = input == "-"
-                 ? "-"
-                 : fs::path(input).replace_extension((format ? *format : defaultFormat()).extension()).string();
-    std::string problem;
-    format = target == "-" ? outputFormat(target, {options.format, formatByName("pbm")}, &problem)
-             : format      ? format
-                           : &defaultFormat();
-    if (!format) return reportUsage("decode", problem);
-  }
+  // Without OUT: beside the input with the format's extension, or from
+  // standard input to standard output.
+  const FileFormat* beside = options.format ? options.format : &defaultFormat();
+  const std::string target = options.files.size() == 2 ? options.files[1]
+                             : input == "-"            ? "-"
+                                            : fs::path(input).replace_extension(beside->extension()).string();
+  std::string problem;
+  const FileFormat* format = outputFormat(target, {options.format}, &problem);
+  if (!format) return reportUsage("decode", problem);
   if (target == input && input != "-")
     return reportUsage("decode", "the output would replace the input '" + input + "'");
-  const std::string problem = outputProblem(target, format->name, input, options.force);
+  problem = outputProblem(target, format->name, input, options.force);
   if (!problem.empty()) return reportUsage("decode", problem);
   Outcome outcome = guarded([&] { return convertFile(module, options, input, target, *format); });
   outcome.report(input);

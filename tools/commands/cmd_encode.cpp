@@ -110,16 +110,15 @@ CommandLine commandLine(Options* o) {
       methodOption("dither", ditherMethods(), &o->page.ditherMethod,
                    "how grey and colour become black and white; floyd by default, none for black-and-white input "
                    "(a pixel is then black when its luminance is below half):",
-                   "unknown dither method"),
+                   "dither method"),
       {nullptr, 0, nullptr, "layout (a 1-bit 576 x 720 image is always saved as it is):"},
       {"fit", 0, nullptr, "scale to fit inside the page keeping the aspect ratio, centred on white (the default)",
        set(&o->page.layout, PageLayout::Fit), kLayoutGroup},
       {"stretch", 0, nullptr, "stretch to the whole page", set(&o->page.layout, PageLayout::Stretch), kLayoutGroup},
       {"center", 0, nullptr, "no scaling: centre on white, cutting what does not fit",
        set(&o->page.layout, PageLayout::Center), kLayoutGroup},
-      methodOption(
-          "resize", resizeMethods(), &o->page.resize,
-          "how --fit and --stretch scale the image, before it is dithered; auto by default:", "unknown resize method"),
+      methodOption("resize", resizeMethods(), &o->page.resize,
+                   "how --fit and --stretch scale the image, before it is dithered; auto by default:", "resize method"),
   };
   addToneOptions(&line.options, &o->page.tone);
   line.options.push_back({nullptr, 0, nullptr, "output:"});

@@ -38,7 +38,7 @@ CommandLine commandLine() {
           "Draws the 38 fill patterns a MacPaint file carries in its header as numbered swatches: each 8 x 8 "
           "pattern tiled over 64 x 64 pixels, every pattern pixel drawn 2 x 2, in rows of 10, numbered 1 to "
           "38 in the order the header holds them. OUT is a PNG (or .pgm, .pnm) file, '-' standard output as "
-          "PNG. FILE '-' is standard input.",
+          "PGM. FILE '-' is standard input.",
           {},
           "Files without patterns (an all-zero pattern area, as in every version-0 file) are named, and no "
           "sheet is written.\n"
@@ -75,7 +75,7 @@ int cmdPatterns(const Args& args) {
   if (files.size() != 2) return reportUsage("patterns", "give one MacPaint file and one output file");
   const std::string &input = files[0], &target = files[1];
   std::string problem;
-  const FileFormat* format = outputFormat(target, {nullptr, formatByName("png"), false}, &problem);
+  const FileFormat* format = outputFormat(target, {nullptr, false}, &problem);
   if (format) problem = terminalOutputProblem(target);
   if (!problem.empty()) return reportUsage("patterns", problem);
 

@@ -32,6 +32,7 @@ namespace fs = std::filesystem;
 struct SizeRequest {
   int32_t width = 0, height = 0;
   double scale = 0;  // when not 0: both sides times this
+  bool fit = false;  // width x height is a box to fit inside, the proportions kept
 };
 
 struct Options {
@@ -61,6 +62,10 @@ bool targetSize(const SizeRequest& r, int32_t width, int32_t height, int32_t* to
     const double sw = std::round(width * r.scale), sh = std::round(height * r.scale);
     w = sw > double(INT32_MAX) ? int64_t{INT32_MAX} + 1 : std::max<int64_t>(1, int64_t(sw));
     h = sh > double(INT32_MAX) ? int64_t{INT32_MAX} + 1 : std::max<int64_t>(1, int64_t(sh));
+  } else if (r.fit) {
+    // The side that reaches the box first takes its size.
+    if (int64_t{width} * h <= int64_t{height} * w) w = std::min(w, proportional(width, h, height));
+    else h = std::min(h, proportional(height, w, width));
   } else if (w == 0) {
     w = proportional(width, h, height);
   } else if (h == 0) {
@@ -146,9 +151,9 @@ CommandLine commandLine(Options* o) {
                "1-bit, grey stays grey, a palette stays the same palette (smoothed pixels are dithered back "
                "to it), colour keeps 8 or 16 bits a channel. Inputs are recognised by their content: " +
                readableFormats() + ". OUT's extension chooses the format (" + formatExtensions() +
-               "); '-' is standard input or output.\n"
+               "); '-' is standard input or output (netpbm unless --format says otherwise).\n"
                "\n"
-               "SIZE is --size, --width, --height (the other side kept in proportion) or --scale. With -o "
+               "SIZE is --size, --fit, --width, --height (the other side kept in proportion) or --scale. With -o "
                "DIR, folders are walked and every image in them is resized, its output keeping its folders "
                "below DIR.";
       }};
@@ -156,6 +161,22 @@ CommandLine commandLine(Options* o) {
   auto claim = [o](const std::string& form) {
     if (o->sizeBy.empty()) o->sizeBy = form;
     return o->sizeBy == form ? std::string() : "give " + o->sizeBy + " or " + form + ", not both";
+  };
+  // --size and --fit: WIDTHxHEIGHT.
+  auto boxSize = [o, claim](const char* name, bool fit) {
+    return [o, claim, name, fit](const std::string& v) {
+      std::string problem = claim(name);
+      if (!problem.empty()) return problem;
+      const size_t x = v.find_first_of("xX");
+      if (x != std::string::npos) {
+        o->size.width = parseSide(v.substr(0, x));
+        o->size.height = parseSide(v.substr(x + 1));
+      }
+      o->size.fit = fit;
+      if (x == std::string::npos || !o->size.width || !o->size.height)
+        return std::string(name) + " takes WIDTHxHEIGHT in whole pixels from 1, not '" + v + "'";
+      return std::string();
+    };
   };
   auto side = [claim](int32_t* field, const char* name) {
     return [field, name, claim](const std::string& v) {
@@ -168,19 +189,10 @@ CommandLine commandLine(Options* o) {
   };
   line.options = {
       {nullptr, 0, nullptr, "size:"},
-      {"size", 0, "WxH", "the new width and height, as in 640x480",
-       [o, claim](const std::string& v) {
-         std::string problem = claim("--size");
-         if (!problem.empty()) return problem;
-         const size_t x = v.find_first_of("xX");
-         if (x != std::string::npos) {
-           o->size.width = parseSide(v.substr(0, x));
-           o->size.height = parseSide(v.substr(x + 1));
-         }
-         if (x == std::string::npos || !o->size.width || !o->size.height)
-           return "--size takes WIDTHxHEIGHT in whole pixels from 1, not '" + v + "'";
-         return std::string();
-       }},
+      {"size", 0, "WxH", "the new width and height, as in 640x480 (the picture stretched to them)",
+       boxSize("--size", false)},
+      {"fit", 0, "WxH", "the largest size inside WxH that keeps the proportions (enlarged or reduced)",
+       boxSize("--fit", true)},
       {"width", 0, "W", "the new width; without --height the height follows in proportion",
        side(&o->size.width, "width")},
       {"height", 0, "H", "the new height; without --width the width follows in proportion",
@@ -197,7 +209,7 @@ CommandLine commandLine(Options* o) {
          return std::string();
        }},
       {nullptr, 0, nullptr, "method:"},
-      methodOption("method", resizeMethods(), &o->method, "auto by default:", "unknown resize method"),
+      methodOption("method", resizeMethods(), &o->method, "auto by default:", "resize method"),
       {nullptr, 0, nullptr, "output:"},
       outputDirOption(&o->outputDir, "named after the input with the extension of --format (png by default)"),
       jobsOption(&o->jobs),
@@ -217,7 +229,8 @@ CommandLine commandLine(Options* o) {
 // Parses the arguments; empty to go on, else the exit status.
 std::optional<int> parseOptions(const Args& args, Options* options) {
   if (auto exit = parseCommandLine(commandLine(options), args, &options->files)) return exit;
-  if (options->sizeBy.empty()) return reportUsage("resize", "give the new size: --size, --width, --height or --scale");
+  if (options->sizeBy.empty())
+    return reportUsage("resize", "give the new size: --size, --fit, --width, --height or --scale");
   if (options->files.empty()) return reportUsage("resize", "no input file given");
   if (options->jobs == 0) options->jobs = defaultJobCount(options->files.size());
   if (!options->outputDir.empty()) {

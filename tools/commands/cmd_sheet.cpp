@@ -159,7 +159,7 @@ CommandLine commandLine(Options* o) {
                    "content is on the sheet, in the order of the paths. Files the module refuses for their "
                    "packed rows are salvaged as 'pntg decode --salvage' does. FILE '-' is standard input."};
   line.options = {
-      {"output", 'o', "FILE", "write the sheet to FILE (.png, or .pgm, .pnm; '-' is PNG on standard output)",
+      {"output", 'o', "FILE", "write the sheet to FILE (.png, or .pgm, .pnm; '-' is PGM on standard output)",
        [o](const std::string& v) {
          o->output = v;
          return std::string();
@@ -201,7 +201,7 @@ int cmdSheet(const Args& args) {
   const FileFormat* format = nullptr;
   if (!o.output.empty()) {
     std::string problem;
-    format = outputFormat(o.output, {nullptr, formatByName("png"), false}, &problem);
+    format = outputFormat(o.output, {nullptr, false}, &problem);
     if (format) problem = terminalOutputProblem(o.output);
     if (!problem.empty()) return reportUsage("sheet", problem);
   } else {

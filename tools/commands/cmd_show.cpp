@@ -41,7 +41,7 @@ struct Options {
   Drawing drawing = Drawing::Braille;
   bool invert = false;
   int32_t width = 0;  // columns, or pixels for sixels; 0: by default
-  MonoStyle style{DITHER_FLOYD, {}};
+  MonoStyle style{{DITHER_FLOYD}, {}};
   ResizeMethod resize = ResizeMethod::Auto;
   std::vector<std::string> files;
 };
@@ -194,9 +194,9 @@ CommandLine commandLine(Options* o) {
                    "how pictures are scaled to the width; auto by default, which keeps one-pixel lines of "
                    "black-and-white pictures but darkens their grey fill patterns (nearest samples one "
                    "pixel a dot instead):",
-                   "unknown resize method"),
+                   "resize method"),
       methodOption("dither", ditherMethods(), &o->style.ditherMethod,
-                   "how grey and colour become black and white; floyd by default:", "unknown dither method"),
+                   "how grey and colour become black and white; floyd by default:", "dither method"),
   };
   addToneOptions(&line.options, &o->style.tone);
   line.notes =

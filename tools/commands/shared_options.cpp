@@ -1,6 +1,8 @@
 // The options several commands share.
 #include "commands/shared_options.h"
 
+#include "io/file_names.h"
+
 #include "batch/batch.h"
 #include "io/output_file.h"
 
@@ -39,7 +41,7 @@ Option formatOption(const FileFormat** format, const char* help) {
   Option option{"format", 0, "FORMAT", [help] { return formatNames() + help; },
                 [format](const std::string& value) {
                   *format = formatByName(value);
-                  return *format ? std::string() : "unknown format '" + value + "' (" + formatNames() + ")";
+                  return *format ? std::string() : unknownName("format", value, formatNames());
                 }};
   option.choices = [] {
     std::vector<std::string> names;
@@ -89,11 +91,12 @@ Option containerOption(Container* container) {
                 "macbinary (the default): MacBinary II, as Macintosh tools, macutils, netpbm and ImageMagick take it; "
                 "bare: the MacPaint file alone (512-byte header and rows), as netpbm writes it; module: the filter "
                 "module's bytes as they are",
-                [container](const std::string& value) {
+                [container](const std::string& given) {
+                  const std::string value = lowerCase(given);
                   if (value == "macbinary") *container = Container::MacBinary;
                   else if (value == "bare") *container = Container::Bare;
                   else if (value == "module") *container = Container::Module;
-                  else return "unknown container '" + value + "' (macbinary|bare|module)";
+                  else return unknownName("container", given, "macbinary|bare|module");
                   return std::string();
                 }};
   option.choices = [] { return std::vector<std::string>{"macbinary", "bare", "module"}; };

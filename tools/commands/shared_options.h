@@ -13,6 +13,7 @@
 
 #include "cli/options.h"
 #include "cli/progress.h"
+#include "cli/suggest.h"
 #include "formats/file_formats.h"
 #include "imaging/method_table.h"
 #include "imaging/tone.h"
@@ -54,17 +55,18 @@ std::string methodListHelp(const MethodTable<Method>& table) {
   return help;  // each line ends with a newline, which ends the help's table
 }
 
-// The option `name` METHOD, setting *method to one of the table's; the help
-// is `help` followed by the list of methods, and an unknown name is refused
-// with `unknown` ("unknown dither method") followed by it and the names.
-template <class Method>
-Option methodOption(const char* name, const MethodTable<Method>& table, Method* method, const char* help,
-                    const char* unknown) {
+// The option `name` METHOD, setting *method (a Method, or an optional one)
+// to one of the table's (case aside); the help is `help` followed by the
+// list of methods, and an unknown name is refused as an unknown `what`
+// ("dither method") with the name meant and the names.
+template <class Method, class Chosen>
+Option methodOption(const char* name, const MethodTable<Method>& table, Chosen* method, const char* help,
+                    const char* what) {
   Option option{name, 0, "METHOD",
                 [&table, help] { return std::string(help).append("\n").append(methodListHelp(table)); },
-                [&table, method, unknown](const std::string& value) {
+                [&table, method, what](const std::string& value) {
                   const std::optional<Method> chosen = table.byName(value);
-                  if (!chosen) return std::string(unknown) + " '" + value + "' (" + table.names() + ")";
+                  if (!chosen) return unknownName(what, value, table.names());
                   *method = *chosen;
                   return std::string();
                 }};

@@ -166,8 +166,7 @@ std::string outputNameProblem(const std::string& target, const std::string& writ
 const FileFormat* outputFormat(const std::string& target, const OutputChoice& choice, std::string* problem) {
   const FileFormat* format = choice.chosen;
   if (!format && target == "-") {
-    format = choice.standardOutput;
-    if (!format) *problem = "give --format for standard output";
+    format = formatByName("pnm");
   } else if (!format) {
     format = formatByExtension(target);
     if (!format) {

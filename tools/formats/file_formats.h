@@ -94,15 +94,16 @@ std::string outputNameProblem(const std::string& target, const std::string& writ
 
 // How a command chooses the format of an output file.
 struct OutputChoice {
-  const FileFormat* chosen = nullptr;          // --format, when given
-  const FileFormat* standardOutput = nullptr;  // the format of "-" without --format; null: --format must say
-  bool formatOption = true;                    // the command takes --format
+  const FileFormat* chosen = nullptr;  // --format, when given
+  bool formatOption = true;            // the command takes --format
 };
 
-// The format `target` is written in: the chosen one, else the one of
-// standard output or of the target's extension. Null with the problem in
-// *problem when none tells, or when the target's extension names another
-// kind of file.
+// The format `target` is written in: the chosen one, else by the target's
+// extension. Standard output ("-") is netpbm unless one is chosen, for every
+// command: PNM, the smallest of PBM, PGM and PPM that holds the image (PBM
+// for a decoded MacPaint page), as pipes of image tools expect. Null with
+// the problem in *problem when nothing tells, or when the target's extension
+// names another kind of file.
 const FileFormat* outputFormat(const std::string& target, const OutputChoice& choice, std::string* problem);
 
 }  // namespace pntg::tool

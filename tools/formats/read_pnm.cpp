@@ -8,6 +8,7 @@
 // line; one white-space byte ends it. Raw samples are one byte up to a
 // largest value of 255, else two bytes, big-endian.
 #include <cctype>
+#include <cstring>
 #include <optional>
 
 #include "formats/image_readers.h"
@@ -128,6 +129,9 @@ bool readGrayOrColor(PnmParser& in, bool raw, bool color, int32_t width, int32_t
                      Image* image, std::string* error) {
   const char* kind = color ? "PPM" : "PGM";
   const std::string damaged = std::string("truncated or damaged ") + kind + " data";
+  const std::string exceeds = std::string("a sample exceeds the largest value in ") + kind + " data";
+  const uint32_t top = maxValue > 255 ? 65535 : 255;
+  const auto scaled = [top, maxValue](uint32_t v) { return (v * top + maxValue / 2) / maxValue; };
   bool wide = maxValue > 255;
   PixelLayout layout = wide ? PixelLayout::Rgb48 : color ? PixelLayout::Rgb24 : PixelLayout::Gray8;
   uint32_t outBytes = wide ? 6 : color ? 3 : 1;
@@ -145,8 +149,29 @@ bool readGrayOrColor(PnmParser& in, bool raw, bool color, int32_t width, int32_t
       *error = damaged;
       return false;
     }
-    // 8-bit samples that use the whole range are the image's pixels as they stand.
+    // 8-bit samples that use the whole range are the image's pixels as they
+    // stand; samples that take as many bytes in the image as in the file
+    // (all but 16-bit grey, which the image holds as colour) are scaled
+    // where they are, so that the file's data is not held besides the image.
     if (maxValue == 255) {
+      image->pixels = std::move(data);
+      return true;
+    }
+    if (color || !wide) {
+      for (size_t i = 0; i < size_t(samples); ++i) {
+        uint8_t* at = data.data() + (wide ? 2 * i : i);
+        const uint32_t v = wide ? uint32_t{at[0]} << 8 | at[1] : at[0];
+        if (v > maxValue) {
+          *error = exceeds;
+          return false;
+        }
+        if (wide) {
+          const uint16_t native = uint16_t(scaled(v));
+          std::memcpy(at, &native, 2);
+        } else {
+          at[0] = uint8_t(scaled(v));
+        }
+      }
       image->pixels = std::move(data);
       return true;
     }
@@ -155,7 +180,6 @@ bool readGrayOrColor(PnmParser& in, bool raw, bool color, int32_t width, int32_t
     return false;
   }
   const bool reserved = raw || in.input().bytesLeft().has_value();
-  const uint32_t top = wide ? 65535 : 255;
   const uint8_t* rawSample = data.data();
   for (int32_t y = 0; y < height; ++y) {
     uint8_t* out = plainRow(image, y, reserved);
@@ -174,10 +198,10 @@ bool readGrayOrColor(PnmParser& in, bool raw, bool color, int32_t width, int32_t
           sample[c] = static_cast<uint32_t>(plain);
         }
         if (sample[c] > maxValue) {
-          *error = std::string("a sample exceeds the largest value in ") + kind + " data";
+          *error = exceeds;
           return false;
         }
-        sample[c] = (sample[c] * top + maxValue / 2) / maxValue;
+        sample[c] = scaled(sample[c]);
       }
       if (!color) sample[1] = sample[2] = sample[0];
       storeSamples(out, sample, wide, outBytes);

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 #include "formats/image_readers.h"
 
@@ -163,28 +164,69 @@ bool refuseShortPage(TIFF* tiff, uint64_t fileSize, std::string* error) {
   return refuseShortData("TIFF", rowBytes, data, mostPerByte, error);
 }
 
-// Any other page through libtiff's RGBA reader, rows as stored.
+// The rows libtiff's RGBA reader is asked for at a time: a strip's or a
+// row of tiles', each of which it then decodes once, or the whole page.
+uint32_t rgbaBandRows(TIFF* tiff, const PageShape& page) {
+  uint32_t rows = page.height;
+  if (TIFFIsTiled(tiff)) {
+    TIFFGetField(tiff, TIFFTAG_TILELENGTH, &rows);
+  } else {
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rows);
+  }
+  return std::clamp<uint32_t>(rows, 1, page.height);
+}
+
+struct RgbaImageEnder {
+  void operator()(TIFFRGBAImage* rgba) const { TIFFRGBAImageEnd(rgba); }
+};
+
+// Any other page through libtiff's RGBA reader, rows as stored, a band of
+// rows at a time.
 bool readThroughRgba(TIFF* tiff, const PageShape& page, Image* image) {
-  std::unique_ptr<uint32_t[]> raster(new (std::nothrow) uint32_t[size_t(page.width) * page.height]);
+  char message[1024];
+  TIFFRGBAImage rgba;
+  if (!TIFFRGBAImageOK(tiff, message) || !TIFFRGBAImageBegin(&rgba, tiff, 1, message)) return false;
+  const std::unique_ptr<TIFFRGBAImage, RgbaImageEnder> ender(&rgba);
+  rgba.req_orientation = page.orientation;  // the page's own: no turn, no flip
+  const uint32_t band = rgbaBandRows(tiff, page);
+  std::unique_ptr<uint32_t[]> raster(new (std::nothrow) uint32_t[size_t(page.width) * band]);
   if (!raster) return false;
-  if (!TIFFReadRGBAImageOriented(tiff, page.width, page.height, raster.get(), page.orientation, 1)) return false;
   const bool gray = isGray(page) && page.bitsPerSample <= 8;
   *image = blankImage(int32_t(page.width), int32_t(page.height), gray ? PixelLayout::Gray8 : PixelLayout::Rgb24);
-  for (uint32_t y = 0; y < page.height; ++y) {
-    const uint32_t* in = raster.get() + size_t(y) * page.width;
-    uint8_t* out = image->pixels.data() + size_t(y) * image->stride;
-    for (uint32_t x = 0; x < page.width; ++x) {
-      // Colours come premultiplied by alpha: on white, what is transparent adds white.
-      const uint32_t paper = 255 - TIFFGetA(in[x]);
-      if (gray) {
-        out[x] = uint8_t(TIFFGetR(in[x]) + paper);
-      } else {
-        out[3 * x] = uint8_t(TIFFGetR(in[x]) + paper);
-        out[3 * x + 1] = uint8_t(TIFFGetG(in[x]) + paper);
-        out[3 * x + 2] = uint8_t(TIFFGetB(in[x]) + paper);
+  for (uint32_t first = 0; first < page.height; first += band) {
+    const uint32_t rows = std::min(band, page.height - first);
+    rgba.row_offset = int(first);
+    rgba.col_offset = 0;
+    if (!TIFFRGBAImageGet(&rgba, raster.get(), page.width, rows)) return false;
+    for (uint32_t y = 0; y < rows; ++y) {
+      const uint32_t* in = raster.get() + size_t(y) * page.width;
+      uint8_t* out = image->pixels.data() + size_t(first + y) * image->stride;
+      for (uint32_t x = 0; x < page.width; ++x) {
+        // Colours come premultiplied by alpha: on white, what is transparent adds white.
+        const uint32_t paper = 255 - TIFFGetA(in[x]);
+        if (gray) {
+          out[x] = uint8_t(TIFFGetR(in[x]) + paper);
+        } else {
+          out[3 * x] = uint8_t(TIFFGetR(in[x]) + paper);
+          out[3 * x + 1] = uint8_t(TIFFGetG(in[x]) + paper);
+          out[3 * x + 2] = uint8_t(TIFFGetB(in[x]) + paper);
+        }
       }
     }
   }
+  return true;
+}
+
+// Whether libtiff's RGBA reader says it cannot handle the page's kind
+// (64-bit or floating-point samples, some colour spaces): a valid TIFF the
+// tool does not read, not a damaged one, with the reason in *error. Its
+// other refusals (a tag missing) are left to the read, which calls them
+// damage.
+bool unsupportedByRgba(TIFF* tiff, std::string* error) {
+  char reason[1024] = "";
+  constexpr std::string_view kSorry = "Sorry, can not handle ";
+  if (TIFFRGBAImageOK(tiff, reason) || std::string_view(reason).substr(0, kSorry.size()) != kSorry) return false;
+  *error = "unsupported TIFF: " + std::string(reason + kSorry.size());
   return true;
 }
 
@@ -222,11 +264,12 @@ bool readTiff(Bytes file, Image* image, std::string* error, const RowListener* l
   const PixelLayout layout = rows && page.bitsPerSample == 1           ? PixelLayout::Bilevel
                              : isGray(page) && page.bitsPerSample <= 8 ? PixelLayout::Gray8
                                                                        : PixelLayout::Rgb24;
-  // The RGBA reader holds 32 bits a pixel besides the image.
-  const uint64_t raster = rows ? 0 : uint64_t{page.width} * page.height * 4;
+  // The RGBA reader holds a band of rows of 32 bits a pixel besides the image.
+  const uint64_t raster = rows ? 0 : uint64_t{page.width} * rgbaBandRows(tiff.get(), page) * 4;
   if (refuseImageSize(page.width, page.height, layout, error, raster)) return false;
   if (refuseShortPage(tiff.get(), file.size(), error)) return false;
   if (page.orientation < 1 || page.orientation > 8) page.orientation = 1;
+  if (!rows && unsupportedByRgba(tiff.get(), error)) return false;
   const bool read = rows ? readRows(tiff.get(), page, layout, image) : readThroughRgba(tiff.get(), page, image);
   if (!read) return failed("cannot decode its rows");
   orientImage(image, page.orientation);

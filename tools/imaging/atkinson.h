@@ -11,19 +11,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "pntg/palette.h"
+#include "imaging/dither_method.h"
 
 namespace pntg::tool {
 
-class AtkinsonDitherer {
+class AtkinsonDitherer : public ToolDitherer {
  public:
-  // Rows of `width` pixels of `channels` bytes (1: grey, 3: red, green,
-  // blue) are mapped to the nearest of `palette` (grey rows to the red
-  // value of each entry), written as indexes of `indexBits` bits, most
-  // significant first.
-  void start(int32_t width, int32_t channels, const std::vector<ColorEntry>& palette, int32_t indexBits);
-  // The next row, top to bottom.
-  void row(const uint8_t* in, uint8_t* out);
+  void start(int32_t width, int32_t channels, const std::vector<ColorEntry>& palette, int32_t indexBits) override;
+  void row(const uint8_t* in, uint8_t* out) override;
 
  private:
   int32_t nearest(const int32_t* value) const;

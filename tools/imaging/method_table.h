@@ -7,6 +7,8 @@
 #include <span>
 #include <string>
 
+#include "io/file_names.h"
+
 namespace pntg::tool {
 
 template <class Method>
@@ -24,10 +26,11 @@ class MethodTable {
 
   std::span<const NamedMethod<Method>> methods() const { return methods_; }
 
-  // The method of a name, or nothing.
+  // The method of a name, case aside ("ATKINSON"), or nothing.
   std::optional<Method> byName(const std::string& name) const {
+    const std::string folded = lowerCase(name);
     for (const NamedMethod<Method>& m : methods_)
-      if (name == m.name) return m.method;
+      if (folded == m.name) return m.method;
     return std::nullopt;
   }
 

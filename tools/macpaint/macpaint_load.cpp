@@ -51,14 +51,16 @@ Outcome refused(int32_t status, int32_t rowsDelivered, const std::string& path, 
   std::string error;
   bool damagedData = status == 0 || status == ERR_FILE_READ;
   Salvage recovered;
-  if (damagedData && readMacPaintBytes(path, &bytes, &error)) recovered = salvageBytes(bytes);
+  const bool read = damagedData && readMacPaintBytes(path, &bytes, &error);
+  if (read) recovered = salvageBytes(bytes);
+  status = refusalStatus(status, read ? &recovered : nullptr);
   if (salvage && recovered.macPaint && recovered.rows.bytesRecovered > 0) {
     *image = std::move(recovered.image);
     return Outcome::recovered(salvageWarning(recovered));
   }
-  std::string message = loadRefusal(status, rowsDelivered, damagedData ? &recovered : nullptr);
-  // The loader's 0 (a row past 72 bytes) has no name: the message names it.
-  return statusName(status) ? Outcome::failed(message, status) : Outcome::failed(message);
+  // The loader's 0 (a row past 72 bytes) has no name: it is given as
+  // "(status 0)", the message saying what it means.
+  return Outcome::failed(loadRefusal(status, rowsDelivered, damagedData ? &recovered : nullptr), status);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "cli/report.h"
 #include "macpaint/host_io.h"
 #include "pntg/bitmap_desc.h"
+#include "pntg/macpaint.h"
 #include "pntg/status.h"
 
 namespace pntg::tool {
@@ -69,6 +70,16 @@ const char* probeFailure(int32_t status) {
   }
 }
 
+// Whether an open file begins as a MacPaint file does (macpaintImageOffset):
+// the probe calls a file too short to tell a read failure, and one that
+// starts as no MacPaint file does is not a truncated one. True when its
+// start cannot be read, so that a read failure stays one.
+bool startsAsMacPaint(int32_t file) {
+  uint8_t start[MACBINARY_HEADER_BYTES];
+  const ssize_t n = ::pread(file, start, sizeof start, 0);
+  return n < 0 || macpaintImageOffset(start, uint32_t(n)) != 0;
+}
+
 }  // namespace
 
 std::string probeMacPaint(const Module& module, const std::string& path, FileInfo* info) {
@@ -80,6 +91,7 @@ std::string probeMacPaint(const Module& module, const std::string& path, FileInf
   HostSettings settings = hostSettings();
   InfoParams params = infoParamsFor(file, info, &settings);
   int32_t status = module.info(&params);
+  if (status == ERR_FILE_READ && !startsAsMacPaint(file)) status = ERR_FILE_FORMAT;
   hostClose(file);
   if (status == SUCCESS) return "";
   const char* name = statusName(status);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "imaging/dither_method.h"
 #include "imaging/row_dither.h"
 #include "imaging/tone.h"
 #include "pntg/bitmap_desc.h"
@@ -14,7 +15,7 @@ namespace pntg::tool {
 
 // How grey and colour rows become black and white.
 struct MonoStyle {
-  int32_t ditherMethod;  // DITHER_* or kDitherAtkinson
+  DitherMethod ditherMethod;
   Tone tone;
 };
 

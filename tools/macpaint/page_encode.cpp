@@ -13,9 +13,9 @@
 namespace pntg::tool {
 
 int32_t pageBitmap(Image image, const PageChoices& choices, ImageSize source, PageBitmap* page, std::string* error) {
-  const int32_t method = choices.ditherMethod >= 0              ? choices.ditherMethod
-                         : image.layout == PixelLayout::Bilevel ? DITHER_NONE
-                                                                : DITHER_FLOYD;
+  const DitherMethod method = choices.ditherMethod                   ? *choices.ditherMethod
+                              : image.layout == PixelLayout::Bilevel ? DitherMethod{DITHER_NONE}
+                                                                     : DitherMethod{DITHER_FLOYD};
   page->style = MonoStyle{method, choices.tone};
   // Smoothing a palette image would blend indexes and dither them back to
   // the palette before the page is dithered again: its colours go to the

@@ -5,9 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "image/image.h"
+#include "imaging/dither_method.h"
 #include "imaging/page_layout.h"
 #include "imaging/resize_method.h"
 #include "imaging/tone.h"
@@ -20,7 +22,7 @@ namespace pntg::tool {
 struct PageChoices {
   PageLayout layout = PageLayout::Fit;
   ResizeMethod resize = ResizeMethod::Auto;
-  int32_t ditherMethod = -1;  // -1: by the kind of image (none for black and white, else floyd)
+  std::optional<DitherMethod> ditherMethod;  // none: by the kind of image (none for black and white, else floyd)
   Tone tone;
 };
 

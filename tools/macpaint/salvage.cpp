@@ -55,6 +55,10 @@ std::string rowsOf720(int32_t rows) {
 
 }  // namespace
 
+int32_t refusalStatus(int32_t status, const Salvage* salvage) {
+  return status == ERR_FILE_READ && salvage && !salvage->macPaint ? ERR_FILE_FORMAT : status;
+}
+
 std::string loadRefusal(int32_t status, int32_t rowsDelivered, const Salvage* salvage) {
   bool known = salvage && salvage->macPaint;
   std::string recovers = known ? "; --salvage recovers " + rowsOf720(salvage->rows.rowsRecovered) : "";

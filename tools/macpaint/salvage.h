@@ -27,6 +27,12 @@ bool readMacPaintBytes(const std::string& path, std::vector<uint8_t>* bytes, std
 // Recovers the image of a file's bytes.
 Salvage salvageBytes(const std::vector<uint8_t>& file);
 
+// The loader's refusal as the tool reports it: a read failure on bytes that
+// do not begin as a MacPaint file does (too few for the loader to tell, as a
+// short text file) is ERR_FILE_FORMAT, not a truncated MacPaint file.
+// `salvage` is the file's salvage, null when its bytes could not be read.
+int32_t refusalStatus(int32_t status, const Salvage* salvage);
+
 // Why the module refused a file with `status` after delivering `rowsDelivered`
 // rows, told from the salvage of its bytes (null when they could not be read).
 std::string loadRefusal(int32_t status, int32_t rowsDelivered, const Salvage* salvage);

@@ -43,6 +43,10 @@ Image thumbnailOf(const Image& page, int32_t width, int32_t height) {
   const int32_t rowBytes = (page.width + 7) / 8;
   std::vector<uint64_t> counts(static_cast<size_t>(rowBytes));
   std::vector<uint8_t> columns(static_cast<size_t>(rowBytes) * 8);
+  // Where each thumbnail column's block starts, worked out once for every
+  // row of blocks (a 64-bit division is a call in this 32-bit program).
+  std::vector<int32_t> columnStarts(static_cast<size_t>(width) + 1);
+  for (int32_t tx = 0; tx <= width; ++tx) columnStarts[size_t(tx)] = blockStart(tx, width, page.width);
   for (int32_t ty = 0; ty < height; ++ty) {
     const int32_t y0 = blockStart(ty, height, page.height), y1 = blockStart(ty + 1, height, page.height);
     std::fill(counts.begin(), counts.end(), 0);
@@ -53,7 +57,7 @@ Image thumbnailOf(const Image& page, int32_t width, int32_t height) {
     std::memcpy(columns.data(), counts.data(), columns.size());  // little-endian: column 8b + i is byte i
     uint8_t* out = thumb.pixels.data() + size_t(ty) * thumb.stride;
     for (int32_t tx = 0; tx < width; ++tx) {
-      const int32_t x0 = blockStart(tx, width, page.width), x1 = blockStart(tx + 1, width, page.width);
+      const int32_t x0 = columnStarts[size_t(tx)], x1 = columnStarts[size_t(tx) + 1];
       uint32_t black = 0;
       for (int32_t x = x0; x < x1; ++x) black += columns[size_t(x)];
       const uint32_t area = uint32_t(x1 - x0) * uint32_t(y1 - y0);
