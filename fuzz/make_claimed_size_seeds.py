@@ -85,6 +85,8 @@ def main():
     # BMP: run-length data that ends the image at once; raw rows cut short.
     write("bmp", "claimed-size-rle8", bmp(23170, 23170, 8, 1, b"\x00\x01\x00\x00"))
     write("bmp", "claimed-size-rle4", bmp(20000, 20000, 4, 2, b"\x00\x01\x00\x00"))
+    # And run-length data that reaches the last row by moves alone.
+    write("bmp", "claimed-size-moves", bmp(23170, 23170, 8, 1, b"\x00\x02\x00\xff" * 91 + b"\x00\x01"))
     write("bmp", "claimed-size", bmp(20000, 20000, 8, 0, bytes(16)))
     write("gif", "claimed-size", gif(22000, 22000))
     # PNG: a palette image (libpng's path) and 16-bit RGBA (the tool's own decoder).

@@ -122,7 +122,8 @@ class DiskImages : public testing::Test {
   }
 
   // Each picture read off a disk equals the file put there and decodes as
-  // macptopbm decodes that file.
+  // macptopbm decodes that file (two of the samples pack their rows as one
+  // stream, as macptopbm reads them: pntg reads those with --salvage).
   static void expectPictures(const Listing& listing, const std::map<std::string, std::string>& where) {
     for (const auto& [picture, path] : where) {
       SCOPED_TRACE(path);
@@ -131,9 +132,9 @@ class DiskImages : public testing::Test {
       EXPECT_EQ(found->second, pictures_.at(picture));
       EXPECT_EQ(listing.typeCreator.at(path), std::make_pair(fourCharCode("PNTG"), fourCharCode("MPNT")));
       pntg::test::writeFile(dir_->file("read.mac"), found->second);
-      const auto ours = run(*dir_, shellQuote(PNTG_TOOL_PATH) + " decode --format pbm read.mac -");
+      const auto ours = run(*dir_, shellQuote(PNTG_TOOL_PATH) + " decode --salvage --format pbm read.mac -");
       const auto theirs = run(*dir_, "macptopbm " + shellQuote(picture) + " 2>/dev/null");
-      ASSERT_EQ(ours.exit, 0) << ours.err;
+      ASSERT_TRUE(ours.exit == 0 || ours.exit == 3) << ours.err;
       const auto a = pntg::test::readPnm(Bytes(ours.out.begin(), ours.out.end()));
       const auto b = pntg::test::readPnm(Bytes(theirs.out.begin(), theirs.out.end()));
       EXPECT_TRUE(a.width == 576 && a.height == 720 && a.pixels == b.pixels);
@@ -144,7 +145,7 @@ class DiskImages : public testing::Test {
   // the noise left in pieces.
   static Bytes hfsVolume(std::map<std::string, std::string>* where) {
     if (!pntg::test::commandExists("hformat")) return {};
-    std::string copies = " -m stripes.bin :Netpbm: -f noise.mac :Netpbm:Pieces:Noise";
+    std::string copies = " -m stripes.bin :Netpbm:";
     (*where)["stripes.mac"] = "Netpbm:Stripes \xA5";
     (*where)["noise.mac"] = "Netpbm:Pieces:Noise";
     for (const auto& [name, bytes] : pictures_) {
@@ -153,6 +154,7 @@ class DiskImages : public testing::Test {
       (*where)[name] = "Pictures:" + path;
       copies.append(1, ' ').append(shellQuote(name)).append(1, ' ').append(shellQuote(":Pictures:" + path));
     }
+    copies += " -f noise.mac :Netpbm:Pieces:Noise";  // last: it fills the volume to leave only holes
     EXPECT_EQ(run(*dir_, kSupport + "make_hfs_disk.sh disk.hfs 1440 'Art Disk'" + copies).exit, 0);
     return pntg::test::readFile(dir_->file("disk.hfs"));
   }

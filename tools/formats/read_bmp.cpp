@@ -209,11 +209,12 @@ bool readUncompressed(Bytes file, const BmpHeader& h, Image* image, std::string*
 //   0 2 dx dy  move right dx and up dy rows
 //   0 n ...    n >= 3: n pixels as they are, padded to an even byte count
 // Pixels the data skips keep index 0. Walks the codes, writing the pixels
-// into *image when there is one; false with a message for data that ends
-// before the image's last row is reached, by the end of the file or by an
-// end-of-image code (a header over a few bytes of data cannot claim a
-// picture of gigabytes that way).
-bool walkRunLength(Bytes file, const BmpHeader& h, Image* image, std::string* error) {
+// into *image when there is one and counting in *coded those the codes
+// set; false with a message for data that ends before the image's last
+// row is reached, by the end of the file or by an end-of-image code (a
+// header over a few bytes of data cannot claim a picture of gigabytes that
+// way).
+bool walkRunLength(Bytes file, const BmpHeader& h, Image* image, uint64_t* coded, std::string* error) {
   const int32_t width = int32_t(h.width), height = int32_t(std::abs(h.height));
   const bool four = h.compression == kRle4;
   // 64 bits, so that a pixel offset near 4 GB cannot wrap the bounds checks.
@@ -232,6 +233,7 @@ bool walkRunLength(Bytes file, const BmpHeader& h, Image* image, std::string* er
     const uint8_t n = file[at], v = file[at + 1];
     at += 2;
     if (n > 0) {
+      *coded += n;
       if (!image) {
         x += n;
       } else {
@@ -251,6 +253,7 @@ bool walkRunLength(Bytes file, const BmpHeader& h, Image* image, std::string* er
     } else {
       const size_t bytes = four ? (v + 1u) / 2 : v;
       if (at + bytes > file.size()) return truncated();
+      *coded += v;
       if (!image) {
         x += v;
       } else {
@@ -263,13 +266,21 @@ bool walkRunLength(Bytes file, const BmpHeader& h, Image* image, std::string* er
   return true;
 }
 
-// The codes are walked once to see that they reach the last row before the
-// image is made, then again into it.
+// Moves and the end of the image skip any number of pixels in a few bytes:
+// an image whose codes set fewer than one pixel in this many is damaged.
+constexpr uint64_t kMostPixelsPerCoded = 256;
+
+// The codes are walked once to see that they reach the last row and set
+// enough of the image before it is made, then again into it.
 bool readRunLength(Bytes file, const BmpHeader& h, Image* image, std::string* error) {
-  if (!walkRunLength(file, h, nullptr, error)) return false;
+  uint64_t coded = 0;
+  if (!walkRunLength(file, h, nullptr, &coded, error)) return false;
+  const uint64_t pixels = uint64_t(h.width) * uint64_t(std::abs(h.height));
+  if (refuseShortData("BMP", pixels, coded, kMostPixelsPerCoded, error)) return false;
   *image = blankImage(int32_t(h.width), int32_t(std::abs(h.height)), PixelLayout::Indexed8);
   image->palette = readPalette(file, h);
-  return walkRunLength(file, h, image, error);
+  coded = 0;
+  return walkRunLength(file, h, image, &coded, error);
 }
 
 bool recognisesBmp(Bytes start) {

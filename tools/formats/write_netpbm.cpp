@@ -148,39 +148,46 @@ bool ppmRows(std::FILE* out, const Image& image, ImageRows& rows, std::string* e
       error);
 }
 
-}  // namespace
+// The raw netpbm formats, from the fewest colours to the most.
+enum class Netpbm { Pbm, Pgm, Ppm };
 
-bool writePpm(std::FILE* out, const Image& image, ImageRows& rows, const WriteOptions&, std::string* error) {
+// Writes the image as the smallest of the formats from `least` to `most`
+// that holds its colours; an image of more colours than `most` holds is
+// refused. PPM holds every image: for it alone the colours are not looked
+// at.
+bool writeNetpbm(std::FILE* out, const Image& image, ImageRows& rows, Netpbm least, Netpbm most, std::string* error) {
+  bool bilevel = false, gray = false;
+  if (least != Netpbm::Ppm && !colorKinds(image, rows, &bilevel, &gray, error)) return false;
+  const Netpbm needed = bilevel ? Netpbm::Pbm : gray ? Netpbm::Pgm : Netpbm::Ppm;
+  if (needed > most) {
+    *error = most == Netpbm::Pbm ? "PBM holds only black-and-white images" : "PGM holds only grey images";
+    return false;
+  }
+  switch (std::max(needed, least)) {
+    case Netpbm::Pbm: return pbmRows(out, image, rows, error);
+    case Netpbm::Pgm: return pgmRows(out, image, rows, error);
+    case Netpbm::Ppm: break;
+  }
   return ppmRows(out, image, rows, error);
 }
 
+}  // namespace
+
 bool writePbm(std::FILE* out, const Image& image, ImageRows& rows, const WriteOptions&, std::string* error) {
-  bool bilevel, gray;
-  if (!colorKinds(image, rows, &bilevel, &gray, error)) return false;
-  if (!bilevel) {
-    *error = "PBM holds only black-and-white images";
-    return false;
-  }
-  return pbmRows(out, image, rows, error);
+  return writeNetpbm(out, image, rows, Netpbm::Pbm, Netpbm::Pbm, error);
 }
 
 bool writePgm(std::FILE* out, const Image& image, ImageRows& rows, const WriteOptions&, std::string* error) {
-  bool bilevel, gray;
-  if (!colorKinds(image, rows, &bilevel, &gray, error)) return false;
-  if (!gray) {
-    *error = "PGM holds only grey images";
-    return false;
-  }
-  return pgmRows(out, image, rows, error);
+  return writeNetpbm(out, image, rows, Netpbm::Pgm, Netpbm::Pgm, error);
+}
+
+bool writePpm(std::FILE* out, const Image& image, ImageRows& rows, const WriteOptions&, std::string* error) {
+  return writeNetpbm(out, image, rows, Netpbm::Ppm, Netpbm::Ppm, error);
 }
 
 // PNM: the smallest of PBM, PGM and PPM that holds the image.
 bool writePnm(std::FILE* out, const Image& image, ImageRows& rows, const WriteOptions&, std::string* error) {
-  bool bilevel, gray;
-  if (!colorKinds(image, rows, &bilevel, &gray, error)) return false;
-  if (bilevel) return pbmRows(out, image, rows, error);
-  if (gray) return pgmRows(out, image, rows, error);
-  return ppmRows(out, image, rows, error);
+  return writeNetpbm(out, image, rows, Netpbm::Pbm, Netpbm::Ppm, error);
 }
 
 }  // namespace pntg::tool

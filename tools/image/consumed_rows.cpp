@@ -21,7 +21,8 @@ ConsumedRows::ConsumedRows(Image& image)
 void ConsumedRows::upTo(int32_t rows) {
   const uintptr_t end = (uintptr_t(pixels_) + uintptr_t(rows) * stride_) & ~(pageSize_ - 1);
   if (end <= released_ || (end - released_ < kBandBytes && rows < height_)) return;
-  madvise(reinterpret_cast<void*>(released_), end - released_, MADV_DONTNEED);
+  // The pages are named by address, as the system call takes them.
+  madvise(reinterpret_cast<void*>(released_), end - released_, MADV_DONTNEED);  // NOLINT(performance-no-int-to-ptr)
   released_ = end;
 }
 

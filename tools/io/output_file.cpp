@@ -146,7 +146,7 @@ std::string claimTemporaryName(const std::string& target, Claim claim) {
     std::snprintf(suffix, sizeof suffix, ".%d-%u.tmp", process, serial++);
     std::string name = "." + base + suffix;
     if (name.size() > kMaxNameBytes) name = std::string(".pntg") + suffix;
-    const std::string candidate = (dir / name).string();
+    std::string candidate = (dir / name).string();
     result = claim(candidate);
     if (result == 0) return candidate;
   }
