@@ -6,12 +6,13 @@
 
 # The image libraries are linked in as archives where those are installed,
 # with the libraries they need themselves (libtiff: libwebp, Lerc, jbig,
-# zstd, lzma, libjpeg, libdeflate, zlib): a start of the tool then finds,
+# zstd, lzma, libjpeg, libdeflate, zlib; libarchive: nettle, lz4, bzip2,
+# zstd, lzma, zlib): a start of the tool then finds,
 # loads and relocates none of them, and a command that reads no TIFF pays
 # nothing for libtiff. Dependents come before what they depend on.
 set(image_archives)
 set(missing_archive FALSE)
-foreach(name tiff webp Lerc jbig zstd lzma jpeg deflate gif png16 z)
+foreach(name archive nettle lz4 bz2 tiff webp Lerc jbig zstd lzma jpeg deflate gif png16 z)
   find_library(PNTG_ARCHIVE_${name} NAMES lib${name}.a)
   if(NOT PNTG_ARCHIVE_${name})
     set(missing_archive TRUE)
@@ -30,12 +31,12 @@ if(NOT PNTG_ARCHIVE_m)
 endif()
 if(PNTG_STATIC_RUNTIME AND NOT missing_archive)
   target_include_directories(pntg_tool_objects PUBLIC ${PNG_INCLUDE_DIRS} ${JPEG_INCLUDE_DIRS} ${GIF_INCLUDE_DIRS}
-                                                      ${TIFF_INCLUDE_DIRS})
+                                                      ${TIFF_INCLUDE_DIRS} ${LibArchive_INCLUDE_DIRS})
   target_link_libraries(pntg_tool_objects PUBLIC pntg_encode pntgcore ${image_archives} ${PNTG_ARCHIVE_m} -Wl,-lc Threads::Threads
                                                  ${CMAKE_DL_LIBS})
 else()
   target_link_libraries(pntg_tool_objects PUBLIC pntg_encode pntgcore PNG::PNG JPEG::JPEG GIF::GIF TIFF::TIFF ${WEBP_LIBRARY}
-                                                 Threads::Threads ${CMAKE_DL_LIBS})
+                                                 LibArchive::LibArchive Threads::Threads ${CMAKE_DL_LIBS})
 endif()
 set_target_properties(pntg PROPERTIES BUILD_RPATH "$ORIGIN" INSTALL_RPATH "$ORIGIN")
 if(PNTG_STATIC_RUNTIME)

@@ -7,6 +7,7 @@
 
 #include "archive/apple_single.h"
 #include "archive/container.h"
+#include "support/container_entries.h"
 
 namespace {
 
@@ -38,31 +39,6 @@ Bytes appleSingle(uint32_t magic, const std::vector<std::pair<uint32_t, Bytes>>&
 
 Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
-// What a reader gives: its entries with copies of their bytes.
-struct Collected {
-  std::vector<ContainerEntry> entries;
-  std::vector<Bytes> data;
-  std::string error;
-  bool ok = false;
-};
-
-Collected readAll(const Bytes& file, ContainerLimits limits = {}) {
-  Collected c;
-  const ContainerReader* reader = recogniseContainer(file, file.size());
-  if (!reader) return c;
-  ContainerBudget budget(limits);
-  ContainerVisit visit;
-  visit.budget = &budget;
-  visit.entry = [&c](const ContainerEntry& e) {
-    c.entries.push_back(e);
-    c.data.emplace_back(e.data.begin(), e.data.end());
-    return true;
-  };
-  visit.skipped = [](const ContainerEntry&, const std::string&) {};
-  c.ok = reader->read(file, visit, &c.error);
-  return c;
-}
-
 TEST(ContainerShape, EntryPathsJoinWithTheMacSeparator) {
   EXPECT_EQ(joinEntryPath({"Folder", "Picture"}), "Folder:Picture");
   EXPECT_EQ(joinEntryPath({"a:b", "c"}), "a/b:c") << "a ':' inside a name is shown as '/'";
@@ -92,7 +68,7 @@ TEST(AppleSingle, GivesTheDataForkNameTypeAndDates) {
   put32(&dates, 0x80000000);  // backed up: never
   put32(&dates, 0);
   const Bytes file = appleSingle(0x00051600, {{3, text("Picture")}, {9, info}, {8, dates}, {1, text("DATA")}});
-  const Collected c = readAll(file);
+  const auto c = pntg::test::readContainer(file);
   ASSERT_TRUE(c.ok) << c.error;
   ASSERT_EQ(c.entries.size(), 1u);
   EXPECT_EQ(c.entries[0].name, "Picture");
@@ -103,15 +79,31 @@ TEST(AppleSingle, GivesTheDataForkNameTypeAndDates) {
   EXPECT_EQ(c.data[0], text("DATA"));
 }
 
+TEST(AppleSingle, Version1KeepsMacDatesInItsFileInfo) {
+  Bytes info;
+  put32(&info, 2000000000);  // created, seconds since 1904
+  put32(&info, 2000000060);  // modified
+  put32(&info, 0);
+  put32(&info, 0);
+  Bytes file = appleSingle(0x00051600, {{7, info}, {1, text("DATA")}});
+  file[5] = 1;  // version 0x00010000
+  const auto c = pntg::test::readContainer(file);
+  ASSERT_TRUE(c.ok) << c.error;
+  ASSERT_EQ(c.entries.size(), 1u);
+  EXPECT_EQ(c.entries[0].created, 2000000000u);
+  EXPECT_EQ(c.entries[0].modified, 2000000060u);
+  EXPECT_EQ(c.data[0], text("DATA"));
+}
+
 TEST(AppleSingle, DamagedOrAloneAppleDouble) {
   Bytes outside = appleSingle(0x00051600, {{1, text("DATA")}});
   outside[26 + 8 + 3] = 200;  // the data fork's length runs past the end
-  Collected c = readAll(outside);
+  auto c = pntg::test::readContainer(outside);
   EXPECT_FALSE(c.ok);
   EXPECT_NE(c.error.find("outside"), std::string::npos) << c.error;
 
   const Bytes header = appleSingle(0x00051607, {{3, text("Picture")}, {9, text("PNTGMPNT")}});
-  c = readAll(header);
+  c = pntg::test::readContainer(header);
   EXPECT_TRUE(c.ok) << c.error;
   EXPECT_TRUE(c.entries.empty()) << "an AppleDouble header has no data fork to give";
   ContainerEntry joined;

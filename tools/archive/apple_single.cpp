@@ -2,6 +2,8 @@
 // joins a data file (apple_single.h has the layout).
 #include "archive/apple_single.h"
 
+#include <string_view>
+
 #include "io/byte_order.h"
 
 namespace pntg::tool {
@@ -91,6 +93,15 @@ bool read(std::span<const uint8_t> bytes, ContainerVisit& visit, std::string* er
 }  // namespace
 
 extern const ContainerReader kAppleSingleReader = {"AppleSingle", recognise, read};
+
+std::string describedName(const std::string& header) {
+  constexpr std::string_view kPrefix = "._", kSuffix = ".rsrc";
+  if (header.size() > kPrefix.size() && header.compare(0, kPrefix.size(), kPrefix) == 0)
+    return header.substr(kPrefix.size());
+  if (header.size() > kSuffix.size() && header.compare(header.size() - kSuffix.size(), kSuffix.size(), kSuffix) == 0)
+    return header.substr(0, header.size() - kSuffix.size());
+  return "";
+}
 
 bool isAppleDouble(std::span<const uint8_t> bytes) { return headerAt(bytes, kAppleDoubleMagic); }
 

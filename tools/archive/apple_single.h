@@ -13,10 +13,18 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "archive/container.h"
 
 namespace pntg::tool {
+
+// The name of the file an AppleDouble header named `header` stands for, or
+// "": "._Picture" as a Mac writes it, "Picture.rsrc" as unar writes it
+// (-forks visible), both stand for "Picture". A zip made on a Mac keeps its
+// headers in a folder of this name, mirroring the folders of their files.
+std::string describedName(const std::string& header);
+constexpr const char* kMacOSXFolder = "__MACOSX";
 
 // Whether `bytes` start as an AppleDouble header.
 bool isAppleDouble(std::span<const uint8_t> bytes);

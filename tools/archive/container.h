@@ -1,5 +1,6 @@
 // Containers of files: BinHex, AppleSingle and AppleDouble, StuffIt, zip and
-// tar archives, disk images of Macintosh volumes. Each is read by one reader
+// tar archives, MacBinary around one of these, disk images of Macintosh
+// volumes. Each is read by one reader
 // file in this folder behind the shape below, and found by its content,
 // never by its name.
 //
@@ -15,6 +16,9 @@
 //     container's fields claim; every offset, length and count read from
 //     the container is checked against the bytes there are before it is
 //     used.
+//   - It counts each entry it gives out or passes over
+//     (`ContainerVisit::budget->countEntry`), and stops with the budget's
+//     message when the count passes the limit.
 //   - Before it allocates for an entry, a table or a decompression, it asks
 //     the walk's budget (`ContainerVisit::budget->take`) for the bytes, and
 //     gives up with the budget's message when they are refused: a container
@@ -68,6 +72,7 @@ struct ContainerEntry {
   std::span<const uint8_t> data;       // the data fork (empty for a skipped entry)
   uint32_t type = 0, creator = 0;      // Finder type and creator, 0 when unknown
   uint32_t created = 0, modified = 0;  // seconds since 1904, 0 when unknown
+  std::string damage;                  // "" or why the bytes are suspect (given out only when salvage is asked for)
 };
 
 // Limits on what one walk, nested containers included, may take.
@@ -90,6 +95,9 @@ class ContainerBudget {
   // with *error saying which limit was passed, when they would pass the
   // limit for one entry or for the walk.
   bool take(uint64_t bytes, const std::string& what, std::string* error);
+  // Whether one entry (or table) of `bytes` is allowed, without taking them:
+  // for a file that grows as it is decompressed, each piece taken as it comes.
+  bool allows(uint64_t bytes, const std::string& what, std::string* error) const;
   // Counts one more entry; false with *error past the limit.
   bool countEntry(std::string* error);
   const ContainerLimits& limits() const { return limits_; }
@@ -107,8 +115,8 @@ struct ContainerVisit {
   // reason ("compressed by StuffIt method 13, which pntg does not read").
   std::function<void(const ContainerEntry&, const std::string& why)> skipped;
   ContainerBudget* budget = nullptr;
-  // Give out the bytes of a file whose checksum fails (reporting it through
-  // `skipped`'s message as well) instead of refusing the container.
+  // Give out the bytes of a file whose checksum fails, saying so in its
+  // `damage`, instead of refusing the container.
   bool salvage = false;
 };
 

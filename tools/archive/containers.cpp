@@ -6,28 +6,32 @@
 
 namespace pntg::tool {
 
-extern const ContainerReader kAppleSingleReader;
-extern const ContainerReader kDiskImageReader;
+extern const ContainerReader kAppleSingleReader, kBinHexReader, kDiskImageReader, kMacBinaryReader, kStuffItReader,
+    kZipTarReader;
 
 namespace {
 
 // Asked in this order; a recogniser that looks at a fixed signature comes
 // before one that searches (BinHex's line may follow any text).
-constexpr std::array<const ContainerReader*, 2> kReaders = {
-    &kAppleSingleReader,
-    &kDiskImageReader,
+constexpr std::array<const ContainerReader*, 6> kReaders = {
+    &kAppleSingleReader, &kStuffItReader, &kZipTarReader, &kDiskImageReader,
+    &kMacBinaryReader,  // recognises another container in its data fork
+    &kBinHexReader,
 };
 
 std::string mebibytes(uint64_t bytes) { return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MB"; }
 
 }  // namespace
 
+bool ContainerBudget::allows(uint64_t bytes, const std::string& what, std::string* error) const {
+  if (bytes <= limits_.entryBytes) return true;
+  *error = what + " would take " + mebibytes(bytes) + ", more than the " + mebibytes(limits_.entryBytes) +
+           " pntg gives one file in a container";
+  return false;
+}
+
 bool ContainerBudget::take(uint64_t bytes, const std::string& what, std::string* error) {
-  if (bytes > limits_.entryBytes) {
-    *error = what + " would take " + mebibytes(bytes) + ", more than the " + mebibytes(limits_.entryBytes) +
-             " pntg gives one file in a container";
-    return false;
-  }
+  if (!allows(bytes, what, error)) return false;
   if (bytes > limits_.totalBytes - takenBytes_) {
     *error = what + " would take the files unpacked from this container past " + mebibytes(limits_.totalBytes) +
              " in all (is it a zip bomb?)";

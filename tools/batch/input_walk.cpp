@@ -8,16 +8,28 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <system_error>
 
+#include "archive/apple_single.h"
+#include "archive/container_walk.h"
 #include "batch/batch.h"
 #include "batch/ordered_jobs.h"
 #include "formats/image_read.h"
+#include "pntg/macpaint.h"
 
 namespace pntg::tool {
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr uint32_t kMacPaintType = fourCharCode(MACPAINT_FILE_TYPE);
+
+// Whether the Finder type an AppleDouble header gave a file is the one the
+// command takes whatever the content.
+bool typed(const InputItem& item, const Recogniser& recogniser) {
+  return recogniser.finderType && item.mac && item.mac->type == fourCharText(recogniser.finderType);
+}
 
 // A folder by its device and file number, so that another name of it (a
 // relative path, a link) is the same folder.
@@ -69,6 +81,66 @@ void walkFolder(const fs::path& folder, const std::vector<std::string>& below, c
   if (ec) found->push_back({folder.string(), below, "cannot read the folder: " + ec.message()});
 }
 
+ContainerWalk containerWalk(const Recogniser& recogniser) {
+  auto eachAtOnce = [](size_t count, const std::function<void(size_t)>& job) {
+    runOrderedJobs(
+        count, defaultJobCount(count), job, [](size_t) { return false; }, [](size_t) {});
+  };
+  return {recogniser.takes, eachAtOnce, recogniser.what, recogniser.finderType, recogniser.salvage};
+}
+
+// The most bytes of an AppleDouble header that are read for its Finder
+// information (the rest is a resource fork).
+constexpr uintmax_t kMostAppleDoubleBytes = 16 << 20;
+
+// The path of the file an AppleDouble header's path stands for, or "":
+// "d/._P", "d/P.rsrc" and "d/__MACOSX/._P" all stand for "d/P".
+std::string describedFile(const fs::path& header, const std::string& operand) {
+  const std::string name = describedName(header.filename().string());
+  if (name.empty()) return "";
+  fs::path folder = header.parent_path();
+  // __MACOSX/ mirrors the folders of the zip it came from, below the operand.
+  std::vector<fs::path> below;
+  for (fs::path p = folder; !p.empty() && p != fs::path(operand) && p != p.parent_path(); p = p.parent_path()) {
+    if (p.filename() == kMacOSXFolder) {
+      fs::path mirrored = p.parent_path();
+      for (auto it = below.rbegin(); it != below.rend(); ++it) mirrored /= *it;
+      folder = mirrored;
+      break;
+    }
+    below.push_back(p.filename());
+  }
+  return (folder / name).string();
+}
+
+// Joins each AppleDouble header of `found` to the file it describes, as
+// the Finder facts of that file's item; the headers that are joined leave
+// the list.
+void joinAppleDouble(const std::string& operand, std::vector<Found>* found,
+                     std::map<std::string, MacFileFacts>* facts) {
+  std::map<std::string, size_t> byPath;
+  for (size_t i = 0; i < found->size(); ++i) byPath[(*found)[i].path] = i;
+  std::vector<bool> joined(found->size());
+  for (size_t i = 0; i < found->size(); ++i) {
+    const std::string described = describedFile((*found)[i].path, operand);
+    if (described.empty() || !byPath.count(described)) continue;
+    std::error_code ec;
+    const uintmax_t size = fs::file_size((*found)[i].path, ec);
+    if (ec || size > kMostAppleDoubleBytes) continue;
+    std::vector<uint8_t> bytes(size);
+    std::FILE* f = std::fopen((*found)[i].path.c_str(), "rb");
+    if (!f) continue;
+    const bool read = std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    std::fclose(f);
+    ContainerEntry entry;
+    if (!read || !isAppleDouble(bytes) || !readAppleDoubleInfo(bytes, &entry)) continue;
+    (*facts)[described] = macFileFacts(entry);
+    joined[i] = true;
+  }
+  size_t i = 0;
+  std::erase_if(*found, [&](const Found&) { return joined[i++]; });
+}
+
 // Why a found file cannot be read, or "".
 std::string unreadable(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -82,26 +154,33 @@ std::vector<InputItem> folderInputs(const std::string& operand, const Recogniser
   std::vector<Found> found;
   walkFolder(operand, {}, skip, &found);
   std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.path < b.path; });
+  std::map<std::string, MacFileFacts> facts;
+  joinAppleDouble(operand, &found, &facts);
   const std::vector<std::string> base = keptComponents(operand);
-  std::vector<InputItem> items(found.size());
-  std::vector<char> taken(found.size());  // not vector<bool>: its bits share bytes across threads
+  // The inputs each found file gives: itself, or a container's entries.
+  std::vector<std::vector<InputItem>> given(found.size());
   // Recognising reads the start of each file: files are looked at side by
   // side, as a batch converts them.
   runOrderedJobs(
       found.size(), defaultJobCount(found.size()),
       [&](size_t i) {
-        InputItem& item = items[i];
+        InputItem item;
         item.display = item.path = found[i].path;
         item.relative = base;
         item.relative.insert(item.relative.end(), found[i].below.begin(), found[i].below.end());
         if (item.relative.empty()) item.relative = {"untitled"};
+        if (auto f = facts.find(item.path); f != facts.end()) item.mac = f->second;
         item.problem = found[i].problem.empty() ? unreadable(item.path) : found[i].problem;
-        taken[i] = !item.problem.empty() || recogniser.takes(item);
+        const ContainerReader* container = item.problem.empty() ? containerAt(item.path) : nullptr;
+        if (container) {
+          containerInputs(item, *container, "", containerWalk(recogniser), &given[i]);
+        } else if (!item.problem.empty() || recogniser.takes(item) || typed(item, recogniser)) {
+          given[i].push_back(std::move(item));
+        }
       },
       [](size_t) { return false; }, [](size_t) {});
   std::vector<InputItem> inputs;
-  for (size_t i = 0; i < items.size(); ++i)
-    if (taken[i]) inputs.push_back(std::move(items[i]));
+  for (auto& items : given) std::move(items.begin(), items.end(), std::back_inserter(inputs));
   if (inputs.empty()) {
     InputItem none = namedInput(operand);
     none.problem = std::string("no ") + recogniser.what + " in the folder";
@@ -117,13 +196,24 @@ bool isFolder(const std::string& operand) {
   return operand != "-" && fs::is_directory(operand, ec);
 }
 
+bool isContainer(const std::string& operand) {
+  return operand != "-" && (containerAt(operand) || splitContainerOperand(operand));
+}
+
+const char kContainersHelp[] =
+    "Containers are walked like folders: BinHex, AppleSingle, StuffIt, zip and tar (gzip, bzip2, xz), "
+    "MacBinary around them, and disk images of MFS and HFS volumes, found by their content, and containers "
+    "inside them; MacPaint files in them are found by their Finder type PNTG or "
+    "their content. One entry or folder of a container is named CONTAINER:Folder:Name, with the Macintosh's "
+    "separator, as messages and info print it.";
+
 Recogniser macPaintFiles(const Module& module) {
   return {[&module](const InputItem& item) {
             ItemSource source(item);
             FileInfo info{};
             return !source.path().empty() && probeMacPaint(module, source.path(), &info).empty();
           },
-          "MacPaint file"};
+          "MacPaint file", kMacPaintType};
 }
 
 Recogniser imageFiles() {
@@ -138,7 +228,7 @@ Recogniser pictureFiles(const Module& module) {
   return {[images = imageFiles().takes, macPaint = macPaintFiles(module).takes](const InputItem& item) {
             return images(item) || macPaint(item);
           },
-          "MacPaint file or image the tool reads"};
+          "MacPaint file or image the tool reads", kMacPaintType};
 }
 
 std::vector<InputItem> walkInputs(const std::vector<std::string>& operands, const Recogniser& recogniser,
@@ -147,7 +237,12 @@ std::vector<InputItem> walkInputs(const std::vector<std::string>& operands, cons
   std::vector<InputItem> inputs;
   for (const std::string& operand : operands) {
     if (!isFolder(operand)) {
-      inputs.push_back(namedInput(operand));
+      const std::optional<ContainerOperand> entry = splitContainerOperand(operand);
+      const ContainerReader* container = entry ? entry->reader : operand == "-" ? nullptr : containerAt(operand);
+      if (container)
+        containerInputs(namedInput(entry ? entry->file : operand), *container, entry ? entry->inner : "",
+                        containerWalk(recogniser), &inputs);
+      else inputs.push_back(namedInput(operand));
       continue;
     }
     std::vector<InputItem> found = folderInputs(operand, recogniser, skip);

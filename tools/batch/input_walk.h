@@ -27,15 +27,20 @@
 // -o out d1 d2` writes out/d1/x.png and out/d2/x.png), their bytes, and what
 // a container said of them.
 //
-// Containers (archives, disk images) are walked like folders by this same
-// walker: their reader, given a file's item, lists its entries as items
+// Containers (archives, disk images; archive/container_walk.h) are walked
+// like folders by this same walker, whether named on the command line
+// ("disk.dsk", or one entry or folder of it: "disk.dsk:Folder:Picture") or
+// found in a folder: their reader, given a file's item, lists its entries as items
 // whose display is the container's display and the entry's folders after
 // colons ("disk.dsk:Folder:Picture"), whose `relative` is the container's
 // components followed by the entry's folders and name, whose bytes are in
 // memory (`bytes`, with `path` empty) and whose `mac` holds the entry's Mac
 // name, type, creator and dates; an entry that cannot be read carries its
 // `problem`. Entries are recognised like the files of a folder; the
-// commands read them through ItemSource.
+// commands read them through ItemSource. An AppleDouble header found in a
+// folder (`._Picture`, or `__MACOSX/._Picture` as unzip leaves it) gives
+// the file it describes its Finder type, creator and dates, and is no input
+// itself.
 #pragma once
 
 #include <functional>
@@ -54,6 +59,13 @@ namespace pntg::tool {
 struct Recogniser {
   std::function<bool(const InputItem& found)> takes;
   const char* what;
+  // Files of this Finder type, as a container or an AppleDouble header
+  // tells it, are inputs whatever their content (0: none), so that a
+  // damaged one is reported rather than passed over.
+  uint32_t finderType = 0;
+  // Files of a container whose checksum fails are given out, with a
+  // warning, rather than refused (--salvage).
+  bool salvage = false;
 };
 
 // The recognisers of the commands: MacPaint files as the module's probe
@@ -70,5 +82,11 @@ std::vector<InputItem> walkInputs(const std::vector<std::string>& operands, cons
 
 // Whether an operand is a folder, which is walked ("-" never is).
 bool isFolder(const std::string& operand);
+// Whether an operand is a container, or names an entry or folder of one
+// ("disk.dsk:Folder:Picture"), which is walked too.
+bool isContainer(const std::string& operand);
+
+// The sentence of the commands' help on containers.
+extern const char kContainersHelp[];
 
 }  // namespace pntg::tool

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 
 #include "batch/batch.h"
 #include "batch/input_walk.h"
@@ -37,7 +38,10 @@ CommandLine commandLine(Options* o) {
       "decode", {"[OPTIONS] IN [OUT]", "[OPTIONS] -o DIR IN|FOLDER..."}, [] {
         return "Decodes MacPaint images (bare or behind a MacBinary header, recognised by their content) to "
                "image files. IN '-' is standard input. With -o DIR, folders are walked and every MacPaint "
-               "file in them is decoded, its output keeping its folders below DIR.\n"
+               "file in them is decoded, its output keeping its folders below DIR. " +
+               std::string(kContainersHelp) +
+               " A container's entries keep their folders below DIR too; one entry decoded without -o DIR is "
+               "named after it.\n"
                "\n"
                "OUT is the output file; its extension chooses the format (" +
                formatExtensions() +
@@ -86,7 +90,9 @@ const FileFormat& defaultFormat() { return *formatByName("png"); }
 int decodeToDirectory(const Module& module, const Options& options) {
   const FileFormat& format = options.format ? *options.format : defaultFormat();
   std::vector<BatchFile> files;
-  const std::vector<InputItem> inputs = walkInputs(options.files, macPaintFiles(module), options.outputDir);
+  Recogniser recogniser = macPaintFiles(module);
+  recogniser.salvage = options.salvage;
+  const std::vector<InputItem> inputs = walkInputs(options.files, recogniser, options.outputDir);
   if (!planBatch(options.outputDir, inputs, format.extension(), &files)) return 1;
   if (!options.force && !outputsReplaceable(files, format.name)) return 2;
   // Files are decoded side by side: the module serves every thread with a
@@ -99,8 +105,25 @@ int decodeToDirectory(const Module& module, const Options& options) {
   });
 }
 
+// The one MacPaint file of a container, or the entry named, when the input
+// is one; a usage message when it holds several.
+std::optional<InputItem> containerInput(const Module& module, const Options& options, int* exit) {
+  if (!isContainer(options.files[0])) return std::nullopt;
+  Recogniser recogniser = macPaintFiles(module);
+  recogniser.salvage = options.salvage;
+  std::vector<InputItem> items = walkInputs({options.files[0]}, recogniser);
+  if (items.size() == 1) return std::move(items[0]);
+  *exit = reportUsage("decode", "'" + options.files[0] + "' holds " + std::to_string(items.size()) +
+                                    " MacPaint files: give -o DIR, or name one as CONTAINER:Folder:Name");
+  return std::nullopt;
+}
+
 int decodeOne(const Module& module, const Options& options) {
-  const std::string& input = options.files[0];
+  int exit = 0;
+  const std::optional<InputItem> entry = containerInput(module, options, &exit);
+  if (exit) return exit;
+  // An entry's output is named after it, in the current folder.
+  const std::string& input = entry ? entry->relative.back() : options.files[0];
   // Without OUT: beside the input with the format's extension, or from
   // standard input to standard output.
   const FileFormat* beside = options.format ? options.format : &defaultFormat();
@@ -114,8 +137,13 @@ int decodeOne(const Module& module, const Options& options) {
     return reportUsage("decode", "the output would replace the input '" + input + "'");
   problem = outputProblem(target, format->name, input, options.force);
   if (!problem.empty()) return reportUsage("decode", problem);
-  Outcome outcome = guarded([&] { return convertFile(module, options, input, target, *format); });
-  outcome.report(input);
+  Outcome outcome = guarded([&] {
+    if (!entry) return convertFile(module, options, input, target, *format);
+    if (!entry->problem.empty()) return Outcome::failed(entry->problem);
+    return convertItem(*entry,
+                       [&](const std::string& path) { return convertFile(module, options, path, target, *format); });
+  });
+  outcome.report(entry ? entry->display : input);
   return outcome.exitStatus();
 }
 

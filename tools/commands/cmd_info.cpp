@@ -28,7 +28,10 @@ CommandLine commandLine(Style* style) {
           "followed by '; will not decode: REASON' when the module refuses its rows ('pntg decode --salvage' "
           "recovers what such files hold). Both bare MacPaint files and files behind a MacBinary header are "
           "recognised, by their content. Folders are walked and every MacPaint file in them is described. FILE "
-          "'-' is standard input.",
+          "'-' is standard input. " +
+              std::string(kContainersHelp) +
+              " --verbose and --json add the container and the entry's inner path, and the Finder type, creator "
+              "and dates the container keeps.",
           {
               {"verbose", 'v', nullptr,
                "also the form (bare, MacBinary I, II or III and its CRC), the MacBinary name, type, creator, "
@@ -53,7 +56,9 @@ CommandLine commandLine(Style* style) {
 // What is known of one file.
 struct Description {
   std::string path;
-  std::string error;  // why it is not described as a MacPaint image; "" when it is
+  std::string container, entry;     // for an entry of a container: where it lies (input_item.h)
+  std::optional<MacFileFacts> mac;  // what its container said of it
+  std::string error;                // why it is not described as a MacPaint image; "" when it is
   FileInfo info{};
   int32_t rowsDecoded = 0;  // by the module
   std::string refusal;      // why the module will not decode it; "" when it does
@@ -68,6 +73,9 @@ int32_t PNTG_CDECL countRow(void* userData, BitmapDesc*, const uint8_t*, uint32_
 Description describe(const Module& module, const InputItem& item, Style style) {
   Description d;
   d.path = item.display;
+  d.container = item.container;
+  d.entry = item.entry;
+  d.mac = item.mac;
   d.error = item.problem;
   if (!d.error.empty()) return d;
   ItemSource source(item);
@@ -118,6 +126,15 @@ void printVerbose(const Description& d) {
   const FileDetails& f = d.details;
   std::printf("%s: %s\n", terminalSafe(d.path).c_str(), summary(d).c_str());
   if (!f.macPaint) return;
+  if (!d.container.empty()) {
+    std::printf("  container:       %s\n", terminalSafe(d.container).c_str());
+    std::printf("  entry:           %s\n", terminalSafe(d.entry).c_str());
+  }
+  if (d.mac && !d.mac->type.empty()) {
+    std::printf("  Finder:          type %s, creator %s, created %s, modified %s\n", terminalSafe(d.mac->type).c_str(),
+                terminalSafe(d.mac->creator).c_str(), dateText(d.mac->created).c_str(),
+                dateText(d.mac->modified).c_str());
+  }
   std::printf("  form:            %s\n", formText(f).c_str());
   if (f.macBinary) {
     const MacBinaryDetails& m = f.macBinaryHeader;
@@ -150,6 +167,12 @@ const char* packingName(Packing p) {
 
 void printJson(const Description& d, bool last) {
   std::printf("  {\"file\": %s, ", jsonString(d.path).c_str());
+  if (!d.container.empty())
+    std::printf("\"container\": %s, \"entry\": %s, ", jsonString(d.container).c_str(), jsonString(d.entry).c_str());
+  if (d.mac && !d.mac->type.empty())
+    std::printf("\"finder\": {\"type\": %s, \"creator\": %s, \"created\": %s, \"modified\": %s}, ",
+                jsonString(d.mac->type).c_str(), jsonString(d.mac->creator).c_str(), jsonDate(d.mac->created).c_str(),
+                jsonDate(d.mac->modified).c_str());
   if (!d.error.empty()) {
     std::printf("\"macpaint\": false, \"error\": %s}%s\n", jsonString(d.error).c_str(), last ? "" : ",");
     return;

@@ -157,7 +157,8 @@ CommandLine commandLine(Options* o) {
                    "Draws a contact sheet of MacPaint files: a thumbnail of each page, labelled with its file "
                    "name, in rows. Folders are walked, and every file in them that is a MacPaint file by its "
                    "content is on the sheet, in the order of the paths. Files the module refuses for their "
-                   "packed rows are salvaged as 'pntg decode --salvage' does. FILE '-' is standard input."};
+                   "packed rows are salvaged as 'pntg decode --salvage' does. FILE '-' is standard input. " +
+                       std::string(kContainersHelp)};
   line.options = {
       {"output", 'o', "FILE", "write the sheet to FILE (.png, or .pgm, .pnm; '-' is PGM on standard output)",
        [o](const std::string& v) {
@@ -223,8 +224,10 @@ int cmdSheet(const Args& args) {
       return 1;
     }
   }
+  // Pages are named after files, and after an entry's own name in a
+  // container (its display holds the container's extension and colons).
   std::vector<std::string> paths;
-  for (const InputItem& c : candidates) paths.push_back(c.display);
+  for (const InputItem& c : candidates) paths.push_back(c.container.empty() ? c.display : c.relative.back());
   std::vector<std::string> stems = galleryStems(paths);
   std::vector<Tile> tiles(candidates.size());
   Progress progress(o.progress, candidates.size());

@@ -161,7 +161,9 @@ CommandLine commandLine(Options* o) {
                      return "Draws each FILE in the terminal. FILE is a MacPaint file or any image the tool reads: " +
                             readableFormats() +
                             "; '-' is standard input. Folders are walked and every picture in them is "
-                            "shown.\n\nPictures are drawn in Unicode braille, a character for 2 x 4 "
+                            "shown. " +
+                            std::string(kContainersHelp) +
+                            "\n\nPictures are drawn in Unicode braille, a character for 2 x 4 "
                             "pixels, reduced to "
                             "fit the terminal's width (80 columns when standard output is not a terminal). "
                             "Black-and-white line art is reduced so that lines one pixel thin stay visible; "

@@ -40,6 +40,10 @@ struct InputItem {
   std::shared_ptr<const std::vector<uint8_t>> bytes;
   // What the container said about it, when it came from one.
   std::optional<MacFileFacts> mac;
+  // For an entry of a container: the container's path as given or found
+  // ("disk.dsk") and the entry's inner path ("Folder:Picture"; across
+  // nested containers, "b.hqx:Picture" in a.zip); both empty otherwise.
+  std::string container, entry;
   // Given on the command line (a file named there is always an input and
   // fails with its own message), rather than found in a folder or container.
   bool named = false;
