@@ -35,11 +35,12 @@ void putBigEndian32(uint8_t* p, uint32_t v) {
 
 }  // namespace
 
-extern "C" uint16_t macbinaryCrc(const uint8_t* bytes, uint32_t size) {
-  uint16_t crc = 0;
+extern "C" uint16_t macbinaryCrcContinue(uint16_t crc, const uint8_t* bytes, uint32_t size) {
   for (uint32_t i = 0; i < size; ++i) crc = uint16_t(crc << 8 ^ kCrcTable[(crc >> 8 ^ bytes[i]) & 0xFF]);
   return crc;
 }
+
+extern "C" uint16_t macbinaryCrc(const uint8_t* bytes, uint32_t size) { return macbinaryCrcContinue(0, bytes, size); }
 
 extern "C" int32_t macbinaryHasType(const uint8_t* file, uint32_t size, const char type[4]) {
   return size >= MACBINARY_FILE_TYPE_OFFSET + 4 && std::memcmp(file + MACBINARY_FILE_TYPE_OFFSET, type, 4) == 0;

@@ -13,12 +13,11 @@
 
 namespace pntg::fuzz {
 
-inline int fuzzContainerReader(const char* name, const uint8_t* data, size_t size) {
-  const pntg::tool::ContainerReader* reader = nullptr;
-  for (const pntg::tool::ContainerReader* r : pntg::tool::containerReaders())
-    if (std::strcmp(r->name, name) == 0) reader = r;
-  const std::span<const uint8_t> bytes(data, size);
-  if (!reader || !reader->recognise(bytes.first(std::min(size, pntg::tool::kRecogniseBytes)), size)) return 0;
+// Reads `bytes` with read(bytes, visit, &error) each way, checking what it
+// gives: the body of every container target, and of those that fuzz one
+// part of a reader (the file systems of the disk image reader).
+template <typename Read>
+void readContainerEachWay(std::span<const uint8_t> bytes, Read read) {
   for (bool salvage : {false, true}) {
     pntg::tool::ContainerBudget budget({.entryBytes = 8 << 20, .totalBytes = 32 << 20, .entries = 4096});
     pntg::tool::ContainerVisit visit;
@@ -34,8 +33,17 @@ inline int fuzzContainerReader(const char* name, const uint8_t* data, size_t siz
       if (why.empty()) __builtin_trap();  // a reason is always given
     };
     std::string error;
-    if (!reader->read(bytes, visit, &error) && error.empty()) __builtin_trap();  // a failure always says why
+    if (!read(bytes, visit, &error) && error.empty()) __builtin_trap();  // a failure always says why
   }
+}
+
+inline int fuzzContainerReader(const char* name, const uint8_t* data, size_t size) {
+  const pntg::tool::ContainerReader* reader = nullptr;
+  for (const pntg::tool::ContainerReader* r : pntg::tool::containerReaders())
+    if (std::strcmp(r->name, name) == 0) reader = r;
+  const std::span<const uint8_t> bytes(data, size);
+  if (!reader || !reader->recognise(bytes.first(std::min(size, pntg::tool::kRecogniseBytes)), size)) return 0;
+  readContainerEachWay(bytes, reader->read);
   return 0;
 }
 

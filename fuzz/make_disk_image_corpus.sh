@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Writes the seed corpora of the disk image fuzz targets: HFS volumes made by
 # hfsutils (folders, a file in pieces that needs the extents overflow file),
-# MFS volumes, a DiskCopy 4.2 image (bare and in MacBinary) and a partition
-# map made by tests/support/mac_disk.py. The files on them are small
-# pbmtomacp pictures.
+# MFS volumes, a DiskCopy 4.2 image and a partition map made by
+# tests/support/mac_disk.py. The files on them are small pbmtomacp pictures.
 # Volumes are cut after their last sector that is not zero (the readers skip
 # what lies past the end of a cut image), so that seeds stay small. Run from
-# the repository root; the output is committed in fuzz/corpus/read_*/.
+# the repository root; the output is committed in
+# fuzz/corpus/container_disk_image/ and fuzz/corpus/volume_*/.
 set -euo pipefail
 cd "$(dirname "$0")"
 support=../tests/support
@@ -27,16 +27,15 @@ cut() {
 "$support/mac_disk.py" mfs "$work/flat.mfs" "$work/grey.mac=Grey" "$work/black.mac=Black"
 "$support/mac_disk.py" mfs --blocks 16 --interleave "$work/small.mfs" "$work/grey.mac=Grey" "$work/noise=Noise"
 "$support/mac_disk.py" diskcopy "$work/small.mfs" "$work/small.dc42"
-"$support/mac_disk.py" macbinary --type dImg --creator dCpy "$work/small.dc42" "$work/small.dc42.bin" Small
 "$support/mac_disk.py" partitions "$work/partitions.img" "$work/small.mfs" "$work/folders.hfs"
 
-mkdir -p corpus/read_disk_image corpus/read_hfs_volume corpus/read_mfs_volume
-cut "$work/folders.hfs" corpus/read_hfs_volume/folders
+mkdir -p corpus/container_disk_image corpus/volume_hfs corpus/volume_mfs
+cut "$work/folders.hfs" corpus/volume_hfs/folders
 # The file in pieces lies at the volume's end, after the fillers: its seed
 # keeps the extents overflow file and the catalog only.
-head -c 32768 "$work/pieces.hfs" >corpus/read_hfs_volume/pieces
-cp corpus/read_hfs_volume/folders corpus/read_disk_image/folders.hfs
-cut "$work/flat.mfs" corpus/read_mfs_volume/flat
-cp "$work/small.mfs" corpus/read_mfs_volume/pieces
-cp "$work/small.dc42" "$work/small.dc42.bin" corpus/read_disk_image/
-cut "$work/partitions.img" corpus/read_disk_image/partitions
+head -c 32768 "$work/pieces.hfs" >corpus/volume_hfs/pieces
+cp corpus/volume_hfs/folders corpus/container_disk_image/folders.hfs
+cut "$work/flat.mfs" corpus/volume_mfs/flat
+cp "$work/small.mfs" corpus/volume_mfs/pieces
+cp "$work/small.dc42" corpus/container_disk_image/
+cut "$work/partitions.img" corpus/container_disk_image/partitions

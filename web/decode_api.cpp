@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "cli/report.h"
 #include "macpaint/salvage.h"
 #include "page_host.h"
 #include "pntg/macpaint.h"
@@ -35,8 +36,8 @@ int32_t decode(const InputFile& input, bool salvage) {
     result.text = pntg::tool::salvageWarning(recovered);
     return 2;
   }
-  result.text =
-      withStatusName(pntg::tool::loadRefusal(status, sink.rowsStored, damagedData ? &recovered : nullptr), status);
+  result.text = pntg::tool::withStatusName(
+      pntg::tool::loadRefusal(status, sink.rowsStored, damagedData ? &recovered : nullptr), status);
   return 0;
 }
 

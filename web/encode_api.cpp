@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/options.h"
+#include "cli/report.h"
 #include "commands/shared_options.h"
 #include "formats/image_readers.h"
 #include "image/image.h"
@@ -115,7 +116,7 @@ int32_t encode(pntg::tool::Image image, const EncodeChoices& choices) {
     bmpFree(&page.bitmap);
   }
   if (r != SUCCESS) {
-    result.text = withStatusName(error, r);
+    result.text = pntg::tool::withStatusName(error, r);
     return 0;
   }
   return 1;

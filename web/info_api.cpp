@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/report.h"
 #include "json_text.h"
 #include "macpaint/macpaint_details.h"
 #include "macpaint/salvage.h"
@@ -51,7 +52,7 @@ std::string describe(const InputFile& input) {
     // MacPaint file does are no MacPaint file, not a truncated one.
     const pntg::tool::Salvage salvage = pntg::tool::salvageBytes(input.bytes());
     probe = pntg::tool::refusalStatus(probe, &salvage);
-    return notMacPaint(withStatusName(pntg::tool::loadRefusal(probe, 0, nullptr), probe));
+    return notMacPaint(pntg::tool::withStatusName(pntg::tool::loadRefusal(probe, 0, nullptr), probe));
   }
   RowSink sink;
   int32_t status = loadInput(&sink);

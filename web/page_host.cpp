@@ -76,12 +76,6 @@ int32_t probeInput(FileInfo* info) {
   return status;
 }
 
-std::string withStatusName(const std::string& message, int32_t status) {
-  // As the tool reports a status: a code without a name by its number.
-  const char* name = statusName(status);
-  return message + " (" + (name ? std::string(name) : "status " + std::to_string(status)) + ")";
-}
-
 }  // namespace pntg::web
 
 using pntg::web::result;

@@ -58,8 +58,4 @@ int32_t loadInput(RowSink* sink);
 // The module's probe of the input: SUCCESS with *info filled, or why not.
 int32_t probeInput(FileInfo* info);
 
-// A message as the tool reports it: with the name of the status behind it
-// (its number where it has no name).
-std::string withStatusName(const std::string& message, int32_t status);
-
 }  // namespace pntg::web

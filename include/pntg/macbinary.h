@@ -55,6 +55,10 @@ typedef struct MacBinaryHeader {
 
 /* CRC-16/XMODEM of `size` bytes: the CRC of MacBinary II and III. */
 uint16_t macbinaryCrc(const uint8_t* bytes, uint32_t size);
+/* The same CRC carried on over `size` more bytes from `crc`, the CRC of the
+ * bytes before them (0 for none): for data that comes in pieces, such as
+ * BinHex, whose CRCs are this one. */
+uint16_t macbinaryCrcContinue(uint16_t crc, const uint8_t* bytes, uint32_t size);
 
 /* Whether the first `size` bytes of a file hold a MacBinary header's file
  * type and it is `type`. */

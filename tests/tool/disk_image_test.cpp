@@ -141,6 +141,24 @@ class DiskImages : public testing::Test {
     }
   }
 
+  // pntg decode -o DIR on the disk image writes one page for each picture
+  // on it, each as macptopbm decodes the picture (compared as a set: the
+  // output names follow the inner paths; --salvage as above).
+  static void expectToolDecodes(const std::string& image, const std::map<std::string, std::string>& where) {
+    const auto decoded = run(*dir_, "rm -rf pages && " + shellQuote(PNTG_TOOL_PATH) +
+                                        " decode -q --salvage --format pbm -o pages " + shellQuote(image));
+    ASSERT_TRUE(decoded.exit == 0 || decoded.exit == 3) << decoded.err;
+    std::vector<std::string> ours, theirs;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_->path() / "pages"))
+      if (entry.is_regular_file()) ours.push_back(pntg::test::readFileText(entry.path()));
+    for (const auto& [picture, path] : where)
+      theirs.push_back(run(*dir_, "macptopbm " + shellQuote(picture) + " 2>/dev/null").out);
+    std::sort(ours.begin(), ours.end());
+    std::sort(theirs.begin(), theirs.end());
+    EXPECT_EQ(ours.size(), theirs.size());
+    EXPECT_TRUE(ours == theirs) << "pntg's pages of " << image << " differ from macptopbm's";
+  }
+
   // An HFS volume by hfsutils: every picture in folders, one by hcopy -m,
   // the noise left in pieces.
   static Bytes hfsVolume(std::map<std::string, std::string>* where) {
@@ -176,18 +194,15 @@ class DiskImages : public testing::Test {
 pntg::test::ScratchDir* DiskImages::dir_ = nullptr;
 std::map<std::string, Bytes> DiskImages::pictures_;
 
-// The same volume as raw image, behind 84 bytes and behind a sector, in
-// DiskCopy 4.2, and that in MacBinary: the same files.
+// The same volume as raw image, behind 84 bytes and behind a sector, and in
+// DiskCopy 4.2: the same files.
 void expectEveryWrapping(const pntg::test::ScratchDir& dir, const Bytes& volume, const Listing& bare) {
   pntg::test::writeFile(dir.file("volume"), volume);
   ASSERT_EQ(run(dir, kSupport + "mac_disk.py diskcopy volume volume.dc42").exit, 0);
-  ASSERT_EQ(
-      run(dir, kSupport + "mac_disk.py macbinary --type dImg --creator dCpy volume.dc42 volume.dc42.bin Disk").exit, 0);
   const std::vector<std::pair<std::string, Bytes>> wrapped = {
       {"84 bytes in front", concat(Bytes(84, 0), volume)},
       {"a sector in front", concat(Bytes(512, 0), volume)},
-      {"DiskCopy 4.2", pntg::test::readFile(dir.file("volume.dc42"))},
-      {"MacBinary around DiskCopy 4.2", pntg::test::readFile(dir.file("volume.dc42.bin"))}};
+      {"DiskCopy 4.2", pntg::test::readFile(dir.file("volume.dc42"))}};
   for (const auto& [how, image] : wrapped) {
     const Listing l = list(image);
     EXPECT_TRUE(l.ok) << how << ": " << l.error;
@@ -205,6 +220,7 @@ TEST_F(DiskImages, HfsVolumeMadeByHfsutils) {
   EXPECT_TRUE(l.skipped.empty()) << l.skipped[0];
   expectPictures(l, where);
   EXPECT_TRUE(l.files.count("Padding") && l.files.count("Filler 1")) << "files of other types are listed too";
+  expectToolDecodes("disk.hfs", where);
 
   // The noise lies in more pieces than the catalog's record holds (three).
   for (size_t at : hfsFileRecords(volume, "Noise")) {
@@ -226,7 +242,14 @@ TEST_F(DiskImages, MfsVolumeInPieces) {
   EXPECT_TRUE(l.skipped.empty()) << l.skipped[0];
   EXPECT_EQ(l.files.size(), pictures_.size());
   expectPictures(l, where);
+  expectToolDecodes("disk.mfs", where);
   expectEveryWrapping(*dir_, volume, l);
+  // As archives of Macintosh software keep disk images: DiskCopy 4.2 in
+  // MacBinary, read through the MacBinary container.
+  ASSERT_EQ(
+      run(*dir_, kSupport + "mac_disk.py macbinary --type dImg --creator dCpy volume.dc42 volume.dc42.bin Disk").exit,
+      0);
+  expectToolDecodes("volume.dc42.bin", where);
 }
 
 // Two volumes behind a partition map: each in a folder of its name; hfsutils

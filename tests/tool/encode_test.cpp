@@ -411,7 +411,7 @@ TEST(Encode, InputsItCannotUseAreNamedAndLoseNothing) {
   } cases[] = {
       {"missing.ppm", "no such file"},
       {"empty.ppm", "empty file"},
-      {"text.ppm", "not an image of a format the tool reads (PNG, JPEG, GIF"},
+      {"text.ppm", "not an image of a format the tool reads: PNG, JPEG, GIF"},
       {"nopixels.ppm", "the image has no pixels"},
       {"short.ppm", "truncated"},
       {"maxval.pgm", "exceeds the largest value"},

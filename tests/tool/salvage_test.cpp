@@ -41,7 +41,7 @@ struct SalvageCase {
   const char* sample;  // in the MacPaint samples folder
   size_t cutAt;        // 0: the whole file
   int rowsRecovered;
-  const char* refusal;  // what decode without --salvage says
+  const char* refusal;  // what decode without --salvage says: the loader's 0 for a row past 72 bytes has no name
 };
 
 TEST(Salvage, RecoversWhatMacptopbmRecovers) {

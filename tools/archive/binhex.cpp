@@ -18,7 +18,7 @@
 //   2       CRC of the bytes above
 //   data fork, 2 bytes of its CRC; resource fork, 2 bytes of its CRC
 //
-// Each CRC is CRC-16 with the polynomial 0x1021 starting from 0 (as XMODEM),
+// Each CRC is MacBinary's CRC-16/XMODEM (pntg/macbinary.h), from 0,
 // of the part before it. A CRC that fails refuses the file, unless salvage
 // is asked for, when the data fork is given out with its damage named.
 #include <array>
@@ -28,6 +28,7 @@
 #include "archive/container.h"
 #include "archive/rle90.h"
 #include "io/byte_order.h"
+#include "pntg/macbinary.h"
 
 namespace pntg::tool {
 
@@ -46,12 +47,6 @@ constexpr std::array<uint8_t, 256> kSixBits = [] {
   for (int i = 0; i < 64; ++i) table[uint8_t(kAlphabet[i])] = uint8_t(i);
   return table;
 }();
-
-uint16_t crcStep(uint16_t crc, uint8_t byte) {
-  crc ^= uint16_t(byte << 8);
-  for (int bit = 0; bit < 8; ++bit) crc = uint16_t(crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1);
-  return crc;
-}
 
 std::string hex4(uint16_t value) {
   char text[8];
@@ -95,7 +90,10 @@ class BinHexBytes {
   // The next byte, or -1 where the text ends or breaks off.
   int next() {
     const int byte = runs_.next();
-    if (byte >= 0) crc_ = crcStep(crc_, uint8_t(byte));
+    if (byte >= 0) {
+      const uint8_t b = uint8_t(byte);
+      crc_ = macbinaryCrcContinue(crc_, &b, 1);
+    }
     return byte;
   }
   // Reads the 2 bytes of a stored CRC and compares them with the CRC of the

@@ -15,11 +15,6 @@
 //   block ("PM", 4 the entries in the map, 8 the partition's first block, 12
 //   its blocks, 16 its name, 48 its type: "Apple_HFS", "Apple_MFS", ...).
 //
-//   MacBinary, around either (a disk image kept in an archive of Macintosh
-//   software as "Disk.img.bin"): the 128-byte header (0 a zero byte, 1 the
-//   name's length, 1 to 63, 74 and 82 zero bytes, 83 the data fork's
-//   length), then the data fork, which is the image.
-//
 //   A volume as it is: its boot blocks, then the master directory block at
 //   byte 1024 (volume.h). Such images are also found behind 84 bytes (a
 //   DiskCopy header whose fields were lost) or one sector (512 bytes) that
@@ -45,7 +40,6 @@ namespace {
 using volume::kMasterBlock;
 using volume::kSector;
 
-constexpr size_t kMacBinaryHeader = 128;
 constexpr size_t kDiskCopyHeader = 84;
 constexpr uint32_t kDiskCopyPrivate = 0x0100;
 constexpr uint32_t kDriverSignature = 0x4552;     // "ER"
@@ -156,24 +150,9 @@ bool partitionVolumes(std::span<const uint8_t> disk, std::vector<std::span<const
   return true;
 }
 
-// The data fork of a MacBinary file of `size` bytes that starts `bytes`;
-// empty when they do not start with a MacBinary header. The fork may run
-// past `bytes` when they are only the file's first bytes.
-std::span<const uint8_t> macBinaryDataFork(std::span<const uint8_t> bytes, uint64_t size) {
-  if (bytes.size() < kMacBinaryHeader || bytes[0] != 0 || bytes[1] == 0 || bytes[1] > 63 || bytes[74] != 0 ||
-      bytes[82] != 0)
-    return {};
-  const uint64_t length = bigEndian32(bytes.data() + 83);
-  if (length == 0 || kMacBinaryHeader + length > size) return {};
-  return bytes.subspan(kMacBinaryHeader, size_t(std::min<uint64_t>(length, bytes.size() - kMacBinaryHeader)));
-}
-
-// The disk inside the MacBinary and DiskCopy wrappings, where there are
-// any: the DiskCopy image (its header still in front) in *diskCopy, empty
-// when there is none.
-std::span<const uint8_t> unwrap(std::span<const uint8_t> bytes, uint64_t size, std::span<const uint8_t>* diskCopy) {
-  const std::span<const uint8_t> fork = macBinaryDataFork(bytes, size);
-  if (!fork.empty()) bytes = fork;
+// The disk inside the DiskCopy wrapping, where there is one: the DiskCopy
+// image (its header still in front) in *diskCopy, empty when there is none.
+std::span<const uint8_t> unwrap(std::span<const uint8_t> bytes, std::span<const uint8_t>* diskCopy) {
   *diskCopy = isDiskCopy(bytes) ? bytes : std::span<const uint8_t>{};
   return diskCopy->empty() ? bytes : bytes.subspan(kDiskCopyHeader);
 }
@@ -186,9 +165,9 @@ std::span<const uint8_t> bareVolume(std::span<const uint8_t> disk) {
   return {};
 }
 
-bool recognise(std::span<const uint8_t> head, uint64_t size) {
+bool recognise(std::span<const uint8_t> head, uint64_t) {
   std::span<const uint8_t> diskCopy;
-  const std::span<const uint8_t> disk = unwrap(head, size, &diskCopy);
+  const std::span<const uint8_t> disk = unwrap(head, &diskCopy);
   return partitionBlockBytes(disk) != 0 || !bareVolume(disk).empty();
 }
 
@@ -203,7 +182,7 @@ bool readVolume(std::span<const uint8_t> bytes, volume::VolumeWalk& walk, std::s
 
 bool read(std::span<const uint8_t> bytes, ContainerVisit& visit, std::string* error) {
   std::span<const uint8_t> diskCopy;
-  std::span<const uint8_t> disk = unwrap(bytes, bytes.size(), &diskCopy);
+  std::span<const uint8_t> disk = unwrap(bytes, &diskCopy);
   if (!diskCopy.empty() && !diskCopyData(diskCopy, visit, &disk, error)) return false;
   std::vector<std::span<const uint8_t>> volumes;
   if (!partitionVolumes(disk, &volumes)) {

@@ -25,15 +25,10 @@ constexpr uint32_t kMfsSignature = 0xD2D7;
 constexpr uint32_t kHfsSignature = 0x4244;      // "BD"
 constexpr uint32_t kHfsPlusSignature = 0x482B;  // "H+"
 
-// A volume found in a disk image: its bytes run from its first boot block
-// to the end of its partition or of the image (a truncated image gives
-// fewer bytes than the volume claims; files past the end are skipped).
-struct Volume {
-  uint32_t signature = 0;
-  std::span<const uint8_t> bytes;
-};
-
-// The volume's file system signature, when `bytes` start as one.
+// The file system signature of the volume that starts `bytes` (its bytes
+// run to the end of its partition or of the image; a truncated image gives
+// fewer bytes than the volume claims, and files past the end are skipped);
+// 0 when they are too short to hold a master directory block.
 uint32_t volumeSignature(std::span<const uint8_t> bytes);
 
 // The readers of the two file systems: each calls the visitor for every

@@ -144,7 +144,7 @@ void joinAppleDouble(const std::string& operand, std::vector<Found>* found,
 // Why a found file cannot be read, or "".
 std::string unreadable(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return std::string("cannot open: ") + std::strerror(errno);
+  if (fd < 0) return withStatusName(std::string("cannot open: ") + std::strerror(errno), ERR_FILE_OPEN);
   ::close(fd);
   return "";
 }

@@ -14,14 +14,7 @@
 namespace pntg::tool {
 
 void reportStatus(const std::string& file, const std::string& message, int32_t status) {
-  clearProgressLine();
-  const char* name = statusName(status);
-  if (name) {
-    std::fprintf(stderr, "pntg: %s: %s (%s)\n", terminalSafe(file).c_str(), terminalSafe(message).c_str(), name);
-  } else {
-    std::fprintf(stderr, "pntg: %s: %s (status %d)\n", terminalSafe(file).c_str(), terminalSafe(message).c_str(),
-                 status);
-  }
+  reportError(file, withStatusName(message, status));
 }
 
 void reportError(const std::string& file, const std::string& message) {
@@ -45,18 +38,13 @@ void Outcome::report(const std::string& file) const {
 
 namespace {
 
-// A problem with the status the module gives the same case, named as every
-// per-file failure names its status: "no such file (ERR_FILE_OPEN)".
-std::string withStatus(const char* problem, int32_t status) {
-  return std::string(problem) + " (" + statusName(status) + ")";
-}
-
-// One stat call answers all three questions; *st is what it found.
+// One stat call answers all three questions, each named with the status the
+// module gives the same case; *st is what it found.
 std::string inputProblem(const std::string& path, struct stat* st) {
   if (path == "-") return "";  // standard input
-  if (::stat(path.c_str(), st) != 0) return withStatus("no such file", ERR_FILE_OPEN);
-  if (S_ISDIR(st->st_mode)) return withStatus("is a directory", ERR_FILE_OPEN);
-  if (S_ISREG(st->st_mode) && st->st_size == 0) return withStatus("empty file", ERR_FILE_READ);
+  if (::stat(path.c_str(), st) != 0) return withStatusName("no such file", ERR_FILE_OPEN);
+  if (S_ISDIR(st->st_mode)) return withStatusName("is a directory", ERR_FILE_OPEN);
+  if (S_ISREG(st->st_mode) && st->st_size == 0) return withStatusName("empty file", ERR_FILE_READ);
   return "";
 }
 

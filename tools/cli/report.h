@@ -6,11 +6,20 @@
 #include <optional>
 #include <string>
 
+#include "pntg/status.h"
+
 namespace pntg::tool {
 
 // A failed module or library call on a file; the status is named when it is
 // one of the system's codes.
 void reportStatus(const std::string& file, const std::string& message, int32_t status);
+// `message` followed by its status as every per-file failure names it:
+// "no such file (ERR_FILE_OPEN)", a code without a name as "(status 0)".
+inline std::string withStatusName(const std::string& message, int32_t status) {
+  const char* name = statusName(status);
+  return message + " (" + (name ? std::string(name) : "status " + std::to_string(status)) + ")";
+}
+
 // Any other failure on a file (no status).
 void reportError(const std::string& file, const std::string& message);
 // Bad usage of a command: the message and a pointer to --help. Returns 2.

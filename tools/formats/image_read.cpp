@@ -118,7 +118,7 @@ bool readImageStream(std::FILE* file, Image* image, std::string* error, const Ro
   }
   const ImageReader* reader = readerFor(headerBytes(in));
   if (!reader) {
-    *error = "not an image of a format the tool reads (" + readableFormats() + ")";
+    *error = withStatusName("not an image of a format the tool reads: " + readableFormats(), ERR_FILE_FORMAT);
     return false;
   }
   const bool read = reduction && reduction->target && reader->readReduced
@@ -139,7 +139,7 @@ bool readImage(const std::string& path, Image* image, std::string* error, const 
   }
   InputFile file(path);
   if (!file.file) {
-    *error = std::string("cannot open: ") + std::strerror(errno);
+    *error = withStatusName(std::string("cannot open: ") + std::strerror(errno), ERR_FILE_OPEN);
     return false;
   }
   return readImageStream(file.file, image, error, listener, reduction);

@@ -87,7 +87,7 @@ std::string probeMacPaint(const Module& module, const std::string& path, FileInf
   if (!problem.empty()) return problem;
   std::string why;
   int32_t file = hostOpenForReading(path, &why);
-  if (file < 0) return "cannot open: " + why;
+  if (file < 0) return withStatusName("cannot open: " + why, ERR_FILE_OPEN);
   HostSettings settings = hostSettings();
   InfoParams params = infoParamsFor(file, info, &settings);
   int32_t status = module.info(&params);
