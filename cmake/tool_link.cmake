@@ -32,10 +32,10 @@ endif()
 if(PNTG_STATIC_RUNTIME AND NOT missing_archive)
   target_include_directories(pntg_tool_objects PUBLIC ${PNG_INCLUDE_DIRS} ${JPEG_INCLUDE_DIRS} ${GIF_INCLUDE_DIRS}
                                                       ${TIFF_INCLUDE_DIRS} ${LibArchive_INCLUDE_DIRS})
-  target_link_libraries(pntg_tool_objects PUBLIC pntgcore ${image_archives} ${PNTG_ARCHIVE_m} -Wl,-lc Threads::Threads
+  target_link_libraries(pntg_tool_objects PUBLIC pntg_encode pntgcore ${image_archives} ${PNTG_ARCHIVE_m} -Wl,-lc Threads::Threads
                                                  ${CMAKE_DL_LIBS})
 else()
-  target_link_libraries(pntg_tool_objects PUBLIC pntgcore PNG::PNG JPEG::JPEG GIF::GIF TIFF::TIFF ${WEBP_LIBRARY}
+  target_link_libraries(pntg_tool_objects PUBLIC pntg_encode pntgcore PNG::PNG JPEG::JPEG GIF::GIF TIFF::TIFF ${WEBP_LIBRARY}
                                                  LibArchive::LibArchive Threads::Threads ${CMAKE_DL_LIBS})
 endif()
 set_target_properties(pntg PROPERTIES BUILD_RPATH "$ORIGIN" INSTALL_RPATH "$ORIGIN")
@@ -79,6 +79,7 @@ if(PNTG_STATIC_RUNTIME)
   if(PNTG_HAVE_LLD)
     target_compile_options(pntgcore PRIVATE -ffunction-sections)
     target_compile_options(pntg_tool_objects PRIVATE -ffunction-sections)
+    target_compile_options(pntg_encode PRIVATE -ffunction-sections)
     target_compile_options(pntg PRIVATE -ffunction-sections)
     set(startup_order ${PROJECT_SOURCE_DIR}/cmake/startup-order.txt)
     target_link_options(pntg PRIVATE -fuse-ld=lld "LINKER:--symbol-ordering-file=${startup_order}"

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/terminal_text.h"
+
 namespace pntg::web {
 
 class JsonObject {
@@ -36,23 +38,7 @@ class JsonObject {
     if (!fields_.empty()) fields_ += ",";
     fields_ += quoted(key) + ":" + value;
   }
-  // A JSON string: quotes and backslashes escaped, control bytes as \u00NN.
-  static std::string quoted(const std::string& s) {
-    std::string out = "\"";
-    for (char c : s) {
-      if (c == '"' || c == '\\') {
-        out += '\\';
-        out += c;
-      } else if (static_cast<unsigned char>(c) < 0x20) {
-        char escaped[8];
-        std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-        out += escaped;
-      } else {
-        out += c;
-      }
-    }
-    return out + "\"";
-  }
+  static std::string quoted(const std::string& s) { return pntg::tool::jsonString(s); }
 
   std::string fields_;
 };

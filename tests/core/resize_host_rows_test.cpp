@@ -13,6 +13,7 @@
 #include "pntg/resize.h"
 #include "pntg/row_access.h"
 #include "pntg/storage.h"
+#include "support/bitmap_helpers.h"
 #include "support/host_storage.h"
 #include "support/resize_bitmaps.h"
 
@@ -75,7 +76,7 @@ bool paddedCopy(BitmapDesc* reference, int32_t padding, Storage storage, BitmapD
     case Storage::RunLengthRows: made = bmpAlloc(padded, ALLOC_AUTO | ALLOC_COMPRESSED) == SUCCESS; break;
     case Storage::GlobalMemory: made = makeHostGlobal(padded, 12); break;
     case Storage::TemporaryFile:
-      made = makeHostTempFile(padded, ::testing::TempDir() + "pntg-padded-rows-" + std::to_string(padding));
+      made = makeHostTempFile(padded, pntg::test::tempPath("padded-rows-" + std::to_string(padding)));
       break;
   }
   if (!made) return false;

@@ -1,5 +1,7 @@
 #include "support/bitmap_helpers.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -19,8 +21,10 @@ ScopedBitmap::~ScopedBitmap() { bmpFree(&desc); }
 
 std::string tempPath(const std::string& name) {
   const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-  std::string unique = "pntg-" + std::string(test ? test->test_suite_name() : "") + "-" +
-                       std::string(test ? test->name() : "") + "-" + name;
+  // The process's number too: the test programs of several builds (release
+  // and asan, other checkouts) may run at once and share the folder.
+  std::string unique = "pntg-" + std::to_string(::getpid()) + "-" + std::string(test ? test->test_suite_name() : "") +
+                       "-" + std::string(test ? test->name() : "") + "-" + name;
   for (char& c : unique) {
     if (c == '/') c = '_';
   }

@@ -84,3 +84,20 @@ for (const file of macpaintInputs()) {
     assert.equal(have.patterns, have.patternBytes.some((b) => b !== 0));
   });
 }
+
+test('pntg-decode.wasm decodes as the whole module does, and refuses the rest', async () => {
+  const decodeOnly = await createPntg({ wasm: pathToFileURL(`${webDir}/pntg-decode.wasm`) });
+  for (const file of macpaintInputs()) {
+    const bytes = readFileSync(file);
+    let want;
+    try {
+      want = pntg.decode(bytes, { salvage: true });
+    } catch (error) {
+      assert.throws(() => decodeOnly.decode(bytes, { salvage: true }), { message: error.message }, file);
+      continue;
+    }
+    assert.deepEqual(decodeOnly.decode(bytes, { salvage: true }), want, file);
+  }
+  assert.throws(() => decodeOnly.info(new Uint8Array(1)), { message: /this module has no pntgInfo/ });
+  assert.throws(() => decodeOnly.encode(new Uint8Array(4), 1, 1), { message: /this module has no pntgEncode/ });
+});

@@ -27,11 +27,14 @@ function filesBelow(folder) {
 
 // MacPaint files good and bad: the demo, the loader's and probe's fuzz
 // corpora (cut short, packed across rows, odd headers), the outside samples
-// where they are present (not a MacPaint file among them), and an empty file.
+// where they are present (not a MacPaint file among them), an empty file and
+// a short one of text.
 export function macpaintInputs() {
   const empty = join(scratch, 'empty.mac');
   writeFileSync(empty, '');
-  const files = [join(sourceDir, 'samples/demo.mac'), empty];
+  const text = join(scratch, 'short.txt');
+  writeFileSync(text, 'too short to tell, and no MacPaint file\n');
+  const files = [join(sourceDir, 'samples/demo.mac'), empty, text];
   for (const corpus of ['load', 'probe']) files.push(...filesBelow(join(sourceDir, 'fuzz/corpus', corpus)));
   const outside = samplesDir && join(samplesDir, 'macpaint');
   if (outside && statSync(outside, { throwIfNoEntry: false })?.isDirectory()) files.push(...filesBelow(outside));

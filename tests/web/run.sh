@@ -5,7 +5,7 @@
 # build the tests are skipped (exit 77): `./scripts/build.sh wasm` makes it,
 # and ./test.sh does so before it runs them.
 set -euo pipefail
-tool=$1 source=$2 samples=$3
+tool=$(realpath "$1") source=$2 samples=$3
 shift 3
 web=${PNTG_WEB_DIR:-$source/build/wasm/web}
 if [ ! -f "$web/pntg.wasm" ] || [ ! -f "$web/pntg.js" ]; then

@@ -18,8 +18,6 @@
 #include "formats/file_formats.h"
 #include "formats/image_read.h"
 #include "imaging/dither_method.h"
-#include "imaging/image_bitmap.h"
-#include "imaging/indexed_shrink.h"
 #include "imaging/page_layout.h"
 #include "imaging/resize_method.h"
 #include "imaging/tone.h"
@@ -27,8 +25,8 @@
 #include "macpaint/macpaint_container.h"
 #include "macpaint/macpaint_save.h"
 #include "macpaint/module.h"
+#include "macpaint/page_encode.h"
 #include "pntg/context.h"
-#include "pntg/dither.h"
 #include "pntg/storage.h"
 
 namespace pntg::tool {
@@ -39,10 +37,7 @@ namespace fs = std::filesystem;
 constexpr char kExtension[] = ".mac";
 
 struct Options {
-  PageLayout layout = PageLayout::Fit;
-  ResizeMethod resize = ResizeMethod::Auto;
-  std::optional<DitherMethod> ditherMethod;  // none: by the kind of image
-  Tone tone;
+  PageChoices page;
   ProgressMode progress = ProgressMode::Auto;
   Container container = Container::MacBinary;
   unsigned jobs = 0;  // 0: the batch default
@@ -67,53 +62,25 @@ Outcome encodeFile(const Module& module, const Options& options, const std::stri
   // An image scaled down to the page by smoothing may be decoded smaller
   // (a JPEG at a fraction of its size).
   Reduction reduction;
-  if (resizeSmooths(options.resize)) {
+  if (resizeSmooths(options.page.resize)) {
     reduction.target = [&options](int32_t width, int32_t height) {
-      return scaledOnPage(options.layout, {width, height});
+      return scaledOnPage(options.page.layout, {width, height});
     };
   }
   // A target found missing when the batch was planned cannot be the input.
   if (!readInputImage(input, targetIsNew ? std::string() : target, &image, &error, nullptr, &reduction))
     return Outcome::failed(error);
   const ImageSize inFile = sizeInFile(image, reduction);
-  const DitherMethod method = options.ditherMethod                   ? *options.ditherMethod
-                              : image.layout == PixelLayout::Bilevel ? DitherMethod{DITHER_NONE}
-                                                                     : DitherMethod{DITHER_FLOYD};
-  BitmapDesc bitmap;
-  int32_t r = SUCCESS;
-  bool asIs = false;
+  PageBitmap page;
+  int32_t r;
   {
     LibraryProgress scaling(progress, input);
-    // Smoothing a palette image would blend indexes and dither them back to
-    // the palette before the page is dithered again: its colours go to the
-    // bitmap instead, a band of rows at a time when it shrinks onto the
-    // page (it is then on the page at its size).
-    bool shrunk = false;
-    if (resizeSmooths(options.resize) && options.layout != PageLayout::Center &&
-        image.layout == PixelLayout::Indexed8) {
-      const ImageSize page = scaledOnPage(options.layout, inFile);
-      shrunk = page.width <= image.width && page.height <= image.height;
-      if (shrunk) {
-        r = shrinkIndexed(image, page.width, page.height, options.resize, &bitmap);
-        image = Image();
-        if (r != SUCCESS) return Outcome::failed("cannot lay the image out on the page", r);
-      } else {
-        expandIndexed(&image);
-      }
-    }
-    if (!shrunk) {
-      r = bitmapFromImage(std::move(image), &bitmap);  // the bitmap holds the pixels now
-      if (r != SUCCESS) return Outcome::failed("cannot hold the image in memory", r);
-    }
-    r = layOutPage(&bitmap, options.layout, options.resize, inFile, &asIs);
+    r = pageBitmap(std::move(image), options.page, inFile, &page, &error);
   }
-  if (r != SUCCESS) {
-    bmpFree(&bitmap);
-    return Outcome::failed("cannot lay the image out on the page", r);
-  }
-  r = saveMacPaint(module, &bitmap, asIs, MonoStyle{method, options.tone}, target, targetIsNew, options.container,
+  if (r != SUCCESS) return Outcome::failed(error, r);
+  r = saveMacPaint(module, &page.bitmap, page.asIs, page.style, target, targetIsNew, options.container,
                    macNameFor(input, target), &error);
-  bmpFree(&bitmap);
+  bmpFree(&page.bitmap);
   return r == SUCCESS ? Outcome() : Outcome::failed(error, r);
 }
 
@@ -140,20 +107,20 @@ CommandLine commandLine(Options* o) {
   line.options = {
       outputDirOption(&o->outputDir, "named after the input with the extension .mac"),
       jobsOption(&o->jobs),
-      methodOption("dither", ditherMethods(), &o->ditherMethod,
+      methodOption("dither", ditherMethods(), &o->page.ditherMethod,
                    "how grey and colour become black and white; floyd by default, none for black-and-white input "
                    "(a pixel is then black when its luminance is below half):",
                    "dither method"),
       {nullptr, 0, nullptr, "layout (a 1-bit 576 x 720 image is always saved as it is):"},
       {"fit", 0, nullptr, "scale to fit inside the page keeping the aspect ratio, centred on white (the default)",
-       set(&o->layout, PageLayout::Fit), kLayoutGroup},
-      {"stretch", 0, nullptr, "stretch to the whole page", set(&o->layout, PageLayout::Stretch), kLayoutGroup},
+       set(&o->page.layout, PageLayout::Fit), kLayoutGroup},
+      {"stretch", 0, nullptr, "stretch to the whole page", set(&o->page.layout, PageLayout::Stretch), kLayoutGroup},
       {"center", 0, nullptr, "no scaling: centre on white, cutting what does not fit",
-       set(&o->layout, PageLayout::Center), kLayoutGroup},
-      methodOption("resize", resizeMethods(), &o->resize,
+       set(&o->page.layout, PageLayout::Center), kLayoutGroup},
+      methodOption("resize", resizeMethods(), &o->page.resize,
                    "how --fit and --stretch scale the image, before it is dithered; auto by default:", "resize method"),
   };
-  addToneOptions(&line.options, &o->tone);
+  addToneOptions(&line.options, &o->page.tone);
   line.options.push_back({nullptr, 0, nullptr, "output:"});
   line.options.push_back(containerOption(&o->container));
   line.options.push_back(forceOption(&o->force));

@@ -6,7 +6,9 @@
 // big-endian. Depth 1 is grey (BLACKANDWHITE has 0 for black, unlike PBM),
 // 2 grey and alpha, 3 RGB, 4 RGB and alpha; alpha is composed on white.
 // Up to 255 the image keeps 8 bits a sample (grey or RGB), above it 16 (RGB).
-#include <sstream>
+#include <cctype>
+#include <string>
+#include <vector>
 
 #include "formats/image_readers.h"
 
@@ -19,6 +21,18 @@ struct PamHeader {
   size_t dataAt = 0;
 };
 
+// The words of a header line: what stands between white space.
+std::vector<std::string> words(const uint8_t* text, size_t n) {
+  std::vector<std::string> found;
+  for (size_t i = 0; i < n;) {
+    while (i < n && std::isspace(text[i])) ++i;
+    const size_t start = i;
+    while (i < n && !std::isspace(text[i])) ++i;
+    if (i > start) found.emplace_back(reinterpret_cast<const char*>(text + start), i - start);
+  }
+  return found;
+}
+
 // Parses the header lines; false with a message.
 bool parsePamHeader(Bytes file, PamHeader* h, std::string* error) {
   size_t at = 3;  // after "P7\n"
@@ -27,23 +41,22 @@ bool parsePamHeader(Bytes file, PamHeader* h, std::string* error) {
     size_t end = at;
     while (end < file.size() && file[end] != '\n') ++end;
     if (end == file.size()) break;
-    std::istringstream line(std::string(reinterpret_cast<const char*>(file.data() + at), end - at));
+    const std::vector<std::string> line = words(file.data() + at, end - at);
     at = end + 1;
-    std::string key;
-    if (!(line >> key) || key[0] == '#') continue;
+    if (line.empty() || line[0][0] == '#') continue;
+    const std::string& key = line[0];
     if (key == "ENDHDR") {
       ended = true;
     } else if (key == "TUPLTYPE") {
-      std::string word;
-      while (line >> word) h->tupleType += (h->tupleType.empty() ? "" : " ") + word;
+      for (size_t w = 1; w < line.size(); ++w) h->tupleType += (h->tupleType.empty() ? "" : " ") + line[w];
     } else {
       uint64_t* field = key == "WIDTH"    ? &h->width
                         : key == "HEIGHT" ? &h->height
                         : key == "DEPTH"  ? &h->depth
                         : key == "MAXVAL" ? &h->maxValue
                                           : nullptr;
-      std::string number;
-      if (!field || !(line >> number) || number.size() > 10 ||
+      const std::string number = line.size() > 1 ? line[1] : "";
+      if (!field || number.empty() || number.size() > 10 ||
           number.find_first_not_of("0123456789") != std::string::npos) {
         *error = "damaged PAM header: " + key;
         return false;

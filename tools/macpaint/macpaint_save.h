@@ -1,7 +1,6 @@
 // Saving a bitmap as a MacPaint file through the module's fltSave, as its
-// host: the tool's save callbacks convert each row to 1 bit per pixel, and
-// the tool's own I/O functions take the file, which is written beside the
-// target and renamed over it only when the whole file is written.
+// host: the save host (macpaint_encode.h) makes the file in memory, which is
+// written beside the target and renamed over it only when it is whole.
 #pragma once
 
 #include <string>
