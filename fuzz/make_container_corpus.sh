@@ -25,13 +25,13 @@ seed() {  # seed TARGET NAME FILE: the file as a seed, and it cut in half
 seed binhex runs "$work/binhex.hqx"
 seed binhex no-runs "$work/plain.hqx"
 
-cat >"$work/spec.json" <<JSON
+cat >"$work/contents.json" <<JSON
 [{"name": "Stored", "data": "$work/Picture", "method": 0},
  {"folder": "Art", "items": [{"name": "Runs", "data": "$work/Picture", "method": 1},
                              {"name": "Lzw", "data": "$work/Picture", "method": 2}]},
  {"name": "Arsenic", "data": "$work/Notes", "method": 15}]
 JSON
-python3 ../tests/support/write_stuffit.py "$work/folders.sit" <"$work/spec.json"
+python3 ../tests/support/write_stuffit.py "$work/folders.sit" <"$work/contents.json"
 seed stuffit folders "$work/folders.sit"
 (cd "$work" && binhex -d -t SIT! -c SIT! folders.sit >sit.hqx && hexbin -s sit.hqx >folders.sit.bin)
 seed macbinary stuffit "$work/folders.sit.bin"

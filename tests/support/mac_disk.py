@@ -41,8 +41,8 @@ def mfs(args):
     directory_sector = max(4, (1088 + map_bytes + SECTOR - 1) // SECTOR)
     first_sector = directory_sector + directory_sectors
     files = []
-    for spec in args.files:
-        path, _, rest = spec.partition("=")
+    for given in args.files:
+        path, _, rest = given.partition("=")
         name, ftype, creator = (rest.split(",") + ["PNTG", "MPNT"])[:3]
         with open(path, "rb") as f:
             files.append((name, ftype.encode(), creator.encode(), f.read()))

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Writes a classic StuffIt archive, for the tests and the fuzz corpus.
 
-    write_stuffit.py OUT < SPEC.json
+    write_stuffit.py OUT < CONTENTS.json
 
-SPEC is a list of items; an item is a file
+CONTENTS is a list of items; an item is a file
     {"name": "Picture", "data": "path/of/the/data", "method": 0, "type": "PNTG",
      "creator": "MPNT", "resource": "optional/path", "signature": "SIT!"}
 or a folder {"folder": "Name", "items": [...]}. "method" is 0 (stored), 1
@@ -110,8 +110,8 @@ def header(name, rmethod, dmethod, item, resource, data, packed_resource, packed
 
 
 def main():
-    spec = json.load(sys.stdin)
-    signature, items = ("SIT!", spec) if isinstance(spec, list) else (spec["signature"], spec["items"])
+    contents = json.load(sys.stdin)
+    signature, items = ("SIT!", contents) if isinstance(contents, list) else (contents["signature"], contents["items"])
     body = bytearray()
     for item in items:
         entry(item, body)

@@ -54,12 +54,12 @@ TEST_F(ArchiveWalk, EveryContainerDecodesToMacptopbmsPixels) {
   run("cd art && zip -q -r ../art.zip . && tar -czf ../art.tgz . && tar -cJf ../art.txz .");
   // BinHex holds one file; StuffIt holds the folders as the zip does.
   run("cd art/more && binhex -d -t PNTG -c MPNT Made > ../../made.hqx");
-  const std::string spec = R"([{"name": "First", "data": "art/First", "method": 2},
+  const std::string contents = R"([{"name": "First", "data": "art/First", "method": 2},
       {"name": "Second", "data": "art/Second", "method": 1},
       {"folder": "more", "items": [{"name": "Third", "data": "art/more/Third", "method": 0},
                                    {"name": "Made", "data": "art/more/Made", "method": 2}]}])";
-  pntg::test::writeFile(dir.file("spec.json"), std::vector<uint8_t>(spec.begin(), spec.end()));
-  run("python3 " + std::string(PNTG_SOURCE_DIR) + "/tests/support/write_stuffit.py art.sit < spec.json");
+  pntg::test::writeFile(dir.file("contents.json"), std::vector<uint8_t>(contents.begin(), contents.end()));
+  run("python3 " + std::string(PNTG_SOURCE_DIR) + "/tests/support/write_stuffit.py art.sit < contents.json");
   // The archive in MacBinary, as macutils' hexbin writes it from BinHex.
   run("binhex -d -t SIT! -c SIT! art.sit > sit.hqx && hexbin -s sit.hqx > art.sit.bin");
   struct Case {
@@ -120,10 +120,10 @@ TEST_F(ArchiveWalk, EntriesAreNamedWithColonsEverywhere) {
 }
 
 TEST_F(ArchiveWalk, InfoJsonGivesEachEntrysContainerPath) {
-  const std::string spec = R"([{"folder": "Caf\u00e9", "items": [{"name": "Pic", "data": "art/First", "method": 1,
+  const std::string contents = R"([{"folder": "Caf\u00e9", "items": [{"name": "Pic", "data": "art/First", "method": 1,
                                   "created": 2000000000, "modified": 2000000060}]}])";
-  pntg::test::writeFile(dir.file("spec.json"), std::vector<uint8_t>(spec.begin(), spec.end()));
-  run("python3 " + std::string(PNTG_SOURCE_DIR) + "/tests/support/write_stuffit.py named.sit < spec.json");
+  pntg::test::writeFile(dir.file("contents.json"), std::vector<uint8_t>(contents.begin(), contents.end()));
+  run("python3 " + std::string(PNTG_SOURCE_DIR) + "/tests/support/write_stuffit.py named.sit < contents.json");
   run("mkdir -p in && cp named.sit in/");
   const ToolRun json = pntg("info --json in");
   ASSERT_EQ(json.exit, 0) << json.err;

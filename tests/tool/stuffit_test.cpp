@@ -30,11 +30,11 @@ class StuffIt : public testing::Test {
     large.assign(text.begin(), text.end());
     pntg::test::writeFile(dir.file("large"), large);
   }
-  // The archive written from the JSON description `spec`.
-  Bytes write(const std::string& spec) {
-    pntg::test::writeFile(dir.file("spec.json"), Bytes(spec.begin(), spec.end()));
+  // The archive written from the JSON description `contents`.
+  Bytes write(const std::string& contents) {
+    pntg::test::writeFile(dir.file("contents.json"), Bytes(contents.begin(), contents.end()));
     const auto run = pntg::test::runCommand(
-        dir, "python3 " + std::string(PNTG_SOURCE_DIR) + "/tests/support/write_stuffit.py out.sit < spec.json");
+        dir, "python3 " + std::string(PNTG_SOURCE_DIR) + "/tests/support/write_stuffit.py out.sit < contents.json");
     EXPECT_EQ(run.exit, 0) << run.err;
     return readFile(dir.file("out.sit"));
   }
@@ -94,11 +94,11 @@ TEST_F(StuffIt, LaterVersionsSignatures) {
 }
 
 TEST_F(StuffIt, OtherMethodsAndBadCrcsArePassedOverWithAMessage) {
-  const std::string spec = R"([{"name": "Arsenic", "data": "picture", "method": 15},
+  const std::string contents = R"([{"name": "Arsenic", "data": "picture", "method": 15},
                                {"name": "Encrypted", "data": "picture", "method": 18},
                                {"name": "Bad", "data": "picture", "method": 2, "badcrc": true},
                                {"name": "Good", "data": "picture", "method": 1}])";
-  const Bytes archive = write(spec);
+  const Bytes archive = write(contents);
   const auto c = readContainer(archive);
   ASSERT_TRUE(c.ok) << c.error;
   EXPECT_EQ(c.paths(), std::vector<std::string>{"Good"});

@@ -33,10 +33,10 @@ class ZipTar : public testing::Test {
     pntg::test::writeFile(dir.file("rsrc"), Bytes{'R', 'S', 'R', 'C'});
     // Art/Picture with its AppleDouble header Art/._Picture, as unar
     // extracts a StuffIt archive of a MacPaint file with a resource fork.
-    const std::string spec =
+    const std::string contents =
         R"([{"folder": "Art", "items": [{"name": "Picture", "data": "first", "resource": "rsrc"}]}])";
-    pntg::test::writeFile(dir.file("spec.json"), Bytes(spec.begin(), spec.end()));
-    run("python3 " + std::string(PNTG_SOURCE_DIR) + "/tests/support/write_stuffit.py art.sit < spec.json");
+    pntg::test::writeFile(dir.file("contents.json"), Bytes(contents.begin(), contents.end()));
+    run("python3 " + std::string(PNTG_SOURCE_DIR) + "/tests/support/write_stuffit.py art.sit < contents.json");
     run("unar -q -forks hidden -o tree art.sit && mkdir -p tree/Art/Inner && cp second tree/Art/Inner/Second");
     ASSERT_EQ(readFile(dir.file("tree/Art/._Picture")).size() > 0, true);
   }
