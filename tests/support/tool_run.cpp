@@ -45,4 +45,10 @@ std::string runUnderTerminal(const ScratchDir& dir, const std::string& command) 
   return shown;
 }
 
+ToolRun writeStuffIt(const ScratchDir& dir, const std::string& archive, const std::string& contents) {
+  writeFile(dir.file("contents.json"), std::vector<uint8_t>(contents.begin(), contents.end()));
+  return runCommand(dir, "python3 " + shellQuote(std::string(PNTG_SOURCE_DIR) + "/tests/support/write_stuffit.py") +
+                             " " + shellQuote(archive) + " < contents.json");
+}
+
 }  // namespace pntg::test

@@ -32,6 +32,11 @@ ToolRun runCommand(const ScratchDir& dir, const std::string& command);
 // with "\r\n" line ends; "" when it could not run.
 std::string runUnderTerminal(const ScratchDir& dir, const std::string& command);
 
+// Writes a StuffIt archive `archive` in the scratch folder with
+// tests/support/write_stuffit.py from `contents`, the JSON list of its items
+// that the script describes.
+ToolRun writeStuffIt(const ScratchDir& dir, const std::string& archive, const std::string& contents);
+
 // A file name quoted for the shell.
 std::string shellQuote(const std::string& s);
 

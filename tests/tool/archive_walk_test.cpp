@@ -58,8 +58,7 @@ TEST_F(ArchiveWalk, EveryContainerDecodesToMacptopbmsPixels) {
       {"name": "Second", "data": "art/Second", "method": 1},
       {"folder": "more", "items": [{"name": "Third", "data": "art/more/Third", "method": 0},
                                    {"name": "Made", "data": "art/more/Made", "method": 2}]}])";
-  pntg::test::writeFile(dir.file("contents.json"), std::vector<uint8_t>(contents.begin(), contents.end()));
-  run("python3 " + std::string(PNTG_SOURCE_DIR) + "/tests/support/write_stuffit.py art.sit < contents.json");
+  ASSERT_EQ(pntg::test::writeStuffIt(dir, "art.sit", contents).exit, 0);
   // The archive in MacBinary, as macutils' hexbin writes it from BinHex.
   run("binhex -d -t SIT! -c SIT! art.sit > sit.hqx && hexbin -s sit.hqx > art.sit.bin");
   struct Case {
@@ -122,8 +121,7 @@ TEST_F(ArchiveWalk, EntriesAreNamedWithColonsEverywhere) {
 TEST_F(ArchiveWalk, InfoJsonGivesEachEntrysContainerPath) {
   const std::string contents = R"([{"folder": "Caf\u00e9", "items": [{"name": "Pic", "data": "art/First", "method": 1,
                                   "created": 2000000000, "modified": 2000000060}]}])";
-  pntg::test::writeFile(dir.file("contents.json"), std::vector<uint8_t>(contents.begin(), contents.end()));
-  run("python3 " + std::string(PNTG_SOURCE_DIR) + "/tests/support/write_stuffit.py named.sit < contents.json");
+  ASSERT_EQ(pntg::test::writeStuffIt(dir, "named.sit", contents).exit, 0);
   run("mkdir -p in && cp named.sit in/");
   const ToolRun json = pntg("info --json in");
   ASSERT_EQ(json.exit, 0) << json.err;

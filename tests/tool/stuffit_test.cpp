@@ -32,9 +32,7 @@ class StuffIt : public testing::Test {
   }
   // The archive written from the JSON description `contents`.
   Bytes write(const std::string& contents) {
-    pntg::test::writeFile(dir.file("contents.json"), Bytes(contents.begin(), contents.end()));
-    const auto run = pntg::test::runCommand(
-        dir, "python3 " + std::string(PNTG_SOURCE_DIR) + "/tests/support/write_stuffit.py out.sit < contents.json");
+    const auto run = pntg::test::writeStuffIt(dir, "out.sit", contents);
     EXPECT_EQ(run.exit, 0) << run.err;
     return readFile(dir.file("out.sit"));
   }

@@ -35,8 +35,7 @@ class ZipTar : public testing::Test {
     // extracts a StuffIt archive of a MacPaint file with a resource fork.
     const std::string contents =
         R"([{"folder": "Art", "items": [{"name": "Picture", "data": "first", "resource": "rsrc"}]}])";
-    pntg::test::writeFile(dir.file("contents.json"), Bytes(contents.begin(), contents.end()));
-    run("python3 " + std::string(PNTG_SOURCE_DIR) + "/tests/support/write_stuffit.py art.sit < contents.json");
+    ASSERT_EQ(pntg::test::writeStuffIt(dir, "art.sit", contents).exit, 0);
     run("unar -q -forks hidden -o tree art.sit && mkdir -p tree/Art/Inner && cp second tree/Art/Inner/Second");
     ASSERT_EQ(readFile(dir.file("tree/Art/._Picture")).size() > 0, true);
   }
