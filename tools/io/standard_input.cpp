@@ -53,7 +53,10 @@ class KeptInput {
       {
         std::lock_guard<std::mutex> guard(mutex_);
         if (kept_.size() >= count || ended_) return true;
-        if (consumed_ != kept_.size()) return false;
+        if (consumed_ != kept_.size()) {  // read on by a stream, not kept
+          errno = ESPIPE;
+          return false;
+        }
         at = kept_.size();
       }
       const size_t step = std::min(buffer.size(), count - static_cast<size_t>(at));
@@ -62,10 +65,17 @@ class KeptInput {
     }
   }
 
-  // The kept bytes, up to `count`.
-  std::vector<uint8_t> copy(size_t count) {
+  // Writes the kept bytes, up to `count`, to `fd`; false when it fails.
+  bool writeTo(int fd, size_t count) {
     std::lock_guard<std::mutex> guard(mutex_);
-    return std::vector<uint8_t>(kept_.begin(), kept_.begin() + std::min(count, kept_.size()));
+    const size_t size = std::min(count, kept_.size());
+    for (size_t written = 0; written < size;) {
+      const ssize_t n = ::write(fd, kept_.data() + written, size - written);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      written += static_cast<size_t>(n);
+    }
+    return true;
   }
 
  private:
@@ -110,20 +120,12 @@ int openStandardInputCopy(size_t limit, std::string* error) {
     *error = errno == ESPIPE ? passedOnMessage() : std::string("cannot read standard input: ") + std::strerror(errno);
     return -1;
   }
-  const std::vector<uint8_t> bytes = keptInput().copy(limit);
   int fd = memfd_create("standard input", MFD_CLOEXEC);
   if (fd < 0) {
     *error = std::string("cannot keep standard input: ") + std::strerror(errno);
     return -1;
   }
-  size_t written = 0;
-  while (written < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    written += static_cast<size_t>(n);
-  }
-  if (written != bytes.size() || ::lseek(fd, 0, SEEK_SET) != 0) {
+  if (!keptInput().writeTo(fd, limit) || ::lseek(fd, 0, SEEK_SET) != 0) {
     *error = std::string("cannot keep standard input: ") + std::strerror(errno);
     ::close(fd);
     return -1;
