@@ -74,31 +74,23 @@ CommandLine commandLine(Options* o) {
   return line;
 }
 
-// targetIsNew as in BatchFile.
+// Decodes the MacPaint file `input` into `target`: read by its path, or
+// from `bytes` when they hold it (a batch's input read whole, whose
+// problems are told already). targetIsNew as in BatchFile.
 Outcome convertFile(const Module& module, const Options& options, const std::string& input, const std::string& target,
-                    const FileFormat& format, bool targetIsNew = false) {
+                    const FileFormat& format, bool targetIsNew = false, std::span<const uint8_t> bytes = {}) {
   // The target is compared with the input by identity, so that no other
   // name of the input (./IN, a link, -o into its own folder) overwrites it;
   // a target found missing when the batch was planned cannot be the input.
-  std::string problem = inputProblem(input, targetIsNew ? std::string() : target);
+  std::string problem = bytes.empty() ? inputProblem(input, targetIsNew ? std::string() : target) : "";
   if (!problem.empty()) return Outcome::failed(problem);
   Image image;
-  Outcome decoded = decodeMacPaint(module, input, &image, options.salvage);
+  Outcome decoded = bytes.empty() ? decodeMacPaint(module, input, &image, options.salvage)
+                                  : decodeMacPaintBytes(module, bytes, &image, options.salvage);
   if (!decoded.ok) return decoded;
   WriteOptions write = options.write;
-  keepMacFileFacts(input, &write);
-  Outcome written = writeImageFile(image, target, format, write, targetIsNew);
-  return written.ok ? decoded : written;
-}
-
-// As convertFile, from the input's bytes in memory.
-Outcome convertBytes(const Module& module, const Options& options, std::span<const uint8_t> bytes,
-                     const std::string& target, const FileFormat& format, bool targetIsNew) {
-  Image image;
-  Outcome decoded = decodeMacPaintBytes(module, bytes, &image, options.salvage);
-  if (!decoded.ok) return decoded;
-  WriteOptions write = options.write;
-  keepMacFileFacts(bytes, &write);
+  if (bytes.empty()) keepMacFileFacts(input, &write);
+  else keepMacFileFacts(bytes, &write);
   Outcome written = writeImageFile(image, target, format, write, targetIsNew);
   return written.ok ? decoded : written;
 }
@@ -123,7 +115,8 @@ int decodeToDirectory(const Module& module, const Options& options) {
     // facts take the bytes from memory.
     const WholeInput input = batchInput(f, MACPAINT_MAX_FILE_BYTES);
     if (!input.problem.empty()) return Outcome::failed(input.problem);
-    if (!input.bytes.empty()) return convertBytes(module, options, input.bytes, f.target, format, f.targetIsNew);
+    if (!input.bytes.empty())
+      return convertFile(module, options, f.item.path, f.target, format, f.targetIsNew, input.bytes);
     return convertItem(f.item, [&](const std::string& path) {
       return convertFile(module, options, path, f.target, format, f.targetIsNew);
     });
