@@ -32,9 +32,9 @@ uint32_t adler32Update(uint32_t adler, const uint8_t* bytes, size_t count) {
     const size_t blocks = std::min(count, kMostBeforeReduction) / 16;
     count -= blocks * 16;
     b += a * 16 * uint32_t(blocks);
-    __m128i sums = zero;           // the bytes' sum, in two lanes
-    __m128i sumsBefore = zero;     // the sums before each block, added up
-    __m128i weighted = zero;       // the weighted bytes of each block
+    __m128i sums = zero;        // the bytes' sum, in two lanes
+    __m128i sumsBefore = zero;  // the sums before each block, added up
+    __m128i weighted = zero;    // the weighted bytes of each block
     for (size_t k = 0; k < blocks; ++k, bytes += 16) {
       const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
       sumsBefore = _mm_add_epi32(sumsBefore, sums);
