@@ -194,14 +194,15 @@ std::vector<InputItem> folderInputs(const std::string& operand, const Recogniser
 constexpr size_t kOperandsSideBySide = 4;
 
 // What a look at an operand named on the command line found: a folder, or
-// a file with the container it holds (null: none) and, when asked, its
-// pixel bytes. Not opened: missing, not to be read, or an entry of a
-// container (CONTAINER:Folder:Name); it is then looked at by name.
+// a file (its item, made beside the look) with the container it holds
+// (null: none) and, when asked, its pixel bytes. Not opened: missing, not
+// to be read, or an entry of a container (CONTAINER:Folder:Name); it is
+// then looked at by name.
 struct NamedLook {
   bool opened = false;
   bool folder = false;
   const ContainerReader* container = nullptr;
-  std::optional<uint64_t> pixelBytes;
+  InputItem item;
 };
 
 // Opens the operand once: what it is, the container it holds, and with
@@ -216,6 +217,7 @@ NamedLook lookAtNamed(const std::string& operand, bool sizes) {
   if (::fstat(fd, &st) == 0) {
     look.opened = true;
     look.folder = S_ISDIR(st.st_mode);
+    if (!look.folder) look.item = namedInput(operand);
     uint8_t head[kRecogniseBytes];
     const ssize_t got = S_ISREG(st.st_mode) ? ::pread(fd, head, sizeof head, 0) : -1;
     if (got > 0) {
@@ -223,7 +225,7 @@ NamedLook lookAtNamed(const std::string& operand, bool sizes) {
       look.container = recogniseContainer(start, uint64_t(st.st_size));
       if (sizes && !look.container) {
         const uint64_t pixels = imageBytes(start);
-        if (pixels > 0 || uint64_t(got) >= uint64_t(st.st_size)) look.pixelBytes = pixels;
+        if (pixels > 0 || uint64_t(got) >= uint64_t(st.st_size)) look.item.pixelBytes = pixels;
       }
     }
   }
@@ -289,13 +291,8 @@ std::vector<InputItem> walkInputs(const std::vector<std::string>& operands, cons
     const std::string& operand = operands[i];
     NamedLook& look = looks[i];
     if (look.opened && !look.folder) {
-      InputItem item = namedInput(operand);
-      if (look.container) {
-        containerInputs(item, *look.container, "", containerWalk(recogniser), &inputs);
-        continue;
-      }
-      item.pixelBytes = look.pixelBytes;
-      inputs.push_back(std::move(item));
+      if (look.container) containerInputs(look.item, *look.container, "", containerWalk(recogniser), &inputs);
+      else inputs.push_back(std::move(look.item));
       continue;
     }
     // Looked at by name: missing, not to be opened, or an entry of a
