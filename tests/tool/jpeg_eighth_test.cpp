@@ -78,6 +78,19 @@ Decoded libjpegEighth(const std::vector<uint8_t>& file) {
   return d;
 }
 
+Decoded decodedImage(const pntg::tool::Image& image) {
+  Decoded d;
+  d.ok = true;
+  d.width = image.width;
+  d.height = image.height;
+  const size_t rowBytes = size_t(image.width) * (image.layout == pntg::tool::PixelLayout::Gray8 ? 1 : 3);
+  for (int32_t y = 0; y < image.height; ++y) {
+    const uint8_t* row = image.pixels.data() + size_t(y) * image.stride;
+    d.pixels.insert(d.pixels.end(), row, row + rowBytes);
+  }
+  return d;
+}
+
 // ok false when the decoder leaves the file to libjpeg.
 Decoded fastEighth(const std::vector<uint8_t>& file) {
   Decoded d;
@@ -85,13 +98,7 @@ Decoded fastEighth(const std::vector<uint8_t>& file) {
     pntg::tool::Image image;
     if (!pntg::tool::decodeJpegEighth(info, {info.src->next_input_byte, info.src->bytes_in_buffer}, &image, nullptr))
       return false;
-    d.width = image.width;
-    d.height = image.height;
-    const size_t rowBytes = size_t(image.width) * (image.layout == pntg::tool::PixelLayout::Gray8 ? 1 : 3);
-    for (int32_t y = 0; y < image.height; ++y) {
-      const uint8_t* row = image.pixels.data() + size_t(y) * image.stride;
-      d.pixels.insert(d.pixels.end(), row, row + rowBytes);
-    }
+    d = decodedImage(image);
     return true;
   });
   return d;
@@ -105,17 +112,8 @@ Decoded readByTool(const std::string& path, bool reduced, std::string* error) {
   reduction.target = [](int32_t width, int32_t height) {
     return pntg::tool::ImageSize{(width + 7) / 8, (height + 7) / 8};
   };
-  Decoded d;
-  d.ok = pntg::tool::readImage(path, &image, error, nullptr, reduced ? &reduction : nullptr);
-  if (!d.ok) return d;
-  d.width = image.width;
-  d.height = image.height;
-  const size_t rowBytes = size_t(image.width) * (image.layout == pntg::tool::PixelLayout::Gray8 ? 1 : 3);
-  for (int32_t y = 0; y < image.height; ++y) {
-    const uint8_t* row = image.pixels.data() + size_t(y) * image.stride;
-    d.pixels.insert(d.pixels.end(), row, row + rowBytes);
-  }
-  return d;
+  if (!pntg::tool::readImage(path, &image, error, nullptr, reduced ? &reduction : nullptr)) return {};
+  return decodedImage(image);
 }
 
 // A photograph: smooth colour, edges and a grain of a few levels, so that
