@@ -71,8 +71,8 @@ inline InflateComparison inflateBesideZlib(const uint8_t* data, size_t size, siz
     } else if (!std::equal(ours.begin(), ours.begin() + long(written), theirs.begin())) {
       c.difference = at + "wrote other bytes than zlib";
     } else if (next != z.next_in && end != InflateEnd::kDamaged) {  // where a refusal leaves the input is moot
-      c.difference = at + "took " + std::to_string(next - data) + " bytes of input, zlib " +
-                     std::to_string(z.next_in - data);
+      c.difference =
+          at + "took " + std::to_string(next - data) + " bytes of input, zlib " + std::to_string(z.next_in - data);
     } else if (written == 0 && next == from && next != data + size && end == InflateEnd::kStarved) {
       c.difference = at + "neither made progress with input left";
     }

@@ -81,7 +81,8 @@ Bytes farRepeat() {
 
 void expectAsZlib(const Bytes& stream, size_t inPiece, size_t outPiece, const std::string& what,
                   InflateEnd wanted = InflateEnd::kEnd) {
-  const pntg::fuzz::InflateComparison c = pntg::fuzz::inflateBesideZlib(stream.data(), stream.size(), inPiece, outPiece);
+  const pntg::fuzz::InflateComparison c =
+      pntg::fuzz::inflateBesideZlib(stream.data(), stream.size(), inPiece, outPiece);
   EXPECT_EQ(c.difference, "") << what << ", input in " << inPiece << "-byte pieces, output in " << outPiece;
   EXPECT_EQ(c.end, wanted) << what << ": not the ending the case is made for";
 }
@@ -93,7 +94,7 @@ TEST(Inflate, DecodesWhatZlibMakes) {
   const struct {
     const char* name;
     Bytes data;
-  } inputs[] = {{"noise", noise(70000, 1)}, {"text", text(90000)}, {"rows", rows(120000)},
+  } inputs[] = {{"noise", noise(70000, 1)}, {"text", text(90000)},       {"rows", rows(120000)},
                 {"runs", runs(80000)},      {"far repeat", farRepeat()}, {"empty", {}}};
   const int strategies[] = {Z_DEFAULT_STRATEGY, Z_FILTERED, Z_HUFFMAN_ONLY, Z_RLE, Z_FIXED};
   for (const auto& input : inputs)
@@ -101,8 +102,8 @@ TEST(Inflate, DecodesWhatZlibMakes) {
       for (int strategy : strategies) {
         if (level == 0 && strategy != Z_DEFAULT_STRATEGY) continue;
         const Bytes stream = deflateRaw(input.data, level, strategy);
-        const std::string what = std::string(input.name) + " at level " + std::to_string(level) + ", strategy " +
-                                 std::to_string(strategy);
+        const std::string what =
+            std::string(input.name) + " at level " + std::to_string(level) + ", strategy " + std::to_string(strategy);
         for (auto [in, out] :
              {std::pair<size_t, size_t>{stream.size() + 1, 4u << 20}, {65536, 252014}, {8192, 18001}, {997, 4096}})
           expectAsZlib(stream, in, out, what);
@@ -393,9 +394,9 @@ TEST(Inflate, StreamsMadeByHand) {
       b.bits(104, 7);  // 138-252 zero
       b.code(0, 2);    // 253: two bits
       b.code(1, 2);
-      b.bits(3, 2);    // 254-256 and distance codes 0-2 too
-      b.code(0, 2);    // distance code 3
-      b.code(3, 2);    // the end of block
+      b.bits(3, 2);  // 254-256 and distance codes 0-2 too
+      b.code(0, 2);  // distance code 3
+      b.code(3, 2);  // the end of block
     });
   });
   for (const Case& c : cases) {

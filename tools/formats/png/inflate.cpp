@@ -47,8 +47,7 @@ constexpr size_t kWindowBytes = 32u << 10;
 //   bit 31      kLiteral, tested by the sign.
 // Codes longer than the root table's index go through a subtable, indexed
 // by the bits after the root's.
-constexpr uint32_t kLiteral = 1u << 31, kEndOfBlock = 1u << 14, kSubtable = 1u << 13,
-                   kInvalid = 1u << 12;
+constexpr uint32_t kLiteral = 1u << 31, kEndOfBlock = 1u << 14, kSubtable = 1u << 13, kInvalid = 1u << 12;
 
 constexpr uint32_t usedBits(uint32_t entry) { return entry & 0xFF; }
 constexpr uint32_t codeLength(uint32_t entry) { return entry >> 8 & 0xF; }
@@ -74,7 +73,8 @@ constexpr uint32_t kMaxLitlenCodes = 286, kMaxDistanceCodes = 30;
 
 // The order in which a dynamic block sends the lengths of the code-length
 // code, the most used first.
-constexpr uint8_t kCodeLengthOrder[kCodeLengthSymbols] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+constexpr uint8_t kCodeLengthOrder[kCodeLengthSymbols] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
+                                                          11, 4,  12, 3, 13, 2, 14, 1, 15};
 
 // Literal/length symbols: 0-255 literals, 256 the end of block, 257-285
 // lengths 3-258 with 0 to 5 extra bits.
@@ -205,8 +205,7 @@ struct FixedTables {
     std::fill(lengths + 144, lengths + 256, 9);
     std::fill(lengths + 256, lengths + 280, 7);
     std::fill(lengths + 280, lengths + 288, 8);
-    buildTable(lengths, kLitlenSymbols, kSymbols.litlen, CodeKind::kData, kLitlenRootBits, litlen,
-               std::size(litlen));
+    buildTable(lengths, kLitlenSymbols, kSymbols.litlen, CodeKind::kData, kLitlenRootBits, litlen, std::size(litlen));
     std::fill(lengths, lengths + kDistanceSymbols, 5);
     buildTable(lengths, kDistanceSymbols, kSymbols.distance, CodeKind::kData, kDistanceRootBits, distance,
                std::size(distance));
