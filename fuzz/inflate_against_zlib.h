@@ -43,7 +43,7 @@ inline InflateComparison inflateBesideZlib(const uint8_t* data, size_t size, siz
     // The next piece once this one is used up; with none left, the calls
     // go on while they write what the decoders hold.
     if (next == pieceEnd && pieceEnd != data + size) {
-      pieceEnd = std::min(data + size, pieceEnd + inPiece);
+      pieceEnd += std::min(inPiece, size_t(data + size - pieceEnd));
       z.avail_in = uInt(pieceEnd - next);
     }
     const uint8_t* const from = next;

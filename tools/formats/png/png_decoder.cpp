@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "formats/image_readers.h"
+#include "formats/png/adler32.h"
 #include "formats/png/inflate.h"
 #include "formats/png/png_rows.h"
 #include "formats/png/png_unfilter.h"
@@ -333,7 +334,7 @@ class RowUnfilterer {
 
   // Takes the next `count` rows, each its filter type and its bytes.
   bool take(const uint8_t* filtered, int32_t count, std::string* error) {
-    sum_ = uint32_t(adler32(sum_, filtered, uInt(size_t(count) * (rowBytes_ + 1))));
+    sum_ = adler32Update(sum_, filtered, size_t(count) * (rowBytes_ + 1));
     for (int32_t i = 0; i < count; ++i, ++y_) {
       const uint8_t* in = filtered + size_t(i) * (rowBytes_ + 1);
       uint8_t* imageRow = image_->pixels.data() + size_t(y_) * image_->stride;
@@ -364,7 +365,7 @@ class RowUnfilterer {
   const std::vector<uint8_t> zeros_;  // the row above the first
   std::vector<uint8_t> rows_;
   int32_t y_ = 0, announced_ = 0;
-  uint32_t sum_ = 1;  // Adler-32 of the rows taken
+  uint32_t sum_ = kAdler32Start;  // of the rows taken
 };
 
 // Filtered rows on their way from the inflating thread to the unfiltering
