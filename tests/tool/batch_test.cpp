@@ -175,8 +175,11 @@ TEST(Batch, OutputsAreNamedEitherWay) {
   for (const char* name : {"a.pbm", "b.pbm", "c.pbm"})
     pntg::test::writeFile(dir.file(name), {'P', '4', '\n', '8', ' ', '1', '\n', 0xF0});
   const pntg::test::ToolRun run = pntg::test::runCommand(
-      dir, "strace -f -o links.txt -e trace=linkat -e inject=linkat:error=ENOENT:when=1 " +
-               pntg::test::shellQuote(PNTG_TOOL_PATH) + " encode -j 1 --dither none -o out a.pbm b.pbm c.pbm");
+      // LeakSanitizer, of a sanitized build, cannot work under strace.
+      dir,
+      "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 "
+      "strace -f -o links.txt -e trace=linkat -e inject=linkat:error=ENOENT:when=1 " +
+          pntg::test::shellQuote(PNTG_TOOL_PATH) + " encode -j 1 --dither none -o out a.pbm b.pbm c.pbm");
   ASSERT_EQ(run.exit, 0) << run.err;
   for (const char* name : {"a.mac", "b.mac", "c.mac"}) EXPECT_TRUE(fs::is_regular_file(dir.file("out/") + name));
   const std::string links = pntg::test::readFileText(dir.file("links.txt"));
