@@ -166,6 +166,25 @@ TEST(Batch, EntriesAreTheirBytes) {
   EXPECT_EQ(in.problem.rfind("empty file", 0), 0u) << in.problem;
 }
 
+// Named files stay open from the walk to their conversion while the
+// process may open enough: past that they are opened again.
+TEST(Batch, ManyNamedFilesUnderALowLimitOfOpenFiles) {
+  pntg::test::ScratchDir dir;
+  std::string names;
+  for (int i = 0; i < 150; ++i) {
+    const std::string name = std::to_string(i) + ".pbm";
+    pntg::test::writeFile(dir.file(name), {'P', '4', '\n', '8', ' ', '1', '\n', uint8_t(i)});
+    names += ' ';
+    names += name;
+  }
+  const pntg::test::ToolRun run = pntg::test::runCommand(
+      dir, "ulimit -n 64 && " + pntg::test::shellQuote(PNTG_TOOL_PATH) + " encode --dither none -o out" + names);
+  ASSERT_EQ(run.exit, 0) << run.err;
+  size_t written = 0;
+  for (const auto& entry : fs::directory_iterator(dir.file("out"))) written += entry.path().extension() == ".mac";
+  EXPECT_EQ(written, 150u);
+}
+
 // An output is named by its descriptor where the system allows it, else
 // through /proc/self/fd: a refusal of the first (injected by strace) has the
 // file named the other way, and every later one too.

@@ -1,10 +1,12 @@
 #include "batch/input_walk.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -16,6 +18,7 @@
 #include "batch/batch.h"
 #include "batch/ordered_jobs.h"
 #include "formats/image_read.h"
+#include "io/whole_input.h"
 #include "pntg/macpaint.h"
 
 namespace pntg::tool {
@@ -205,11 +208,20 @@ struct NamedLook {
   InputItem item;
 };
 
+// How many files a walk keeps open (Recogniser::keepsFilesOpen): half of
+// what the process may open, and no more than a few thousand.
+size_t filesKeptOpen() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 0;
+  return std::min<size_t>(limit.rlim_cur / 2, 4096);
+}
+
 // Opens the operand once: what it is, the container it holds, and with
 // `sizes` the bytes its pixels take (imageBytes of its first bytes, which
 // hold the header of every format but a netpbm one with long comments:
-// unset when they do not tell).
-NamedLook lookAtNamed(const std::string& operand, bool sizes) {
+// unset when they do not tell). A file that is no container stays open
+// (InputItem::open) while `keep` counts down from a number above 0.
+NamedLook lookAtNamed(const std::string& operand, bool sizes, std::atomic<ptrdiff_t>* keep) {
   NamedLook look;
   const int fd = ::open(operand.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return look;
@@ -226,6 +238,10 @@ NamedLook lookAtNamed(const std::string& operand, bool sizes) {
       if (sizes && !look.container) {
         const uint64_t pixels = imageBytes(start);
         if (pixels > 0 || uint64_t(got) >= uint64_t(st.st_size)) look.item.pixelBytes = pixels;
+      }
+      if (!look.container && keep->fetch_sub(1) > 0) {
+        look.item.open = std::make_shared<const OpenFile>(fd, uint64_t(st.st_size), st.st_dev, st.st_ino);
+        return look;
       }
     }
   }
@@ -280,10 +296,11 @@ std::vector<InputItem> walkInputs(const std::vector<std::string>& operands, cons
   const FolderId skip = folderId(skipFolder);
   // Named operands are looked at side by side, as a folder's files are.
   std::vector<NamedLook> looks(operands.size());
+  std::atomic<ptrdiff_t> keep{recogniser.keepsFilesOpen ? ptrdiff_t(filesKeptOpen()) : 0};
   runOrderedJobs(
       operands.size(), operands.size() < kOperandsSideBySide ? 1 : defaultJobCount(operands.size()),
       [&](size_t i) {
-        if (operands[i] != "-") looks[i] = lookAtNamed(operands[i], recogniser.sizesImages);
+        if (operands[i] != "-") looks[i] = lookAtNamed(operands[i], recogniser.sizesImages, &keep);
       },
       [](size_t) { return false; }, [](size_t) {});
   std::vector<InputItem> inputs;

@@ -103,6 +103,7 @@ int decodeToDirectory(const Module& module, const Options& options) {
   std::vector<BatchFile> files;
   Recogniser recogniser = macPaintFiles(module);
   recogniser.salvage = options.salvage;
+  recogniser.keepsFilesOpen = true;
   if (!planBatch(options.outputDir, walkInputs(options.files, recogniser, options.outputDir), format.extension(),
                  &files))
     return 1;

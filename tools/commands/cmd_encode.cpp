@@ -160,6 +160,7 @@ int encodeToDirectory(const Module& module, const Options& options) {
   std::vector<BatchFile> files;
   Recogniser recogniser = imageFiles();
   recogniser.sizesImages = true;
+  recogniser.keepsFilesOpen = true;
   if (!planBatch(options.outputDir, walkInputs(options.files, recogniser, options.outputDir), kExtension, &files))
     return 1;
   if (!options.force && !outputsReplaceable(files, "macpaint")) return 2;
