@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <jpeglib.h>
@@ -217,6 +218,12 @@ bool readWholeJpeg(Bytes file, Image* image, std::string* error, const RowListen
 
 bool readReducedJpeg(InputBytes& in, Image* image, std::string* error, const RowListener* listener,
                      Reduction* reduction) {
+  // An input already whole in memory is decoded where it is.
+  if (const std::optional<uint64_t> left = in.bytesLeft(); left && *left <= kMaxInputBytes) {
+    size_t available = 0;
+    const uint8_t* bytes = in.look(size_t(*left), &available);
+    if (available == *left) return readJpeg(Bytes(bytes, available), image, error, listener, reduction);
+  }
   std::vector<uint8_t> bytes;
   return readWholeInput(in, &bytes, error) && readJpeg(bytes, image, error, listener, reduction);
 }
