@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -70,6 +71,7 @@ struct Plan {
   uint32_t mcuRowStep[3] = {};  // and down
   uint32_t restartInterval = 0;
   int32_t width = 0, height = 0;
+  int32_t rowsPerMcuRow = 1;  // rows of the image an MCU row makes
   std::vector<std::unique_ptr<DcTable>> dcTables;
   std::vector<std::unique_ptr<SkipTable>> skipTables;
   std::vector<std::unique_ptr<AcTable>> acTables;
@@ -99,6 +101,7 @@ bool plan(const jpeg_decompress_struct& info, Plan* p) {
   p->height = int32_t(info.output_height);
   p->restartInterval = info.restart_interval;
   const bool interleaved = n > 1;
+  p->rowsPerMcuRow = interleaved ? info.max_v_samp_factor : 1;
   if (interleaved) {
     p->mcusPerRow =
         (info.image_width + uint32_t(info.max_h_samp_factor) * 8 - 1) / (uint32_t(info.max_h_samp_factor) * 8);
@@ -268,9 +271,98 @@ bool twoByTwo(const int16_t* block, const int16_t* quant, uint8_t* out, uint32_t
   return true;
 }
 
-// Decodes every MCU of the scan into the components' planes; false for
-// data left to libjpeg.
-bool decodeScan(Plan& p, Bytes scan) {
+// libjpeg's YCbCr to RGB conversion: its tables in 16-bit fixed point.
+struct YccTables {
+  int32_t crRed[256], cbBlue[256], crGreen[256], cbGreen[256];
+  YccTables() {
+    constexpr int kScale = 16;
+    constexpr int32_t kHalf = int32_t{1} << (kScale - 1);
+    auto fix = [](double v) { return int32_t(v * (1 << kScale) + 0.5); };
+    for (int i = 0; i < 256; ++i) {
+      const int32_t x = i - 128;
+      crRed[i] = (fix(1.40200) * x + kHalf) >> kScale;
+      cbBlue[i] = (fix(1.77200) * x + kHalf) >> kScale;
+      crGreen[i] = -fix(0.71414) * x;
+      cbGreen[i] = -fix(0.34414) * x + kHalf;
+    }
+  }
+};
+
+uint8_t clampSample(int32_t v) { return uint8_t(std::clamp(v, 0, 255)); }
+
+// One row of a component's samples, each repeated hExpand times.
+const uint8_t* expandedRow(const Component& component, int32_t y, int32_t width, uint8_t* scratch) {
+  const uint8_t* from = component.plane.data() + size_t(y / component.vExpand) * component.width;
+  if (component.hExpand == 1) return from;
+  for (int32_t x = 0; x < width; ++x) scratch[x] = from[x / component.hExpand];
+  return scratch;
+}
+
+// The image, its rows made from the planes as the MCU rows that cover
+// them are decoded, and handed on to the listener every
+// kRowsPerAnnouncement (begin is called with the first of them).
+class RowWriter {
+ public:
+  RowWriter(const Plan& p, Image* image, const RowListener* listener)
+      : p_(p), image_(image), listener_(listener), scratch_(size_t(p.width) * 3) {
+    *image = blankImage(p.width, p.height, p.componentCount == 1 ? PixelLayout::Gray8 : PixelLayout::Rgb24);
+  }
+  // The rows before `rows` are decoded.
+  void decodedTo(int32_t rows) {
+    for (; written_ < rows; ++written_) write(written_);
+    if (listener_ && written_ - announced_ >= kRowsPerAnnouncement) announce();
+  }
+  // Every row is decoded.
+  void finish() {
+    decodedTo(p_.height);
+    if (listener_ && announced_ < p_.height) announce();
+  }
+  int32_t announced() const { return announced_; }
+
+ private:
+  void announce() {
+    if (announced_ == 0) listener_->begin(*image_);
+    announced_ = written_;
+    listener_->rowsRead(announced_);
+  }
+  void write(int32_t y) {
+    static const YccTables ycc;
+    uint8_t* out = image_->pixels.data() + size_t(y) * image_->stride;
+    uint8_t* scratch = scratch_.data();
+    const int32_t width = p_.width;
+    if (p_.componentCount == 1) {
+      std::memcpy(out, expandedRow(p_.components[0], y, width, scratch), size_t(width));
+      return;
+    }
+    const uint8_t* c0 = expandedRow(p_.components[0], y, width, scratch);
+    const uint8_t* c1 = expandedRow(p_.components[1], y, width, scratch + width);
+    const uint8_t* c2 = expandedRow(p_.components[2], y, width, scratch + 2 * size_t(width));
+    if (p_.ycc) {
+      for (int32_t x = 0; x < width; ++x, out += 3) {
+        const int32_t luma = c0[x], cb = c1[x], cr = c2[x];
+        out[0] = clampSample(luma + ycc.crRed[cr]);
+        out[1] = clampSample(luma + ((ycc.cbGreen[cb] + ycc.crGreen[cr]) >> 16));
+        out[2] = clampSample(luma + ycc.cbBlue[cb]);
+      }
+    } else {
+      for (int32_t x = 0; x < width; ++x, out += 3) {
+        out[0] = c0[x];
+        out[1] = c1[x];
+        out[2] = c2[x];
+      }
+    }
+  }
+
+  const Plan& p_;
+  Image* image_;
+  const RowListener* listener_;
+  std::vector<uint8_t> scratch_;
+  int32_t written_ = 0, announced_ = 0;
+};
+
+// Decodes every MCU of the scan into the components' planes, and the
+// image's rows as they are covered; false for data left to libjpeg.
+bool decodeScan(Plan& p, Bytes scan, RowWriter* rows) {
   const uint8_t* const end = scan.data() + scan.size();
   ScanBytes in;
   BitWindow w = in.start(scan.data(), end);
@@ -321,6 +413,7 @@ bool decodeScan(Plan& p, Bytes scan) {
       }
       if (in.overran(w)) return false;
     }
+    rows->decodedTo(std::min(p.height, int32_t(row + 1) * p.rowsPerMcuRow));
   }
   // The scan must end the file: libjpeg reads on to the end marker, and
   // what it would find in between is left to it.
@@ -329,72 +422,19 @@ bool decodeScan(Plan& p, Bytes scan) {
   return in.finishSegment(w, &marker, &after) && marker == JPEG_EOI;
 }
 
-// libjpeg's YCbCr to RGB conversion: its tables in 16-bit fixed point.
-struct YccTables {
-  int32_t crRed[256], cbBlue[256], crGreen[256], cbGreen[256];
-  YccTables() {
-    constexpr int kScale = 16;
-    constexpr int32_t kHalf = int32_t{1} << (kScale - 1);
-    auto fix = [](double v) { return int32_t(v * (1 << kScale) + 0.5); };
-    for (int i = 0; i < 256; ++i) {
-      const int32_t x = i - 128;
-      crRed[i] = (fix(1.40200) * x + kHalf) >> kScale;
-      cbBlue[i] = (fix(1.77200) * x + kHalf) >> kScale;
-      crGreen[i] = -fix(0.71414) * x;
-      cbGreen[i] = -fix(0.34414) * x + kHalf;
-    }
-  }
-};
-
-uint8_t clampSample(int32_t v) { return uint8_t(std::clamp(v, 0, 255)); }
-
-// One row of a component's samples, each repeated hExpand times.
-const uint8_t* expandedRow(const Component& component, int32_t y, int32_t width, uint8_t* scratch) {
-  const uint8_t* from = component.plane.data() + size_t(y / component.vExpand) * component.width;
-  if (component.hExpand == 1) return from;
-  for (int32_t x = 0; x < width; ++x) scratch[x] = from[x / component.hExpand];
-  return scratch;
-}
-
-void writeRows(const Plan& p, Image* image, const RowListener* listener) {
-  static const YccTables ycc;
-  *image = blankImage(p.width, p.height, p.componentCount == 1 ? PixelLayout::Gray8 : PixelLayout::Rgb24);
-  if (listener) listener->begin(*image);
-  std::vector<uint8_t> scratch(size_t(p.width) * 3);
-  for (int32_t y = 0; y < p.height; ++y) {
-    uint8_t* out = image->pixels.data() + size_t(y) * image->stride;
-    if (p.componentCount == 1) {
-      std::memcpy(out, expandedRow(p.components[0], y, p.width, scratch.data()), size_t(p.width));
-    } else {
-      const uint8_t* c0 = expandedRow(p.components[0], y, p.width, scratch.data());
-      const uint8_t* c1 = expandedRow(p.components[1], y, p.width, scratch.data() + p.width);
-      const uint8_t* c2 = expandedRow(p.components[2], y, p.width, scratch.data() + 2 * size_t(p.width));
-      if (p.ycc) {
-        for (int32_t x = 0; x < p.width; ++x, out += 3) {
-          const int32_t luma = c0[x], cb = c1[x], cr = c2[x];
-          out[0] = clampSample(luma + ycc.crRed[cr]);
-          out[1] = clampSample(luma + ((ycc.cbGreen[cb] + ycc.crGreen[cr]) >> 16));
-          out[2] = clampSample(luma + ycc.cbBlue[cb]);
-        }
-      } else {
-        for (int32_t x = 0; x < p.width; ++x, out += 3) {
-          out[0] = c0[x];
-          out[1] = c1[x];
-          out[2] = c2[x];
-        }
-      }
-    }
-    const int32_t done = y + 1;
-    if (listener && (done % kRowsPerAnnouncement == 0 || done == p.height)) listener->rowsRead(done);
-  }
-}
-
 }  // namespace
 
-bool decodeJpegEighth(const jpeg_decompress_struct& info, Bytes scan, Image* image, const RowListener* listener) {
+bool decodeJpegEighth(const jpeg_decompress_struct& info, Bytes scan, Image* image, const RowListener* listener,
+                      int32_t* announced) {
+  *announced = 0;
   Plan p;
-  if (!plan(info, &p) || !decodeScan(p, scan)) return false;
-  writeRows(p, image, listener);
+  if (!plan(info, &p)) return false;
+  RowWriter rows(p, image, listener);
+  if (!decodeScan(p, scan, &rows)) {
+    *announced = rows.announced();
+    return false;
+  }
+  rows.finish();
   return true;
 }
 
