@@ -1,15 +1,17 @@
 // The PNG writer, through libpng.
 #include <png.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
 #include <csetjmp>
 #include <cstring>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "formats/image_writers.h"
 #include "formats/png/png_errors.h"
+#include "formats/png/row_deflate.h"
 
 namespace pntg::tool {
 namespace {
@@ -22,15 +24,50 @@ int pngIndexBits(const Image& image) {
   return n <= 2 ? 1 : n <= 4 ? 2 : n <= 16 ? 4 : 8;
 }
 
+// What writing a PNG holds while libpng may jump out of it, kept by the
+// caller so that the jump leaves nothing behind.
+struct PngBuffers {
+  std::vector<uint8_t> packed;  // a row as the file has it
+  std::vector<png_color> palette;
+  std::vector<png_text> text;
+  std::optional<RowDeflater> deflater;  // the image data of 1-bit rows
+};
+
+void writeIdat(png_structp png, RowDeflater& deflater) {
+  const std::span<const uint8_t> data = deflater.output();
+  if (data.empty()) return;
+  png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), data.data(), data.size());
+  deflater.clearOutput();
+}
+
+// The rows of a bilevel image compressed by the tool's own coder for 1-bit
+// rows, in IDAT chunks of about kPngBufferBytes, then the end of the file.
+bool writeBilevelRows(png_structp png, const Image& image, ImageRows& rows, size_t rowBytes, PngBuffers& buffers,
+                      std::string* error) {
+  RowDeflater& deflater = buffers.deflater.emplace(rowBytes);
+  for (int32_t y = 0; y < image.height; ++y) {
+    const uint8_t* row = rows.row(y, error);
+    if (!row) return false;
+    std::transform(row, row + rowBytes, deflater.nextRow(), [](uint8_t b) { return static_cast<uint8_t>(~b); });
+    deflater.addRow();
+    if (deflater.output().size() >= kPngBufferBytes) writeIdat(png, deflater);
+  }
+  deflater.finish();
+  writeIdat(png, deflater);
+  png_write_chunk(png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
+  return true;
+}
+
 // The rows of a PNG: libpng may jump out of here, so everything the jump
-// could leave behind lives in the caller (`packed`, `palette`, `text`).
-// False with the message in `errors`, or in *error for a row that could
-// not be had. The resolution and text chunks of the options come before
-// the rows.
+// could leave behind lives in the caller's `buffers`. False with the
+// message in `errors`, or in *error for a row that could not be had. The
+// resolution and text chunks of the options come before the rows.
 bool writePngRows(png_structp png, png_infop info, std::FILE* out, const Image& image, ImageRows& rows, bool gray48,
-                  const WriteOptions& options, std::vector<uint8_t>& packed, std::vector<png_color>& palette,
-                  std::vector<png_text>& text, PngErrors& errors, std::string* error) {
+                  const WriteOptions& options, PngBuffers& buffers, PngErrors& errors, std::string* error) {
   if (setjmp(errors.jump)) return false;
+  std::vector<uint8_t>& packed = buffers.packed;
+  std::vector<png_color>& palette = buffers.palette;
+  std::vector<png_text>& text = buffers.text;
   const bool indexed = image.layout == PixelLayout::Indexed8;
   const bool bilevel = image.layout == PixelLayout::Bilevel;
   // Grey and colour rows go to libpng as they are (16-bit channels in the
@@ -65,15 +102,20 @@ bool writePngRows(png_structp png, png_infop info, std::FILE* out, const Image& 
     text.push_back(chunk);
   }
   if (!text.empty()) png_set_text(png, info, text.data(), static_cast<int>(text.size()));
+  // 1-bit rows come out of the writer's own coder about as small as from
+  // zlib's level 6, in a fraction of the time of zlib's fastest run-length
+  // coding.
+  if (bilevel && options.pngLevel == kPngFast) {
+    png_write_info(png, info);
+    return writeBilevelRows(png, image, rows, rowBytes, buffers, error);
+  }
   // Low bit depths and palettes gain nothing from filters; continuous tone
   // packs far better after the cheapest one, each sample less its left
   // neighbour.
   png_set_filter(png, PNG_FILTER_TYPE_BASE, direct ? PNG_FILTER_SUB : PNG_FILTER_NONE);
   if (options.pngLevel == kPngFast) {
-    // 1-bit rows run-length pack within 2 % of level 6 at a fifth of its
-    // time; deeper indices of dithered colour need matches, which level 1
-    // finds at once (within 6 % of level 6, a third of its time).
-    if (bits == 1) png_set_compression_strategy(png, Z_RLE);
+    // Deeper indices of dithered colour need matches, which level 1 finds
+    // at once (within 6 % of level 6, a third of its time).
     png_set_compression_level(png, 1);
   } else {
     png_set_compression_level(png, options.pngLevel);
@@ -131,11 +173,8 @@ bool writePng(std::FILE* out, const Image& image, ImageRows& rows, const WriteOp
     *error = "out of memory";
     return false;
   }
-  std::vector<uint8_t> packed;
-  std::vector<png_color> palette;
-  std::vector<png_text> text;
-  const bool written =
-      writePngRows(w.png, w.info, out, image, rows, gray48, options, packed, palette, text, errors, error);
+  PngBuffers buffers;
+  const bool written = writePngRows(w.png, w.info, out, image, rows, gray48, options, buffers, errors, error);
   if (!written && errors.message.empty()) return false;  // a row that could not be had: *error says why
   if (!written || std::ferror(out)) {
     *error = std::ferror(out) ? writeFailure() : "PNG: " + errors.message;
