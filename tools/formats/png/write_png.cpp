@@ -40,15 +40,56 @@ void writeIdat(png_structp png, RowDeflater& deflater) {
   deflater.clearOutput();
 }
 
-// The rows of a bilevel image compressed by the tool's own coder for 1-bit
-// rows, in IDAT chunks of about kPngBufferBytes, then the end of the file.
-bool writeBilevelRows(png_structp png, const Image& image, ImageRows& rows, size_t rowBytes, PngBuffers& buffers,
-                      std::string* error) {
-  RowDeflater& deflater = buffers.deflater.emplace(rowBytes);
-  for (int32_t y = 0; y < image.height; ++y) {
+// How the image's rows become the file's: 16-bit grey taken from 16-bit
+// colour, bilevel rows inverted (the file's 0 is black), indices below 8
+// bits packed, the first pixel in the highest bits; others as they are.
+struct FileRows {
+  PixelLayout layout;
+  bool gray48;
+  int bits;  // of a pixel in the file
+  int32_t width;
+  size_t rowBytes;
+};
+
+// Eight 1-bit indices, one a byte, packed into a byte, the first in the
+// highest bit: a multiplication moves bit 0 of each of four bytes to the
+// top four bits, the first highest.
+inline uint8_t packEight(const uint8_t* indices) {
+  uint32_t low, high;
+  std::memcpy(&low, indices, 4);
+  std::memcpy(&high, indices + 4, 4);
+  constexpr uint32_t kGather = 0x80402010;
+  return uint8_t(((low & 0x01010101) * kGather) >> 28 << 4 | ((high & 0x01010101) * kGather) >> 28);
+}
+
+void toFileRow(const FileRows& f, const uint8_t* row, uint8_t* to) {
+  if (f.gray48) {
+    for (int32_t x = 0; x < f.width; ++x) std::memcpy(to + 2 * size_t(x), row + 6 * size_t(x), 2);
+  } else if (f.layout == PixelLayout::Bilevel) {
+    std::transform(row, row + f.rowBytes, to, [](uint8_t b) { return static_cast<uint8_t>(~b); });
+  } else if (f.layout == PixelLayout::Indexed8 && f.bits < 8) {
+    int32_t x = 0;
+    if (f.bits == 1)
+      for (; x + 8 <= f.width; x += 8) to[x / 8] = packEight(row + x);
+    std::fill(to + size_t(x) * size_t(f.bits) / 8, to + f.rowBytes, 0);
+    for (; x < f.width; ++x) {
+      const size_t bit = size_t(x) * size_t(f.bits);
+      to[bit / 8] |= static_cast<uint8_t>(row[x] << (8 - f.bits - bit % 8));
+    }
+  } else {
+    std::copy_n(row, f.rowBytes, to);
+  }
+}
+
+// The rows of a 1-bit image compressed by the writer's own coder, in IDAT
+// chunks of about kPngBufferBytes, then the end of the file.
+bool writeDeflatedRows(png_structp png, const FileRows& format, ImageRows& rows, int32_t height, PngBuffers& buffers,
+                       std::string* error) {
+  RowDeflater& deflater = buffers.deflater.emplace(format.rowBytes);
+  for (int32_t y = 0; y < height; ++y) {
     const uint8_t* row = rows.row(y, error);
     if (!row) return false;
-    std::transform(row, row + rowBytes, deflater.nextRow(), [](uint8_t b) { return static_cast<uint8_t>(~b); });
+    toFileRow(format, row, deflater.nextRow());
     deflater.addRow();
     if (deflater.output().size() >= kPngBufferBytes) writeIdat(png, deflater);
   }
@@ -80,6 +121,7 @@ bool writePngRows(png_structp png, png_infop info, std::FILE* out, const Image& 
   const int bits = indexed ? pngIndexBits(image) : bilevel ? 1 : image.layout == PixelLayout::Rgb48 ? 16 : 8;
   const int channels = colorType == PNG_COLOR_TYPE_RGB ? 3 : 1;
   const size_t rowBytes = (static_cast<size_t>(image.width) * bits * channels + 7) / 8;
+  const FileRows format{image.layout, gray48, bits, image.width, rowBytes};
   packed.assign(rowBytes, 0);
   for (const PaletteColor& c : image.palette) palette.push_back({c.red, c.green, c.blue});
   png_init_io(png, out);
@@ -105,9 +147,9 @@ bool writePngRows(png_structp png, png_infop info, std::FILE* out, const Image& 
   // 1-bit rows come out of the writer's own coder about as small as from
   // zlib's level 6, in a fraction of the time of zlib's fastest run-length
   // coding.
-  if (bilevel && options.pngLevel == kPngFast) {
+  if (bits == 1 && options.pngLevel == kPngFast) {
     png_write_info(png, info);
-    return writeBilevelRows(png, image, rows, rowBytes, buffers, error);
+    return writeDeflatedRows(png, format, rows, image.height, buffers, error);
   }
   // Low bit depths and palettes gain nothing from filters; continuous tone
   // packs far better after the cheapest one, each sample less its left
@@ -127,21 +169,7 @@ bool writePngRows(png_structp png, png_infop info, std::FILE* out, const Image& 
   for (int32_t y = 0; y < image.height; ++y) {
     const uint8_t* row = rows.row(y, error);
     if (!row) return false;
-    if (gray48) {
-      for (int32_t x = 0; x < image.width; ++x) std::memcpy(&packed[2 * size_t(x)], row + 6 * size_t(x), 2);
-    } else if (direct) {
-      std::copy_n(row, rowBytes, packed.begin());
-    } else if (bilevel) {
-      std::transform(row, row + rowBytes, packed.begin(), [](uint8_t b) { return static_cast<uint8_t>(~b); });
-    } else if (bits == 8) {
-      std::copy_n(row, rowBytes, packed.begin());
-    } else {
-      std::fill(packed.begin(), packed.end(), 0);
-      for (int32_t x = 0; x < image.width; ++x) {
-        const size_t bit = size_t(x) * size_t(bits);
-        packed[bit / 8] |= static_cast<uint8_t>(row[x] << (8 - bits - bit % 8));
-      }
-    }
+    toFileRow(format, row, packed.data());
     png_write_row(png, packed.data());
   }
   png_write_end(png, info);
