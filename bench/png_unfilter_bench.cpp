@@ -1,7 +1,8 @@
 // PNG's row filters undone on 64 rows of 6000 colour pixels (3 bytes) of
 // smooth gradients under fine noise, as a photograph, every row filtered
-// with the one filter timed. Each checks once, outside the timing, that
-// the rows came back as they were before filtering.
+// with the one filter timed (Paeth also with SSE2 alone, as on a processor
+// without SSE4.1). Each checks once, outside the timing, that the rows came
+// back as they were before filtering.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -58,7 +59,9 @@ Bytes filtered(int type) {
   return out;
 }
 
-void unfilterLoop(benchmark::State& state, int type) {
+using Kernel = bool (*)(uint8_t, const uint8_t*, const uint8_t*, uint8_t*, size_t, uint32_t);
+
+void unfilterLoop(benchmark::State& state, int type, Kernel unfilter = pntg::tool::unfilterRow) {
   const Bytes in = filtered(type);
   Bytes out(kRowBytes * kRows + pntg::tool::kUnfilterSlack);
   const Bytes zeros(kRowBytes + pntg::tool::kUnfilterSlack, 0);
@@ -66,7 +69,7 @@ void unfilterLoop(benchmark::State& state, int type) {
     for (size_t y = 0; y < kRows; ++y) {
       const uint8_t* row = &in[y * (kRowBytes + 1)];
       const uint8_t* prior = y ? &out[(y - 1) * kRowBytes] : zeros.data();
-      pntg::tool::unfilterRow(row[0], row + 1, prior, &out[y * kRowBytes], kRowBytes, kBpp);
+      unfilter(row[0], row + 1, prior, &out[y * kRowBytes], kRowBytes, kBpp);
     }
     benchmark::ClobberMemory();
   }
@@ -80,5 +83,7 @@ void BM_UnfilterRgbAverage(benchmark::State& state) { unfilterLoop(state, 3); }
 BENCHMARK(BM_UnfilterRgbAverage);
 void BM_UnfilterRgbPaeth(benchmark::State& state) { unfilterLoop(state, 4); }
 BENCHMARK(BM_UnfilterRgbPaeth);
+void BM_UnfilterRgbPaethSse2(benchmark::State& state) { unfilterLoop(state, 4, pntg::tool::unfilterRowSse2); }
+BENCHMARK(BM_UnfilterRgbPaethSse2);
 
 }  // namespace
