@@ -137,6 +137,19 @@ TEST_F(Decode, PngsKeepTheMacFile) {
             (std::map<std::string, std::string>{{"pHYs", "2835 2835 1"}}));
   ASSERT_EQ(::stat(dir.file("bare.png").c_str(), &st), 0);
   EXPECT_GT(st.st_mtime, 510051600);
+
+  // A batch reads each file once, into memory, and keeps the same facts:
+  // its outputs are the one-file outputs, to the byte and the date. So do
+  // the files of a folder, and an entry of a container.
+  ASSERT_EQ(pntg::test::runCommand(dir, "mkdir folder && cp named.mac folder/ && zip -q facts.zip named.mac").exit, 0);
+  run = pntg::test::runCommand(dir, "TZ=UTC " + pntg::test::shellQuote(PNTG_TOOL_PATH) +
+                                        " decode -o batch named.mac bare.pntg folder facts.zip");
+  ASSERT_EQ(run.exit, 0) << run.err;
+  for (const char* written : {"batch/named.png", "batch/folder/named.png", "batch/facts.zip/named.png"})
+    EXPECT_TRUE(readFileText(dir.file(written)) == readFileText(dir.file("named.png"))) << written;
+  EXPECT_TRUE(readFileText(dir.file("batch/bare.png")) == readFileText(dir.file("bare.png")));
+  ASSERT_EQ(::stat(dir.file("batch/named.png").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtime, 510051600);
 }
 
 TEST_F(Decode, FolderOfFilesKeepsGoingPastFailures) {

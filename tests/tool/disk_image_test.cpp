@@ -103,7 +103,8 @@ class DiskImages : public testing::Test {
       for (int y = 0; y < 720; ++y)
         for (int x = 0; x < 72; ++x) pbm += char(byte(x, y));
       pntg::test::writeFile(dir_->file(name + ".pbm"), Bytes(pbm.begin(), pbm.end()));
-      ASSERT_EQ(run(*dir_, "pbmtomacp " + name + ".pbm >" + name + ".mac").exit, 0);
+      ASSERT_EQ(run(*dir_, std::string("pbmtomacp ").append(name).append(".pbm >").append(name).append(".mac")).exit,
+                0);
       pictures_[name + ".mac"] = pntg::test::readFile(dir_->file(name + ".mac"));
     }
     ASSERT_EQ(run(*dir_, kSupport + "mac_disk.py macbinary stripes.mac stripes.bin 'Stripes \xE2\x80\xA2'").exit, 0);
@@ -182,7 +183,7 @@ class DiskImages : public testing::Test {
     std::string files;
     for (const auto& [name, bytes] : pictures_) {
       (*where)[name] = name;
-      files.append(1, ' ').append(shellQuote(name + "=" + name));
+      files.append(1, ' ').append(shellQuote(std::string(name).append("=").append(name)));
     }
     EXPECT_EQ(run(*dir_, kSupport + "mac_disk.py mfs --blocks 1400 --interleave disk.mfs" + files).exit, 0);
     return pntg::test::readFile(dir_->file("disk.mfs"));

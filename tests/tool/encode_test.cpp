@@ -214,8 +214,9 @@ TEST(Encode, APaletteImageGivesThePageOfItsColours) {
     ASSERT_EQ(pntg::test::runCommand(dir, make).exit, 0) << size;
     for (const char* layout : {"--fit", "--stretch"}) {
       for (const char* resize : {"auto", "resample", "spline"}) {
-        const std::string options = std::string("encode ") + layout + " --resize " + resize + " ";
-        const std::string what = size + " " + options;
+        const std::string options =
+            std::string("encode ").append(layout).append(" --resize ").append(resize).append(" ");
+        const std::string what = std::string(size).append(" ").append(options);
         ASSERT_EQ(runPntg(dir, options + "in.gif gif.mac").exit, 0) << what;
         ASSERT_EQ(runPntg(dir, options + "in.ppm ppm.mac").exit, 0) << what;
         const std::vector<bool> page = decoded(dir, dir.file("gif.mac"));

@@ -25,6 +25,16 @@ TEST(InputItem, OutputsKeepTheFoldersOfPathsThatGoDown) {
       {"art/", {"art"}},
       {".", {}},
       {"-", {"stdin"}},
+      {"", {}},
+      {"//x.mac", {"x.mac"}},
+      {"a/b/../c/d", {"d"}},
+      {"../a/b", {"b"}},
+      {"./", {}},
+      {"a/./b/.", {"a", "b"}},
+      {"..", {}},
+      {"/", {}},
+      {"a/..", {"a"}},
+      {".hidden/x", {".hidden", "x"}},
   };
   for (const auto& c : cases) EXPECT_EQ(keptComponents(c.path), c.kept) << c.path;
 }

@@ -7,15 +7,17 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
+#include <mutex>
 #include <optional>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "batch/ordered_jobs.h"
 #include "formats/image_read.h"
 #include "io/file_names.h"
 #include "macpaint/existing_output.h"
+#include "pntg/status.h"
 
 namespace pntg::tool {
 
@@ -55,20 +57,67 @@ std::optional<std::unordered_set<std::string>> foldedNames(const std::string& fo
   return names;
 }
 
+// The subfolders of -o DIR that a batch has made or found, so that each is
+// looked for once.
+class Folders {
+ public:
+  // Whether the folder is there, made now when it is not: "" when it is,
+  // else why it could not be made.
+  std::string make(const fs::path& folder) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (there_.count(folder.string())) return "";
+    }
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec) && !fs::create_directories(folder, ec) && ec)
+      return "cannot make the folder " + folder.string() + ": " + ec.message();
+    std::lock_guard<std::mutex> lock(mutex_);
+    there_.insert(folder.string());
+    return "";
+  }
+
+ private:
+  std::mutex mutex_;
+  std::unordered_set<std::string> there_;
+};
+
 // Converts a file, first making the subfolder of -o DIR its output goes in
 // (made only once a file is to be written there, so a run of inputs that
 // fail leaves no empty folders).
-Outcome convertInto(const BatchFile& file, const std::function<Outcome(const BatchFile&)>& convert) {
-  const fs::path folder = fs::path(file.target).parent_path();
-  std::error_code ec;
-  if (!folder.empty() && !fs::is_directory(folder, ec) && !fs::create_directories(folder, ec) && ec)
-    return Outcome::failed("cannot make the folder " + folder.string() + ": " + ec.message());
+Outcome convertInto(const BatchFile& file, Folders* folders, const std::function<Outcome(const BatchFile&)>& convert) {
+  if (!file.folderIsThere) {
+    const fs::path folder = fs::path(file.target).parent_path();
+    if (!folder.empty()) {
+      const std::string problem = folders->make(folder);
+      if (!problem.empty()) return Outcome::failed(problem);
+    }
+  }
   return convert(file);
+}
+
+// `path` followed by `name` as std::filesystem::path's operator/= joins
+// them (a separator unless `path` is empty or ends with one), for a name
+// that is never absolute; without a path object's parsing of both.
+void appendComponent(std::string* path, const std::string& name) {
+  if (!path->empty() && path->back() != '/') *path += '/';
+  *path += name;
+}
+
+// The file name `name` (no folders) with its extension replaced as
+// std::filesystem::path::replace_extension replaces it: a name of one or
+// two characters that starts with a dot, and one whose only dot is its
+// first character, has none.
+std::string withExtension(const std::string& name, const std::string& extension) {
+  const size_t dot = name.rfind('.');
+  const bool has = !(name.size() <= 2 && !name.empty() && name[0] == '.') && dot != std::string::npos && dot != 0;
+  std::string replaced = has ? name.substr(0, dot) : name;
+  if (!extension.empty() && extension[0] != '.') replaced += '.';
+  return replaced += extension;
 }
 
 }  // namespace
 
-bool planBatch(const std::string& folder, const std::vector<InputItem>& inputs, const std::string& extension,
+bool planBatch(const std::string& folder, std::vector<InputItem> inputs, const std::string& extension,
                std::vector<BatchFile>* files) {
   std::error_code ec;
   fs::create_directories(folder, ec);
@@ -79,24 +128,26 @@ bool planBatch(const std::string& folder, const std::vector<InputItem>& inputs, 
   // A folder of many files is not read whole for a few inputs: their
   // targets are then looked at one by one, as they are written.
   const size_t listLimit = 256 + 4 * inputs.size();
-  std::map<std::string, std::optional<std::unordered_set<std::string>>> present;  // by output folder
-  std::map<std::string, size_t> firstFor;                                         // target -> input
+  std::unordered_map<std::string, std::optional<std::unordered_set<std::string>>> present;  // by output folder
+  std::unordered_map<std::string, size_t> firstFor;                                         // target -> input
   files->clear();
-  for (const InputItem& input : inputs) {
+  files->reserve(inputs.size());
+  for (InputItem& input : inputs) {
     BatchFile file;
-    file.item = input;
-    fs::path target(folder);
-    for (size_t i = 0; i + 1 < input.relative.size(); ++i) target /= input.relative[i];
-    const std::string subfolder = target.string();
-    const fs::path name = fs::path(input.relative.back()).replace_extension(extension);
-    target /= name;
-    file.target = target.string();
+    file.item = std::move(input);
+    const InputItem& item = file.item;
+    std::string subfolder = folder;
+    for (size_t i = 0; i + 1 < item.relative.size(); ++i) appendComponent(&subfolder, item.relative[i]);
+    const std::string name = withExtension(item.relative.back(), extension);
+    file.target = subfolder;
+    appendComponent(&file.target, name);
     auto listed = present.find(subfolder);
     if (listed == present.end()) listed = present.emplace(subfolder, foldedNames(subfolder, listLimit)).first;
-    file.targetIsNew = listed->second && !listed->second->count(lowerCase(name.string()));
+    file.targetIsNew = listed->second && !listed->second->count(lowerCase(name));
+    file.folderIsThere = item.relative.size() == 1 || listed->second;
     const auto [first, isFirst] = firstFor.emplace(file.target, files->size());
-    if (!input.problem.empty()) {
-      file.outcome = Outcome::failed(input.problem);
+    if (!item.problem.empty()) {
+      file.outcome = Outcome::failed(item.problem);
       file.settled = true;
     } else if (!isFirst) {
       file.outcome = Outcome::failed("its output " + file.target + " would also be the output of " +
@@ -126,6 +177,17 @@ Outcome convertItem(const InputItem& item, const std::function<Outcome(const std
   return convert(source.path());
 }
 
+WholeInput batchInput(const BatchFile& file, size_t limit) {
+  const InputItem& item = file.item;
+  if (item.path.empty() && item.bytes) {
+    WholeInput entry;
+    if (item.bytes->empty()) entry.problem = withStatusName("empty file", ERR_FILE_READ);
+    entry.bytes = *item.bytes;
+    return entry;
+  }
+  return readWholeInput(item.path, file.targetIsNew ? std::string() : file.target, limit);
+}
+
 unsigned parseJobCount(const std::string& value) {
   char* end = nullptr;
   unsigned long n = std::strtoul(value.c_str(), &end, 10);
@@ -138,17 +200,22 @@ unsigned defaultJobCount(size_t files) {
   return static_cast<unsigned>(std::max<size_t>(1, std::min<size_t>({files, cores, kMaxDefaultJobs})));
 }
 
-bool largeInput(const BatchFile& file) { return imageBytes(file.item.path) > kSharedBytes; }
+bool largeInput(const BatchFile& file) {
+  const InputItem& item = file.item;
+  if (item.pixelBytes) return *item.pixelBytes > kSharedBytes;
+  return (item.path.empty() && item.bytes ? imageBytes(*item.bytes) : imageBytes(item.path)) > kSharedBytes;
+}
 
 int runBatch(std::vector<BatchFile>* files, unsigned jobs, Progress* progress,
              const std::function<Outcome(const BatchFile&)>& convert,
              const std::function<bool(const BatchFile&)>& alone) {
   std::vector<BatchFile>& f = *files;
   int worst = 0;
+  Folders folders;
   runOrderedJobs(
       f.size(), jobs,
       [&](size_t i) {
-        if (!f[i].settled) f[i].outcome = guarded([&] { return convertInto(f[i], convert); });
+        if (!f[i].settled) f[i].outcome = guarded([&] { return convertInto(f[i], &folders, convert); });
       },
       [&](size_t i) {
         try {

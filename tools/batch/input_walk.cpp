@@ -189,6 +189,48 @@ std::vector<InputItem> folderInputs(const std::string& operand, const Recogniser
   return inputs;
 }
 
+// Fewer operands than this are looked at one after the other: a thread
+// costs more than the looks.
+constexpr size_t kOperandsSideBySide = 4;
+
+// What a look at an operand named on the command line found: a folder, or
+// a file with the container it holds (null: none) and, when asked, its
+// pixel bytes. Not opened: missing, not to be read, or an entry of a
+// container (CONTAINER:Folder:Name); it is then looked at by name.
+struct NamedLook {
+  bool opened = false;
+  bool folder = false;
+  const ContainerReader* container = nullptr;
+  std::optional<uint64_t> pixelBytes;
+};
+
+// Opens the operand once: what it is, the container it holds, and with
+// `sizes` the bytes its pixels take (imageBytes of its first bytes, which
+// hold the header of every format but a netpbm one with long comments:
+// unset when they do not tell).
+NamedLook lookAtNamed(const std::string& operand, bool sizes) {
+  NamedLook look;
+  const int fd = ::open(operand.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return look;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0) {
+    look.opened = true;
+    look.folder = S_ISDIR(st.st_mode);
+    uint8_t head[kRecogniseBytes];
+    const ssize_t got = S_ISREG(st.st_mode) ? ::pread(fd, head, sizeof head, 0) : -1;
+    if (got > 0) {
+      const std::span<const uint8_t> start(head, size_t(got));
+      look.container = recogniseContainer(start, uint64_t(st.st_size));
+      if (sizes && !look.container) {
+        const uint64_t pixels = imageBytes(start);
+        if (pixels > 0 || uint64_t(got) >= uint64_t(st.st_size)) look.pixelBytes = pixels;
+      }
+    }
+  }
+  ::close(fd);
+  return look;
+}
+
 }  // namespace
 
 bool isFolder(const std::string& operand) {
@@ -234,9 +276,31 @@ Recogniser pictureFiles(const Module& module) {
 std::vector<InputItem> walkInputs(const std::vector<std::string>& operands, const Recogniser& recogniser,
                                   const std::string& skipFolder) {
   const FolderId skip = folderId(skipFolder);
+  // Named operands are looked at side by side, as a folder's files are.
+  std::vector<NamedLook> looks(operands.size());
+  runOrderedJobs(
+      operands.size(), operands.size() < kOperandsSideBySide ? 1 : defaultJobCount(operands.size()),
+      [&](size_t i) {
+        if (operands[i] != "-") looks[i] = lookAtNamed(operands[i], recogniser.sizesImages);
+      },
+      [](size_t) { return false; }, [](size_t) {});
   std::vector<InputItem> inputs;
-  for (const std::string& operand : operands) {
-    if (!isFolder(operand)) {
+  for (size_t i = 0; i < operands.size(); ++i) {
+    const std::string& operand = operands[i];
+    NamedLook& look = looks[i];
+    if (look.opened && !look.folder) {
+      InputItem item = namedInput(operand);
+      if (look.container) {
+        containerInputs(item, *look.container, "", containerWalk(recogniser), &inputs);
+        continue;
+      }
+      item.pixelBytes = look.pixelBytes;
+      inputs.push_back(std::move(item));
+      continue;
+    }
+    // Looked at by name: missing, not to be opened, or an entry of a
+    // container.
+    if (!look.opened && !isFolder(operand)) {
       const std::optional<ContainerOperand> entry = splitContainerOperand(operand);
       const ContainerReader* container = entry ? entry->reader : operand == "-" ? nullptr : containerAt(operand);
       if (container)

@@ -5,7 +5,8 @@
 //
 // - A file named on the command line is always an input (a file that is
 //   missing, empty or of the wrong kind fails with its own message); "-" is
-//   standard input.
+//   standard input. Named files are looked at side by side, each opened
+//   once to tell what it is: a folder, a container, or a file.
 // - A folder named there is walked through all its subfolders. Of the files
 //   found, those the command's recogniser takes (by their content, never by
 //   their name) are inputs; the others are passed over without a word. Each
@@ -66,6 +67,10 @@ struct Recogniser {
   // Files of a container whose checksum fails are given out, with a
   // warning, rather than refused (--salvage).
   bool salvage = false;
+  // The pixel bytes of each file named on the command line are told from
+  // the first bytes the walk reads of it (InputItem::pixelBytes), for a
+  // command that converts large images alone (batch.h's largeInput).
+  bool sizesImages = false;
 };
 
 // The recognisers of the commands: MacPaint files as the module's probe

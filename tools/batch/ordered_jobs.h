@@ -14,6 +14,8 @@ namespace pntg::tool {
 // on whichever thread ended the last of those jobs (what run(i) wrote is
 // then visible to finished(i)). A job for which alone(i) is true runs while
 // no other job runs. With one thread, everything runs on the calling one.
+// The other threads are kept, waiting, for the next call: a command's walk
+// and its batch start their threads once.
 void runOrderedJobs(size_t count, unsigned threads, const std::function<void(size_t)>& run,
                     const std::function<bool(size_t)>& alone, const std::function<void(size_t)>& finished);
 

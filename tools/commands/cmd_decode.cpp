@@ -17,6 +17,7 @@
 #include "macpaint/mac_file_facts.h"
 #include "macpaint/macpaint_load.h"
 #include "macpaint/module.h"
+#include "pntg/macpaint.h"
 
 namespace pntg::tool {
 namespace {
@@ -73,18 +74,24 @@ CommandLine commandLine(Options* o) {
   return line;
 }
 
+// Decodes the MacPaint file `input` into `target`: read by its path, or
+// from `bytes` when they hold it (a batch's input read whole, whose
+// problems are told already). targetIsNew as in BatchFile.
 Outcome convertFile(const Module& module, const Options& options, const std::string& input, const std::string& target,
-                    const FileFormat& format) {
+                    const FileFormat& format, bool targetIsNew = false, std::span<const uint8_t> bytes = {}) {
   // The target is compared with the input by identity, so that no other
-  // name of the input (./IN, a link, -o into its own folder) overwrites it.
-  std::string problem = inputProblem(input, target);
+  // name of the input (./IN, a link, -o into its own folder) overwrites it;
+  // a target found missing when the batch was planned cannot be the input.
+  std::string problem = bytes.empty() ? inputProblem(input, targetIsNew ? std::string() : target) : "";
   if (!problem.empty()) return Outcome::failed(problem);
   Image image;
-  Outcome decoded = decodeMacPaint(module, input, &image, options.salvage);
+  Outcome decoded = bytes.empty() ? decodeMacPaint(module, input, &image, options.salvage)
+                                  : decodeMacPaintBytes(module, bytes, &image, options.salvage);
   if (!decoded.ok) return decoded;
   WriteOptions write = options.write;
-  keepMacFileFacts(input, &write);
-  Outcome written = writeImageFile(image, target, format, write);
+  if (bytes.empty()) keepMacFileFacts(input, &write);
+  else keepMacFileFacts(bytes, &write);
+  Outcome written = writeImageFile(image, target, format, write, targetIsNew);
   return written.ok ? decoded : written;
 }
 
@@ -95,16 +102,24 @@ int decodeToDirectory(const Module& module, const Options& options) {
   std::vector<BatchFile> files;
   Recogniser recogniser = macPaintFiles(module);
   recogniser.salvage = options.salvage;
-  const std::vector<InputItem> inputs = walkInputs(options.files, recogniser, options.outputDir);
-  if (!planBatch(options.outputDir, inputs, format.extension(), &files)) return 1;
+  if (!planBatch(options.outputDir, walkInputs(options.files, recogniser, options.outputDir), format.extension(),
+                 &files))
+    return 1;
   if (!options.force && !outputsReplaceable(files, format.name)) return 2;
   // Files are decoded side by side: the module serves every thread with a
   // context of its own.
   unsigned jobs = options.jobs ? options.jobs : defaultJobCount(files.size());
   Progress progress(options.progress, files.size());
   return runBatch(&files, jobs, &progress, [&](const BatchFile& f) {
-    return convertItem(f.item,
-                       [&](const std::string& path) { return convertFile(module, options, path, f.target, format); });
+    // Read at once, as far as the loader reads: the module and the file's
+    // facts take the bytes from memory.
+    const WholeInput input = batchInput(f, MACPAINT_MAX_FILE_BYTES);
+    if (!input.problem.empty()) return Outcome::failed(input.problem);
+    if (!input.bytes.empty())
+      return convertFile(module, options, f.item.path, f.target, format, f.targetIsNew, input.bytes);
+    return convertItem(f.item, [&](const std::string& path) {
+      return convertFile(module, options, path, f.target, format, f.targetIsNew);
+    });
   });
 }
 

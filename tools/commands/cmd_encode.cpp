@@ -35,6 +35,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kExtension[] = ".mac";
+// Inputs of a batch up to this size are read whole at once; larger ones,
+// whose decoding outweighs their reading, by their readers as they go.
+constexpr size_t kMostBytesReadAtOnce = 1u << 20;
 
 struct Options {
   PageChoices page;
@@ -53,10 +56,11 @@ std::string macNameFor(const std::string& input, const std::string& target) {
   return input == "-" ? "untitled" : fs::path(input).filename().replace_extension(kExtension).string();
 }
 
-// Encodes one file; targetIsNew as in BatchFile.
+// Encodes one file; targetIsNew as in BatchFile. `bytes`, when not empty,
+// are the input's in memory (batchInput), its problems told already.
 // `progress`, when given, shows the scaling.
 Outcome encodeFile(const Module& module, const Options& options, const std::string& input, const std::string& target,
-                   bool targetIsNew, Progress* progress) {
+                   bool targetIsNew, Progress* progress, std::span<const uint8_t> bytes = {}) {
   Image image;
   std::string error;
   // An image scaled down to the page by smoothing may be decoded smaller
@@ -68,7 +72,9 @@ Outcome encodeFile(const Module& module, const Options& options, const std::stri
     };
   }
   // A target found missing when the batch was planned cannot be the input.
-  if (!readInputImage(input, targetIsNew ? std::string() : target, &image, &error, nullptr, &reduction))
+  if (!bytes.empty()
+          ? !readImageBytes(bytes, &image, &error, nullptr, &reduction)
+          : !readInputImage(input, targetIsNew ? std::string() : target, &image, &error, nullptr, &reduction))
     return Outcome::failed(error);
   const ImageSize inFile = sizeInFile(image, reduction);
   PageBitmap page;
@@ -151,14 +157,21 @@ std::optional<int> parseOptions(const Args& args, Options* options) {
 
 int encodeToDirectory(const Module& module, const Options& options) {
   std::vector<BatchFile> files;
-  const std::vector<InputItem> inputs = walkInputs(options.files, imageFiles(), options.outputDir);
-  if (!planBatch(options.outputDir, inputs, kExtension, &files)) return 1;
+  Recogniser recogniser = imageFiles();
+  recogniser.sizesImages = true;
+  if (!planBatch(options.outputDir, walkInputs(options.files, recogniser, options.outputDir), kExtension, &files))
+    return 1;
   if (!options.force && !outputsReplaceable(files, "macpaint")) return 2;
   // The module's entry points may be called from several threads at once.
   Progress progress(options.progress, files.size());
   return runBatch(
       &files, options.jobs, &progress,
       [&](const BatchFile& f) {
+        // Read at once when small: the image's reader takes it from memory.
+        const WholeInput input = batchInput(f, kMostBytesReadAtOnce);
+        if (!input.problem.empty()) return Outcome::failed(input.problem);
+        if (!input.bytes.empty())
+          return encodeFile(module, options, f.item.path, f.target, f.targetIsNew, nullptr, input.bytes);
         return convertItem(f.item, [&](const std::string& path) {
           return encodeFile(module, options, path, f.target, f.targetIsNew, nullptr);
         });

@@ -26,10 +26,10 @@ bool writeImage(std::FILE* out, const Image& image, const FileFormat& format, st
 }
 
 Outcome writeImageFile(const Image& image, const std::string& target, const FileFormat& format,
-                       const WriteOptions& write) {
+                       const WriteOptions& write, bool targetIsNew) {
   std::string error;
   OutputFile out;
-  if (!out.open(target, &error)) return Outcome::failed(error);
+  if (!(targetIsNew ? out.openNew(target, &error) : out.open(target, &error))) return Outcome::failed(error);
   if (write.modified) out.setModified(*write.modified);
   if (!writeImage(out.stream(), image, format, &error, write) || !out.commit(&error)) {
     return Outcome::failed(error);

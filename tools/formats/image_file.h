@@ -17,8 +17,9 @@ bool writeImage(std::FILE* out, const Image& image, const FileFormat& format, st
                 const WriteOptions& options = {});
 
 // Writes `image` to `target` ("-": standard output) through a temporary
-// file that is renamed only once the image is written.
+// file that is renamed only once the image is written. targetIsNew: the
+// caller found no file of the target's name (OutputFile::openNew).
 Outcome writeImageFile(const Image& image, const std::string& target, const FileFormat& format,
-                       const WriteOptions& write = {});
+                       const WriteOptions& write = {}, bool targetIsNew = false);
 
 }  // namespace pntg::tool

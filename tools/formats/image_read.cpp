@@ -89,23 +89,14 @@ const FileFormat* imageFormatOf(const std::string& path) {
   return recognisedFormat(headerBytes(in));
 }
 
-uint64_t imageBytes(const std::string& path) {
-  InputFile file(path);
-  if (!file.file) return 0;
-  // A header is all that is wanted: read no more than one at a time.
-  InputBytes in(file.file, kHeaderBytes);
+namespace {
+
+uint64_t pixelBytesOf(InputBytes& in) {
   const ImageReader* reader = readerFor(headerBytes(in));
   return reader && reader->pixelBytes ? reader->pixelBytes(in) : 0;
 }
 
-ImageSize sizeInFile(const Image& image, const Reduction& reduction) {
-  if (reduction.inFile.width > 0) return reduction.inFile;
-  return {image.width, image.height};
-}
-
-bool readImageStream(std::FILE* file, Image* image, std::string* error, const RowListener* listener,
-                     Reduction* reduction) {
-  InputBytes in(file);
+bool readInput(InputBytes& in, Image* image, std::string* error, const RowListener* listener, Reduction* reduction) {
   size_t n = 0;
   in.look(1, &n);
   if (in.failed()) {
@@ -126,6 +117,38 @@ bool readImageStream(std::FILE* file, Image* image, std::string* error, const Ro
                         : reader->read(in, image, error, listener);
   if (!read && in.failed()) *error = "read failed";
   return read;
+}
+
+}  // namespace
+
+uint64_t imageBytes(const std::string& path) {
+  InputFile file(path);
+  if (!file.file) return 0;
+  // A header is all that is wanted: read no more than one at a time.
+  InputBytes in(file.file, kHeaderBytes);
+  return pixelBytesOf(in);
+}
+
+uint64_t imageBytes(std::span<const uint8_t> bytes) {
+  InputBytes in(bytes);
+  return pixelBytesOf(in);
+}
+
+ImageSize sizeInFile(const Image& image, const Reduction& reduction) {
+  if (reduction.inFile.width > 0) return reduction.inFile;
+  return {image.width, image.height};
+}
+
+bool readImageStream(std::FILE* file, Image* image, std::string* error, const RowListener* listener,
+                     Reduction* reduction) {
+  InputBytes in(file);
+  return readInput(in, image, error, listener, reduction);
+}
+
+bool readImageBytes(std::span<const uint8_t> bytes, Image* image, std::string* error, const RowListener* listener,
+                    Reduction* reduction) {
+  InputBytes in(bytes);
+  return readInput(in, image, error, listener, reduction);
 }
 
 bool readImage(const std::string& path, Image* image, std::string* error, const RowListener* listener,

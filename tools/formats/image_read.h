@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <span>
 #include <string>
 
 #include "image/image.h"
@@ -58,6 +59,10 @@ bool readImage(const std::string& path, Image* image, std::string* error, const 
 bool readImageStream(std::FILE* file, Image* image, std::string* error, const RowListener* listener = nullptr,
                      Reduction* reduction = nullptr);
 
+// As readImage, from a file's bytes in memory.
+bool readImageBytes(std::span<const uint8_t> bytes, Image* image, std::string* error,
+                    const RowListener* listener = nullptr, Reduction* reduction = nullptr);
+
 // Reads an input that is to be converted into `target`: as readImage, and
 // first refuses an input that is missing, a folder or empty, or that the
 // output would overwrite (an empty target: one known to be missing).
@@ -74,5 +79,7 @@ const FileFormat* imageFormatOf(const std::string& path);
 // The bytes the pixels of the image in `path` will take once read, from
 // its header alone; 0 when the header cannot be read.
 uint64_t imageBytes(const std::string& path);
+// As imageBytes, of a file's bytes in memory.
+uint64_t imageBytes(std::span<const uint8_t> bytes);
 
 }  // namespace pntg::tool

@@ -27,6 +27,9 @@ InputBytes::InputBytes(std::FILE* file, size_t bufferBytes) : file_(file), buffe
   }
 }
 
+InputBytes::InputBytes(std::span<const uint8_t> bytes)
+    : file_(nullptr), memory_(bytes), length_(bytes.size()), end_(bytes.size()), atEnd_(true) {}
+
 std::optional<uint64_t> InputBytes::bytesLeft() const {
   if (!length_) return std::nullopt;
   return consumed_ < *length_ ? *length_ - consumed_ : 0;
@@ -40,6 +43,7 @@ bool InputBytes::hasAtLeast(size_t count) {
 
 bool InputBytes::fill(size_t wanted) {
   if (end_ - begin_ >= wanted) return true;
+  if (!file_) return false;  // bytes in memory: all there are
   if (begin_ > 0) {
     std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
     end_ -= begin_;
@@ -69,20 +73,20 @@ bool InputBytes::fill(size_t wanted) {
 const uint8_t* InputBytes::look(size_t count, size_t* available) {
   fill(count);
   *available = std::min(count, end_ - begin_);
-  return buffer_.data() + begin_;
+  return data() + begin_;
 }
 
-int InputBytes::peek() { return fill(1) ? buffer_[begin_] : -1; }
+int InputBytes::peek() { return fill(1) ? data()[begin_] : -1; }
 
 int InputBytes::get() {
   if (!fill(1)) return -1;
   ++consumed_;
-  return buffer_[begin_++];
+  return data()[begin_++];
 }
 
 size_t InputBytes::read(uint8_t* out, size_t count) {
   size_t done = std::min(count, end_ - begin_);
-  std::memcpy(out, buffer_.data() + begin_, done);
+  if (done) std::memcpy(out, data() + begin_, done);
   begin_ += done;
   // Large reads go straight from the file.
   while (done < count && !atEnd_) {

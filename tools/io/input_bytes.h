@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "image/image.h"
@@ -19,6 +20,9 @@ class InputBytes {
   // is known when it is a regular file.
   explicit InputBytes(std::FILE* file, size_t bufferBytes = kDefaultBufferBytes);
   static constexpr size_t kDefaultBufferBytes = 64 * 1024;
+  // Reads bytes in memory, which outlive this: an input of known length
+  // that is never read from a file.
+  explicit InputBytes(std::span<const uint8_t> bytes);
 
   // The bytes not read yet, when the input's length is known.
   std::optional<uint64_t> bytesLeft() const;
@@ -45,8 +49,11 @@ class InputBytes {
 
  private:
   bool fill(size_t wanted);
+  // The bytes begin_ and end_ count in: the buffer, or the bytes in memory.
+  const uint8_t* data() const { return file_ ? buffer_.data() : memory_.data(); }
 
   std::FILE* file_;
+  std::span<const uint8_t> memory_;
   std::optional<uint64_t> length_;
   uint64_t consumed_ = 0;                                         // bytes handed out
   std::vector<uint8_t, UninitializedAllocator<uint8_t>> buffer_;  // grown without zeros: only bytes read are looked at

@@ -5,19 +5,27 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
+#include <string_view>
 
 namespace pntg::tool {
 
 std::vector<std::string> keptComponents(const std::string& path) {
   if (path == "-") return {"stdin"};
-  const std::filesystem::path p(path);
+  // The components between slashes, as a path's iterator gives them, less
+  // the empty ones, "." and "..".
   std::vector<std::string> parts;
-  bool downward = p.is_relative();
-  for (const auto& part : p) {
-    const std::string name = part.string();
+  bool downward = path.empty() || path[0] != '/';
+  for (size_t start = 0; start < path.size();) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string_view name(path.data() + start, end - start);
     if (name == "..") downward = false;
-    if (!name.empty() && name != "." && name != ".." && name != "/") parts.push_back(name);
+    if (!name.empty() && name != "." && name != "..") {
+      // Only the last is kept of a path that does not go down.
+      if (!downward && !parts.empty()) parts.clear();
+      parts.emplace_back(name);
+    }
+    start = end + 1;
   }
   if (!downward && parts.size() > 1) parts.erase(parts.begin(), parts.end() - 1);
   return parts;

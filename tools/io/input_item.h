@@ -38,6 +38,10 @@ struct InputItem {
   // empty, `bytes` in memory.
   std::string path;
   std::shared_ptr<const std::vector<uint8_t>> bytes;
+  // The bytes its pixels take once read, as the walk told them from the
+  // first bytes of a file named on the command line, for a command that
+  // asks (Recogniser::sizesImages); unset when they were not told.
+  std::optional<uint64_t> pixelBytes;
   // What the container said about it, when it came from one.
   std::optional<MacFileFacts> mac;
   // For an entry of a container: the container's path as given or found

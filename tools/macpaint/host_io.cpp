@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -83,7 +84,44 @@ int32_t PNTG_CDECL hostSeek(int32_t handle, int32_t offset, int32_t origin, void
 
 int32_t PNTG_CDECL hostCloseFn(int32_t handle, void*) { return ::close(handle) == 0 ? 0 : -1; }
 
+// The memory file's handle: any that is not negative.
+constexpr int32_t kMemoryHandle = 0;
+
+int32_t PNTG_CDECL memoryOpen(const char* name, uint32_t flags, uint32_t, void* userData) {
+  if (!name || (flags & IO_ACCESS_MASK) != IO_RDONLY) return -1;
+  static_cast<MemoryFile*>(userData)->position = 0;
+  return kMemoryHandle;
+}
+
+int32_t PNTG_CDECL memoryRead(int32_t handle, void* buffer, uint32_t count, void* userData) {
+  auto* file = static_cast<MemoryFile*>(userData);
+  if (handle != kMemoryHandle) return -1;
+  const size_t left = file->position < file->bytes.size() ? file->bytes.size() - file->position : 0;
+  const size_t n = std::min<size_t>({count, left, size_t(INT32_MAX)});
+  if (n) std::memcpy(buffer, file->bytes.data() + file->position, n);
+  file->position += n;
+  return static_cast<int32_t>(n);
+}
+
+int32_t PNTG_CDECL memoryWrite(int32_t, const void*, uint32_t, void*) { return -1; }
+
+int32_t PNTG_CDECL memorySeek(int32_t handle, int32_t offset, int32_t origin, void* userData) {
+  auto* file = static_cast<MemoryFile*>(userData);
+  if (handle != kMemoryHandle) return -1;
+  const int64_t base = origin == 0 ? 0 : origin == 1 ? int64_t(file->position) : int64_t(file->bytes.size());
+  const int64_t at = base + offset;
+  if (at < 0 || at > INT32_MAX) return -1;
+  file->position = size_t(at);
+  return static_cast<int32_t>(at);
+}
+
+int32_t PNTG_CDECL memoryClose(int32_t handle, void*) { return handle == kMemoryHandle ? 0 : -1; }
+
 }  // namespace
+
+HostSettings memoryHostSettings(MemoryFile* file) {
+  return hostSettingsWithIo(memoryOpen, memoryRead, memoryWrite, memorySeek, memoryClose, file);
+}
 
 HostSettings hostSettings() {
   return hostSettingsWithIo(hostOpen, hostRead, hostWrite, hostSeek, hostCloseFn, nullptr);

@@ -1,6 +1,7 @@
 // The facts of a MacPaint file that its decoded picture keeps.
 #include "macpaint/mac_file_facts.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "macpaint/macpaint_details.h"
@@ -16,10 +17,18 @@ constexpr int kMacPaintDotsPerInch = 72;
 }  // namespace
 
 void keepMacFileFacts(const std::string& path, WriteOptions* write) {
-  write->dotsPerInch = kMacPaintDotsPerInch;
   std::vector<uint8_t> header;
   std::string error;
-  if (!readMacPaintBytes(path, &header, &error, MACBINARY_HEADER_BYTES)) return;
+  if (!readMacPaintBytes(path, &header, &error, MACBINARY_HEADER_BYTES)) {
+    write->dotsPerInch = kMacPaintDotsPerInch;
+    return;
+  }
+  keepMacFileFacts(header, write);
+}
+
+void keepMacFileFacts(std::span<const uint8_t> bytes, WriteOptions* write) {
+  write->dotsPerInch = kMacPaintDotsPerInch;
+  const std::span<const uint8_t> header = bytes.first(std::min<size_t>(bytes.size(), MACBINARY_HEADER_BYTES));
   std::optional<MacBinaryDetails> m = macBinaryHeader(header.data(), uint32_t(header.size()));
   if (!m) return;
   if (!m->name.empty()) write->text.emplace_back(kTitleKeyword, m->name);

@@ -4,6 +4,8 @@
 // modification date as the written file's time.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 
 #include "formats/file_formats.h"
@@ -21,5 +23,7 @@ constexpr char kModifiedKeyword[] = "Modification Time";
 // Adds what the MacPaint file at `path` says of itself to *write. A file
 // whose header cannot be read adds only the resolution.
 void keepMacFileFacts(const std::string& path, WriteOptions* write);
+// As keepMacFileFacts, for a file's bytes in memory.
+void keepMacFileFacts(std::span<const uint8_t> bytes, WriteOptions* write);
 
 }  // namespace pntg::tool

@@ -43,15 +43,30 @@ void applyPalette(Image& image, OsHandle palette) {
   }
 }
 
+// The file a load reads: its path, or its bytes in memory.
+struct LoadSource {
+  const std::string* path = nullptr;
+  std::span<const uint8_t> bytes;
+};
+
+// The source's bytes, as many as a decoder can need (readMacPaintBytes).
+bool sourceBytes(const LoadSource& source, std::vector<uint8_t>* bytes, std::string* error) {
+  if (source.path) return readMacPaintBytes(*source.path, bytes, error);
+  const std::span<const uint8_t> kept =
+      source.bytes.first(std::min<size_t>(source.bytes.size(), MACPAINT_MAX_FILE_BYTES));
+  bytes->assign(kept.begin(), kept.end());
+  return true;
+}
+
 // The module refused the file: with `salvage`, what the file's data holds
 // goes into *image; otherwise the refusal is reported, with what --salvage
 // would recover.
-Outcome refused(int32_t status, int32_t rowsDelivered, const std::string& path, bool salvage, Image* image) {
+Outcome refused(int32_t status, int32_t rowsDelivered, const LoadSource& source, bool salvage, Image* image) {
   std::vector<uint8_t> bytes;
   std::string error;
   bool damagedData = status == 0 || status == ERR_FILE_READ;
   Salvage recovered;
-  const bool read = damagedData && readMacPaintBytes(path, &bytes, &error);
+  const bool read = damagedData && sourceBytes(source, &bytes, &error);
   if (read) recovered = salvageBytes(bytes);
   status = refusalStatus(status, read ? &recovered : nullptr);
   if (salvage && recovered.macPaint && recovered.rows.bytesRecovered > 0) {
@@ -64,22 +79,31 @@ Outcome refused(int32_t status, int32_t rowsDelivered, const std::string& path, 
       loadRefusal(status, rowsDelivered, damagedData ? &recovered : nullptr, salvage ? "" : "--salvage"), status);
 }
 
-}  // namespace
-
-Outcome decodeMacPaint(const Module& module, const std::string& path, Image* image, bool salvage) {
+Outcome decode(const Module& module, const LoadSource& source, Image* image, bool salvage) {
   BitmapDesc bitmap;
   RowSink sink;
-  int32_t status = loadThroughModule(module, path, storeRow, &sink, &bitmap);
+  int32_t status = source.path ? loadThroughModule(module, *source.path, storeRow, &sink, &bitmap)
+                               : loadBytesThroughModule(module, source.bytes, storeRow, &sink, &bitmap);
   OsHandle palette = bitmap.hPalette;
   if (status == SUCCESS && sink.rowsStored == bitmap.height) applyPalette(sink.image, palette);
   if (palette) osDeleteObject(palette);
-  if (status != SUCCESS) return refused(status, sink.rowsStored, path, salvage, image);
+  if (status != SUCCESS) return refused(status, sink.rowsStored, source, salvage, image);
   if (sink.rowsStored != bitmap.height) {
     return Outcome::failed("the module delivered " + std::to_string(sink.rowsStored) + " of " +
                            std::to_string(bitmap.height) + " rows");
   }
   *image = std::move(sink.image);
   return Outcome();
+}
+
+}  // namespace
+
+Outcome decodeMacPaint(const Module& module, const std::string& path, Image* image, bool salvage) {
+  return decode(module, {&path, {}}, image, salvage);
+}
+
+Outcome decodeMacPaintBytes(const Module& module, std::span<const uint8_t> bytes, Image* image, bool salvage) {
+  return decode(module, {nullptr, bytes}, image, salvage);
 }
 
 }  // namespace pntg::tool

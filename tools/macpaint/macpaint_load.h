@@ -2,6 +2,8 @@
 // rows the row callback receives become a bilevel image (1 = black).
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 
 #include "cli/report.h"
@@ -15,5 +17,7 @@ namespace pntg::tool {
 // module refuses for its packed rows is recovered as far as its data goes
 // (a salvaged outcome: ok, with the warning).
 Outcome decodeMacPaint(const Module& module, const std::string& path, Image* image, bool salvage = false);
+// As decodeMacPaint, for a file's bytes in memory.
+Outcome decodeMacPaintBytes(const Module& module, std::span<const uint8_t> bytes, Image* image, bool salvage = false);
 
 }  // namespace pntg::tool

@@ -98,13 +98,30 @@ std::string probeMacPaint(const Module& module, const std::string& path, FileInf
   return std::string(probeFailure(status)) + (name ? " (" + std::string(name) + ")" : "");
 }
 
-int32_t loadThroughModule(const Module& module, const std::string& path, RowCallback callback, void* userData,
-                          BitmapDesc* bitmap) {
+namespace {
+
+int32_t loadWith(const Module& module, const char* name, HostSettings* settings, RowCallback callback, void* userData,
+                 BitmapDesc* bitmap) {
   bmpInit(bitmap, 0, 0, 0);
   bitmap->bitsPerPixel = 1;  // the depth the rows are stored at; the loader sets the rest
-  HostSettings settings = hostSettings();
-  LoadParams params = loadParamsFor(path.c_str(), bitmap, callback, userData, &settings);
+  LoadParams params = loadParamsFor(name, bitmap, callback, userData, settings);
   return module.load(&params);
+}
+
+}  // namespace
+
+int32_t loadThroughModule(const Module& module, const std::string& path, RowCallback callback, void* userData,
+                          BitmapDesc* bitmap) {
+  HostSettings settings = hostSettings();
+  return loadWith(module, path.c_str(), &settings, callback, userData, bitmap);
+}
+
+int32_t loadBytesThroughModule(const Module& module, std::span<const uint8_t> bytes, RowCallback callback,
+                               void* userData, BitmapDesc* bitmap) {
+  MemoryFile file{bytes};
+  HostSettings settings = memoryHostSettings(&file);
+  // The memory file answers to any name.
+  return loadWith(module, "memory", &settings, callback, userData, bitmap);
 }
 
 }  // namespace pntg::tool

@@ -2,6 +2,8 @@
 // the file given with --module.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 
 #include "pntg/filter_api.h"
@@ -32,5 +34,9 @@ std::string probeMacPaint(const Module& module, const std::string& path, FileInf
 // the palette the loader attached to the bitmap.
 int32_t loadThroughModule(const Module& module, const std::string& path, RowCallback callback, void* userData,
                           BitmapDesc* bitmap);
+// As loadThroughModule, for a file's bytes in memory, which the module
+// reads through the tool's functions as it reads a file.
+int32_t loadBytesThroughModule(const Module& module, std::span<const uint8_t> bytes, RowCallback callback,
+                               void* userData, BitmapDesc* bitmap);
 
 }  // namespace pntg::tool

@@ -22,6 +22,8 @@
 #include <vector>
 
 #include "formats/image_readers.h"
+#include "formats/png/adler32.h"
+#include "formats/png/inflate.h"
 #include "formats/png/png_rows.h"
 #include "formats/png/png_unfilter.h"
 
@@ -196,22 +198,23 @@ bool readToImageData(Chunks& chunks, PngSamples* samples, std::string* error) {
 
 // The zlib stream of the IDAT chunks, inflated on request. The stream's
 // two-byte header and its Adler-32 sum at the end are read here; the
-// deflate data between is inflated raw, and the sum of what it gives is
-// computed by whoever takes the rows (on the unfiltering thread), so that
-// the inflating thread does nothing but inflate.
+// deflate data between is inflated raw (inflate.h), and the sum of what it
+// gives is computed by whoever takes the rows (on the unfiltering thread),
+// so that the inflating thread does nothing but inflate.
 //
 // The sum is checked where zlib would check it for libpng: when the stream
-// and its sum come in with the last row. Found only while inflating what
-// follows the rows (the sum arriving in a later IDAT chunk), a mismatch is
-// let go, as libpng lets go of all damage there.
+// and its sum come in with the last row, in the same piece of input. Found
+// only while inflating what follows the rows (the sum arriving in a later
+// IDAT chunk), a mismatch is let go, as libpng lets go of all damage there.
+//
+// The window is the largest whatever the header names, as libpng's
+// maximum-window option has it (the tool sets that for libpng too): a
+// stream whose distances reach past a smaller window it names is read as its
+// encoder meant, and whether it is read does not depend on how much is
+// inflated at a time.
 class Inflater {
  public:
   explicit Inflater(Chunks& chunks) : chunks_(chunks), input_(new uint8_t[kInputBytes]) {}
-  ~Inflater() {
-    if (ready_) inflateEnd(&z_);
-  }
-  Inflater(const Inflater&) = delete;
-  Inflater& operator=(const Inflater&) = delete;
 
   // Reads and checks the stream's header, as zlib does.
   bool readHeader(std::string* error) {
@@ -229,32 +232,22 @@ class Inflater {
     return true;
   }
 
-  // False when zlib has no memory for its state. The window is the largest
-  // whatever the header names, as libpng's maximum-window option has it
-  // (the tool sets that for libpng too): a stream whose distances reach
-  // past a smaller window it names is read as its encoder meant, and
-  // whether it is read does not depend on how much is inflated at a time.
-  bool start() {
-    ready_ = inflateInit2(&z_, -MAX_WBITS) == Z_OK;
-    return ready_;
-  }
-
   // Inflates exactly `count` bytes into `out`.
   bool fill(uint8_t* out, size_t count, std::string* error) {
-    z_.next_out = out;
-    z_.avail_out = uInt(count);
-    while (z_.avail_out > 0) {
+    for (size_t done = 0; done < count;) {
       if (ended_) {
         *error = "Not enough image data";
         return false;
       }
-      if (z_.avail_in == 0 && !moreInput(error)) return false;
-      const int r = inflate(&z_, Z_NO_FLUSH);
-      if (r == Z_STREAM_END) {
+      if (next_ == end_ && !moreInput(error)) return false;
+      size_t written = 0;
+      const Inflate::Result r = inflate_.inflate(&next_, end_, out + done, count - done, &written);
+      done += written;
+      if (r == Inflate::Result::kEnd) {
         ended_ = true;
-        sumWithRows_ = z_.avail_in >= 4;
-      } else if (r != Z_OK) {
-        *error = z_.msg ? z_.msg : "zlib error";
+        sumWithRows_ = end_ - next_ >= 4;
+      } else if (r == Inflate::Result::kDamaged) {
+        *error = inflate_.error();
         return false;
       }
     }
@@ -268,12 +261,11 @@ class Inflater {
   bool finish(uint32_t rowsSum, std::string* error) {
     uint8_t unused[4096];
     while (!ended_) {
-      if (z_.avail_in == 0 && !moreInput(error)) return false;
-      z_.next_out = unused;
-      z_.avail_out = sizeof unused;
-      const int r = inflate(&z_, Z_NO_FLUSH);
-      if (r == Z_STREAM_END) ended_ = true;
-      if (r != Z_OK) break;
+      if (next_ == end_ && !moreInput(error)) return false;
+      size_t written = 0;
+      const Inflate::Result r = inflate_.inflate(&next_, end_, unused, sizeof unused, &written);
+      if (r == Inflate::Result::kEnd) ended_ = true;
+      if (r != Inflate::Result::kPaused) break;
     }
     uint8_t sum[4];
     if (ended_ && !takeBytes(sum, sizeof sum, error)) return false;
@@ -299,25 +291,26 @@ class Inflater {
     }
     const size_t n = std::min<size_t>(chunks_.left(), kInputBytes);
     if (!chunks_.read(input_.get(), n, error)) return false;
-    z_.next_in = input_.get();
-    z_.avail_in = uInt(n);
+    next_ = input_.get();
+    end_ = next_ + n;
     return true;
   }
 
   // The stream's next bytes, not inflated: its header and its sum.
   bool takeBytes(uint8_t* out, size_t count, std::string* error) {
     for (size_t i = 0; i < count; ++i) {
-      if (z_.avail_in == 0 && !moreInput(error)) return false;
-      out[i] = *z_.next_in++;
-      --z_.avail_in;
+      if (next_ == end_ && !moreInput(error)) return false;
+      out[i] = *next_++;
     }
     return true;
   }
 
   Chunks& chunks_;
   std::unique_ptr<uint8_t[]> input_;
-  z_stream z_{};
-  bool ready_ = false, ended_ = false, sumWithRows_ = false;
+  const uint8_t* next_ = nullptr;  // the piece of input in hand
+  const uint8_t* end_ = nullptr;
+  Inflate inflate_;
+  bool ended_ = false, sumWithRows_ = false;
 };
 
 // Undoes the filters of the rows, in order, into the image, and announces
@@ -341,7 +334,7 @@ class RowUnfilterer {
 
   // Takes the next `count` rows, each its filter type and its bytes.
   bool take(const uint8_t* filtered, int32_t count, std::string* error) {
-    sum_ = uint32_t(adler32(sum_, filtered, uInt(size_t(count) * (rowBytes_ + 1))));
+    sum_ = adler32Update(sum_, filtered, size_t(count) * (rowBytes_ + 1));
     for (int32_t i = 0; i < count; ++i, ++y_) {
       const uint8_t* in = filtered + size_t(i) * (rowBytes_ + 1);
       uint8_t* imageRow = image_->pixels.data() + size_t(y_) * image_->stride;
@@ -372,7 +365,7 @@ class RowUnfilterer {
   const std::vector<uint8_t> zeros_;  // the row above the first
   std::vector<uint8_t> rows_;
   int32_t y_ = 0, announced_ = 0;
-  uint32_t sum_ = 1;  // Adler-32 of the rows taken
+  uint32_t sum_ = kAdler32Start;  // of the rows taken
 };
 
 // Filtered rows on their way from the inflating thread to the unfiltering
@@ -525,10 +518,6 @@ std::optional<bool> decodeCommonPng(InputBytes& in, Image* image, std::string* e
   }
   Inflater inflater(chunks);
   if (!inflater.readHeader(&damage)) return damaged();
-  if (!inflater.start()) {
-    *error = "out of memory";
-    return false;
-  }
 
   *image = imageShape(int32_t(header->width), int32_t(header->height), composedLayout(header->samples));
   image->pixels.resize(size_t(image->stride) * header->height);  // every byte is written, by the unfiltering thread
