@@ -157,8 +157,8 @@ void mapFloydGray(const DitherState& s, RowState& r, const Chunk& c) {
   const uint8_t* const levels = c.rgb;
   uint8_t* const indexes = c.indexes;
   const int32_t n = int32_t(c.n);
-  int32_t* const line = s.redErrors[0] + c.start + kFloyd.pad;  // the chunk's first column
-  int32_t pending = line[-1];  // the column before, still to receive its 3 e
+  int32_t* const line = s.redErrors[0] + c.start + kFloyd.pad;            // the chunk's first column
+  int32_t pending = line[-1];                                             // the column before, still to receive its 3 e
   int32_t errorBefore = r.lastLine[0][0], sevenBefore = 7 * errorBefore;  // of the pixel before; 0 at a row's start
   for (int32_t i = 0; i < n; ++i) {
     const GrayChoice* const ofLevel = choices + levels[i];

@@ -66,7 +66,8 @@ TEST(PngUnfilter, EveryFilterAndPixelSizeAsItsRule) {
 TEST(PngUnfilter, RefusesTypesPastPaeth) {
   const Bytes in(3 + kUnfilterSlack), prior(3 + kUnfilterSlack);
   Bytes out(3);
-  for (int type : {5, 255}) EXPECT_FALSE(pntg::tool::unfilterRow(uint8_t(type), in.data(), prior.data(), out.data(), 3, 3));
+  for (int type : {5, 255})
+    EXPECT_FALSE(pntg::tool::unfilterRow(uint8_t(type), in.data(), prior.data(), out.data(), 3, 3));
 }
 
 }  // namespace
