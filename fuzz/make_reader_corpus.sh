@@ -50,5 +50,17 @@ seed bmp 16 convert "$work/c.ppm" -define bmp:subtype=RGB565 BMP:-
 seed pam rgb pamtopam <"$work/c.ppm"
 seed pam grey pamtopam <"$work/g.pgm"
 seed pam alpha sh -c "convert '$work/c.ppm' -alpha set pam:-"
+# The decoder at an eighth: each sampling it follows, in a picture of
+# several MCUs; restart intervals, tables made for the picture, grey; and
+# one cut short.
+ppmpat -g2 43 29 >"$work/e.ppm" 2>/dev/null || ppmmake rgb:80/40/c0 43 29 >"$work/e.ppm"
+mkdir -p corpus/jpeg_eighth
+for sampling in 2x2 2x1 1x2 1x1 4x1; do
+  cjpeg -sample "$sampling" "$work/e.ppm" >"corpus/jpeg_eighth/sample-$sampling"
+done
+cjpeg -restart 1B -quality 95 "$work/e.ppm" >corpus/jpeg_eighth/restart
+cjpeg -optimize -quality 100 "$work/e.ppm" >corpus/jpeg_eighth/optimised
+ppmtopgm "$work/e.ppm" | cjpeg -grayscale -restart 2B >corpus/jpeg_eighth/grey
+head -c 400 corpus/jpeg_eighth/restart >corpus/jpeg_eighth/restart-cut
 # And the claimed-size seeds, headers that claim far more than their data.
 python3 make_claimed_size_seeds.py

@@ -22,10 +22,11 @@
 #include <memory>
 #include <vector>
 
-#include <jerror.h>
 #include <jpeglib.h>
 
 #include "formats/image_readers.h"
+#include "formats/jpeg_damage.h"
+#include "formats/jpeg_eighth.h"
 
 namespace pntg::tool {
 namespace {
@@ -42,21 +43,9 @@ struct JpegErrors {
   std::longjmp(errors->jump, 1);
 }
 
-// A warning that the data is corrupt or ends early is an error: libjpeg
-// would go on and fill the blocks it could not decode with grey, so a cut
-// or damaged file would pass as a picture. Other warnings (an unknown
-// JFIF revision or Adobe transform, bytes between markers) pass.
+// A warning of damage is an error (jpeg_damage.h); other warnings pass.
 void jpegMessage(j_common_ptr info, int level) {
-  if (level >= 0) return;
-  switch (info->err->msg_code) {
-    case JWRN_BOGUS_PROGRESSION:
-    case JWRN_HIT_MARKER:
-    case JWRN_HUFF_BAD_CODE:
-    case JWRN_JPEG_EOF:
-    case JWRN_MUST_RESYNC:
-    case JWRN_NOT_SEQUENTIAL: jpegErrorExit(info);
-    default: break;
-  }
+  if (level < 0 && warnsOfDamage(info->err->msg_code)) jpegErrorExit(info);
 }
 
 // The EXIF orientation (1 to 8) in an APP1 marker's data, or 1. The data
@@ -172,12 +161,19 @@ bool decodeJpeg(JpegState* state, Bytes file, Image* image, std::string* error, 
   // besides the image.
   const uint64_t coefficients = info.progressive_mode ? everyBlock(info) * 64 * sizeof(JCOEF) : 0;
   if (refuseImageSize(info.image_width, info.image_height, layout, error, coefficients)) return false;
-  if (reduction) chooseScale(&info, state->orientation, reduction);
+  // Rows shown as they are stored can be handed on while the rest decode.
+  const RowListener* streaming = state->orientation == 1 ? listener : nullptr;
+  if (reduction) {
+    chooseScale(&info, state->orientation, reduction);
+    // At an eighth, most files need no more than each block's DC value,
+    // which jpeg_eighth decodes much faster than libjpeg; what it leaves,
+    // libjpeg decodes from the scan on, where its source still stands.
+    const Bytes scan(info.src->next_input_byte, info.src->bytes_in_buffer);
+    if (decodeJpegEighth(info, scan, image, streaming)) return true;
+  }
   jpeg_start_decompress(&info);
   *image = blankImage(int32_t(info.output_width), int32_t(info.output_height), layout);
   if (cmyk) state->cmykRow.reset(new uint8_t[size_t(info.output_width) * 4]);
-  // Rows shown as they are stored can be handed on while the rest decode.
-  const RowListener* streaming = state->orientation == 1 ? listener : nullptr;
   if (streaming) streaming->begin(*image);
   while (info.output_scanline < info.output_height) {
     uint8_t* row = image->pixels.data() + size_t(info.output_scanline) * image->stride;

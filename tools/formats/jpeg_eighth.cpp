@@ -1,0 +1,383 @@
+#include "formats/jpeg_eighth.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "formats/jpeg_entropy.h"
+
+namespace pntg::tool {
+namespace {
+
+using jpeg::AcTable;
+using jpeg::BitWindow;
+using jpeg::DcTable;
+using jpeg::HuffmanSpec;
+using jpeg::ScanBytes;
+using jpeg::SkipTable;
+
+// libjpeg's limit on the blocks of an MCU.
+constexpr int kMostBlocksInMcu = 10;
+
+// Where the coefficients the 2 x 2 transform reads (rows and columns 0, 1,
+// 3, 5 and 7) are kept: a 5 x 5 block, and a 26th place for the others.
+struct TwoByTwoSlots {
+  uint8_t slotOf[64];            // by place in natural order
+  uint8_t slotOfPlace[64 + 16];  // by place in zigzag order, past the end as libjpeg has it
+  constexpr TwoByTwoSlots() : slotOf(), slotOfPlace() {
+    constexpr int kRowSlot[8] = {0, 1, -1, 2, -1, 3, -1, 4};
+    for (int i = 0; i < 64; ++i) {
+      const int row = kRowSlot[i / 8], column = kRowSlot[i % 8];
+      slotOf[i] = uint8_t(row < 0 || column < 0 ? 25 : row * 5 + column);
+    }
+    for (int k = 0; k < 64 + 16; ++k) slotOfPlace[k] = slotOf[jpeg::kNaturalOrder[k]];
+  }
+};
+const TwoByTwoSlots kTwoByTwo;
+
+// One component of the frame, as decoded at an eighth.
+struct Component {
+  int scaled = 1;                 // samples a block gives each way: 1, or 2 where libjpeg scales instead of upsampling
+  int hExpand = 1, vExpand = 1;   // how many pixels each sample makes each way
+  uint32_t width = 0;             // samples in a row of the plane
+  std::vector<uint8_t> plane;     // every block's samples, those of the last MCU's padding too
+  std::array<int16_t, 64> quant;  // the quantisation table as libjpeg multiplies by it (16 bits, natural order)
+  std::array<int16_t, 25> twoByTwoQuant;  // of it, the 25 entries the 2 x 2 transform reads (TwoByTwoSlots)
+};
+
+// A block of the MCU: its component, its tables and where its samples go
+// in the component's plane for the MCU at the plane's origin.
+struct McuBlock {
+  int component = 0;
+  int inScan = 0;  // the component's place in the scan, for its DC prediction
+  const DcTable* dc = nullptr;
+  const SkipTable* skip = nullptr;  // one sample: the AC coefficients are skipped
+  const AcTable* ac = nullptr;      // 2 x 2 samples: the AC coefficients are decoded
+  uint32_t offset = 0;
+};
+
+struct Plan {
+  int componentCount = 0;
+  bool ycc = false;  // YCbCr, converted to RGB; else grey or RGB as they are
+  Component components[3];
+  int blockCount = 0;
+  McuBlock blocks[kMostBlocksInMcu];
+  uint32_t mcusPerRow = 0, mcuRows = 0;
+  uint32_t mcuStep[3] = {};     // samples from one MCU to the next in each component's plane, across
+  uint32_t mcuRowStep[3] = {};  // and down
+  uint32_t restartInterval = 0;
+  int32_t width = 0, height = 0;
+  std::vector<std::unique_ptr<DcTable>> dcTables;
+  std::vector<std::unique_ptr<SkipTable>> skipTables;
+  std::vector<std::unique_ptr<AcTable>> acTables;
+};
+
+HuffmanSpec specOf(const JHUFF_TBL& table) { return {table.bits + 1, table.huffval}; }
+
+// Sets out the decode from libjpeg's header; false for a file left to
+// libjpeg.
+bool plan(const jpeg_decompress_struct& info, Plan* p) {
+  const int n = info.num_components;
+  if (info.progressive_mode || info.arith_code || info.data_precision != 8 || info.min_DCT_scaled_size != 1 ||
+      info.comps_in_scan != n || info.Ss != 0 || info.Se != 63 || info.Ah != 0 || info.Al != 0 ||
+      info.CCIR601_sampling || !info.do_fancy_upsampling || info.quantize_colors)
+    return false;
+  if (n == 1) {
+    if (info.jpeg_color_space != JCS_GRAYSCALE || info.out_color_space != JCS_GRAYSCALE) return false;
+  } else if (n == 3) {
+    if ((info.jpeg_color_space != JCS_YCbCr && info.jpeg_color_space != JCS_RGB) || info.out_color_space != JCS_RGB)
+      return false;
+    p->ycc = info.jpeg_color_space == JCS_YCbCr;
+  } else {
+    return false;
+  }
+  p->componentCount = n;
+  p->width = int32_t(info.output_width);
+  p->height = int32_t(info.output_height);
+  p->restartInterval = info.restart_interval;
+  const bool interleaved = n > 1;
+  if (interleaved) {
+    p->mcusPerRow =
+        (info.image_width + uint32_t(info.max_h_samp_factor) * 8 - 1) / (uint32_t(info.max_h_samp_factor) * 8);
+    p->mcuRows =
+        (info.image_height + uint32_t(info.max_v_samp_factor) * 8 - 1) / (uint32_t(info.max_v_samp_factor) * 8);
+  } else {
+    p->mcusPerRow = info.comp_info[0].width_in_blocks;
+    p->mcuRows = info.comp_info[0].height_in_blocks;
+  }
+  for (int c = 0; c < n; ++c) {
+    const jpeg_component_info& from = info.comp_info[c];
+    Component& to = p->components[c];
+    to.scaled = from.DCT_scaled_size;
+    if (to.scaled != 1 && to.scaled != 2) return false;
+    const int hIn = from.h_samp_factor * to.scaled, vIn = from.v_samp_factor * to.scaled;
+    if (info.max_h_samp_factor % hIn || info.max_v_samp_factor % vIn) return false;
+    to.hExpand = info.max_h_samp_factor / hIn;
+    to.vExpand = info.max_v_samp_factor / vIn;
+    const int quantNumber = from.quant_tbl_no;
+    if (quantNumber < 0 || quantNumber >= NUM_QUANT_TBLS || !info.quant_tbl_ptrs[quantNumber]) return false;
+    for (int i = 0; i < 64; ++i) to.quant[size_t(i)] = int16_t(info.quant_tbl_ptrs[quantNumber]->quantval[i]);
+    for (int i = 0; i < 64; ++i)
+      if (kTwoByTwo.slotOf[i] < 25) to.twoByTwoQuant[kTwoByTwo.slotOf[i]] = to.quant[size_t(i)];
+    const uint32_t blocksAcross = interleaved ? p->mcusPerRow * uint32_t(from.h_samp_factor) : p->mcusPerRow;
+    const uint32_t blocksDown = interleaved ? p->mcuRows * uint32_t(from.v_samp_factor) : p->mcuRows;
+    to.width = blocksAcross * uint32_t(to.scaled);
+    // The rows of output this component covers, every one of which is read.
+    if (uint64_t{blocksDown} * uint32_t(to.scaled) * uint32_t(to.vExpand) < uint64_t(p->height) ||
+        uint64_t{to.width} * uint32_t(to.hExpand) < uint64_t(p->width))
+      return false;
+    to.plane.resize(size_t(to.width) * blocksDown * uint32_t(to.scaled));
+    p->mcuStep[c] = uint32_t(interleaved ? from.h_samp_factor : 1) * uint32_t(to.scaled);
+    p->mcuRowStep[c] = to.width * uint32_t(interleaved ? from.v_samp_factor : 1) * uint32_t(to.scaled);
+  }
+  // The blocks of an MCU, in the scan's order of components.
+  const DcTable* dcTables[NUM_HUFF_TBLS] = {};
+  const SkipTable* skipTables[NUM_HUFF_TBLS] = {};
+  const AcTable* acTables[NUM_HUFF_TBLS] = {};
+  for (int s = 0; s < info.comps_in_scan; ++s) {
+    const jpeg_component_info* from = info.cur_comp_info[s];
+    const int c = int(from - info.comp_info);
+    if (c < 0 || c >= n) return false;
+    const int dcNumber = from->dc_tbl_no, acNumber = from->ac_tbl_no;
+    if (dcNumber < 0 || dcNumber >= NUM_HUFF_TBLS || acNumber < 0 || acNumber >= NUM_HUFF_TBLS ||
+        !info.dc_huff_tbl_ptrs[dcNumber] || !info.ac_huff_tbl_ptrs[acNumber])
+      return false;
+    if (!dcTables[dcNumber]) {
+      auto table = std::make_unique<DcTable>();
+      if (!table->build(specOf(*info.dc_huff_tbl_ptrs[dcNumber]), true)) return false;
+      dcTables[dcNumber] = table.get();
+      p->dcTables.push_back(std::move(table));
+    }
+    const Component& component = p->components[c];
+    if (component.scaled == 1 && !skipTables[acNumber]) {
+      auto table = std::make_unique<SkipTable>();
+      if (!table->build(specOf(*info.ac_huff_tbl_ptrs[acNumber]))) return false;
+      skipTables[acNumber] = table.get();
+      p->skipTables.push_back(std::move(table));
+    } else if (component.scaled == 2 && !acTables[acNumber]) {
+      auto table = std::make_unique<AcTable>();
+      if (!table->build(specOf(*info.ac_huff_tbl_ptrs[acNumber]), false)) return false;
+      acTables[acNumber] = table.get();
+      p->acTables.push_back(std::move(table));
+    }
+    const int across = interleaved ? from->h_samp_factor : 1, down = interleaved ? from->v_samp_factor : 1;
+    for (int y = 0; y < down; ++y) {
+      for (int x = 0; x < across; ++x) {
+        if (p->blockCount == kMostBlocksInMcu) return false;
+        McuBlock& block = p->blocks[p->blockCount++];
+        block.component = c;
+        block.inScan = s;
+        block.dc = dcTables[dcNumber];
+        block.skip = component.scaled == 1 ? skipTables[acNumber] : nullptr;
+        block.ac = component.scaled == 2 ? acTables[acNumber] : nullptr;
+        block.offset = (uint32_t(y) * component.width + uint32_t(x)) * uint32_t(component.scaled);
+      }
+    }
+  }
+  return true;
+}
+
+// libjpeg's range limit after an inverse transform: x + 128 clamped to a
+// sample for x from -512 to 511, and, past that, x taken modulo 1024.
+uint8_t rangeLimit(int32_t x) {
+  const int32_t wrapped = int32_t(uint32_t(x) << 22) >> 22;
+  return uint8_t(std::clamp(wrapped + 128, 0, 255));
+}
+
+// libjpeg's 1 x 1 inverse transform: an eighth of the DC value, rounded.
+uint8_t eighthSample(int16_t dc, int16_t quant) { return rangeLimit((int32_t(dc) * quant + 4) >> 3); }
+
+// The largest dequantised coefficient of a block the 2 x 2 transform
+// takes: its C and SIMD forms agree up to it (and a photograph's coefficients
+// stay within about 1200).
+constexpr int32_t kMostTwoByTwoValue = 2048;
+
+// libjpeg's 2 x 2 inverse transform (the even part is the DC value; the
+// odd rows and columns 1, 3, 5 and 7 add in), from the 25 coefficients it
+// reads, kept in a 5 x 5 block of their own (TwoByTwoSlots), to out[0..1]
+// and out[stride..stride + 1]. It has a C form and a SIMD form, which round
+// and clamp alike but for values no encoder makes: false for a block with
+// those (a dequantised coefficient past 2048, a sample past 511 before the
+// clamp), so that the file goes to libjpeg.
+bool twoByTwo(const int16_t* block, const int16_t* quant, uint8_t* out, uint32_t stride) {
+  constexpr int32_t kC1 = 29692, kC3 = -10426, kC5 = 6967, kC7 = -5906;  // 13-bit fixed point
+  int32_t work[2][5];
+  for (int column = 0; column < 5; ++column) {
+    int32_t d[5];
+    for (int row = 0; row < 5; ++row) {
+      d[row] = int32_t(block[row * 5 + column]) * quant[row * 5 + column];
+      if (std::abs(d[row]) > kMostTwoByTwoValue) return false;
+    }
+    const int32_t even = d[0] * (1 << 15);
+    const int32_t odd = d[4] * kC7 + d[3] * kC5 + d[2] * kC3 + d[1] * kC1;
+    work[0][column] = (even + odd + (1 << 12)) >> 13;
+    work[1][column] = (even - odd + (1 << 12)) >> 13;
+  }
+  for (int row = 0; row < 2; ++row) {
+    const int32_t* w = work[row];
+    const int32_t even = w[0] * (1 << 15);
+    const int32_t odd = w[4] * kC7 + w[3] * kC5 + w[2] * kC3 + w[1] * kC1;
+    const int32_t left = (even + odd + (1 << 19)) >> 20, right = (even - odd + (1 << 19)) >> 20;
+    if (left < -512 || left > 511 || right < -512 || right > 511) return false;
+    out[row * stride] = rangeLimit(left);
+    out[row * stride + 1] = rangeLimit(right);
+  }
+  return true;
+}
+
+// One block whose AC coefficients are skipped: its DC difference. Each
+// block is decoded by a function of its own, so that the window stays in
+// registers while the MCU loop around it keeps its own values.
+[[gnu::noinline]] bool decodeSkippedBlock(ScanBytes& in, BitWindow& window, const McuBlock& block,
+                                          int32_t* difference) {
+  BitWindow w = window;
+  if (!jpeg::decodeDc(in, w, *block.dc, difference) || !jpeg::skipAc(in, w, *block.skip)) return false;
+  window = w;
+  return true;
+}
+
+// One block whose AC coefficients the 2 x 2 transform reads: its DC
+// difference and those coefficients, in `coefficients` (TwoByTwoSlots, all
+// zero before), and how many were coded.
+[[gnu::noinline]] bool decodeTwoByTwoBlock(ScanBytes& in, BitWindow& window, const McuBlock& block, int32_t* difference,
+                                           int16_t* coefficients, int* coded) {
+  BitWindow w = window;
+  if (!jpeg::decodeDc(in, w, *block.dc, difference) ||
+      !jpeg::decodeAc(in, w, *block.ac, kTwoByTwo.slotOfPlace, coefficients, coded))
+    return false;
+  window = w;
+  return true;
+}
+
+// Decodes every MCU of the scan into the components' planes; false for
+// data left to libjpeg.
+bool decodeScan(Plan& p, Bytes scan) {
+  const uint8_t* const end = scan.data() + scan.size();
+  ScanBytes in;
+  BitWindow w = in.start(scan.data(), end);
+  uint32_t predictions[4] = {};
+  uint32_t untilRestart = p.restartInterval;
+  int nextRestart = 0;
+  uint8_t* planes[3] = {};
+  for (int c = 0; c < p.componentCount; ++c) planes[c] = p.components[c].plane.data();
+  for (uint32_t row = 0; row < p.mcuRows; ++row) {
+    for (uint32_t column = 0; column < p.mcusPerRow; ++column) {
+      if (p.restartInterval) {
+        if (untilRestart == 0) {
+          uint8_t marker = 0;
+          const uint8_t* after = nullptr;
+          if (!in.finishSegment(w, &marker, &after) || marker != JPEG_RST0 + nextRestart) return false;
+          w = in.start(after, end);
+          std::fill(std::begin(predictions), std::end(predictions), 0u);
+          nextRestart = (nextRestart + 1) & 7;
+          untilRestart = p.restartInterval;
+        }
+        --untilRestart;
+      }
+      for (int b = 0; b < p.blockCount; ++b) {
+        const McuBlock& block = p.blocks[b];
+        const Component& component = p.components[block.component];
+        uint8_t* out = planes[block.component] + row * p.mcuRowStep[block.component] +
+                       column * p.mcuStep[block.component] + block.offset;
+        int32_t difference = 0;
+        if (block.skip) {
+          if (!decodeSkippedBlock(in, w, block, &difference)) return false;
+          predictions[block.inScan] += uint32_t(difference);
+          *out = eighthSample(int16_t(predictions[block.inScan]), component.quant[0]);
+          continue;
+        }
+        int16_t coefficients[26] = {};
+        int coded = 0;
+        if (!decodeTwoByTwoBlock(in, w, block, &difference, coefficients, &coded)) return false;
+        predictions[block.inScan] += uint32_t(difference);
+        coefficients[0] = int16_t(predictions[block.inScan]);
+        if (coded == 0 && std::abs(int32_t(coefficients[0]) * component.quant[0]) <= kMostTwoByTwoValue) {
+          // The DC value alone gives the same four samples, its eighth.
+          out[0] = out[1] = out[component.width] = out[component.width + 1] =
+              eighthSample(coefficients[0], component.quant[0]);
+        } else if (!twoByTwo(coefficients, component.twoByTwoQuant.data(), out, component.width)) {
+          return false;
+        }
+      }
+      if (in.overran(w)) return false;
+    }
+  }
+  // The scan must end the file: libjpeg reads on to the end marker, and
+  // what it would find in between is left to it.
+  uint8_t marker = 0;
+  const uint8_t* after = nullptr;
+  return in.finishSegment(w, &marker, &after) && marker == JPEG_EOI;
+}
+
+// libjpeg's YCbCr to RGB conversion: its tables in 16-bit fixed point.
+struct YccTables {
+  int32_t crRed[256], cbBlue[256], crGreen[256], cbGreen[256];
+  YccTables() {
+    constexpr int kScale = 16;
+    constexpr int32_t kHalf = int32_t{1} << (kScale - 1);
+    auto fix = [](double v) { return int32_t(v * (1 << kScale) + 0.5); };
+    for (int i = 0; i < 256; ++i) {
+      const int32_t x = i - 128;
+      crRed[i] = (fix(1.40200) * x + kHalf) >> kScale;
+      cbBlue[i] = (fix(1.77200) * x + kHalf) >> kScale;
+      crGreen[i] = -fix(0.71414) * x;
+      cbGreen[i] = -fix(0.34414) * x + kHalf;
+    }
+  }
+};
+
+uint8_t clampSample(int32_t v) { return uint8_t(std::clamp(v, 0, 255)); }
+
+// One row of a component's samples, each repeated hExpand times.
+const uint8_t* expandedRow(const Component& component, int32_t y, int32_t width, uint8_t* scratch) {
+  const uint8_t* from = component.plane.data() + size_t(y / component.vExpand) * component.width;
+  if (component.hExpand == 1) return from;
+  for (int32_t x = 0; x < width; ++x) scratch[x] = from[x / component.hExpand];
+  return scratch;
+}
+
+void writeRows(const Plan& p, Image* image, const RowListener* listener) {
+  static const YccTables ycc;
+  *image = blankImage(p.width, p.height, p.componentCount == 1 ? PixelLayout::Gray8 : PixelLayout::Rgb24);
+  if (listener) listener->begin(*image);
+  std::vector<uint8_t> scratch(size_t(p.width) * 3);
+  for (int32_t y = 0; y < p.height; ++y) {
+    uint8_t* out = image->pixels.data() + size_t(y) * image->stride;
+    if (p.componentCount == 1) {
+      std::memcpy(out, expandedRow(p.components[0], y, p.width, scratch.data()), size_t(p.width));
+    } else {
+      const uint8_t* c0 = expandedRow(p.components[0], y, p.width, scratch.data());
+      const uint8_t* c1 = expandedRow(p.components[1], y, p.width, scratch.data() + p.width);
+      const uint8_t* c2 = expandedRow(p.components[2], y, p.width, scratch.data() + 2 * size_t(p.width));
+      if (p.ycc) {
+        for (int32_t x = 0; x < p.width; ++x, out += 3) {
+          const int32_t luma = c0[x], cb = c1[x], cr = c2[x];
+          out[0] = clampSample(luma + ycc.crRed[cr]);
+          out[1] = clampSample(luma + ((ycc.cbGreen[cb] + ycc.crGreen[cr]) >> 16));
+          out[2] = clampSample(luma + ycc.cbBlue[cb]);
+        }
+      } else {
+        for (int32_t x = 0; x < p.width; ++x, out += 3) {
+          out[0] = c0[x];
+          out[1] = c1[x];
+          out[2] = c2[x];
+        }
+      }
+    }
+    const int32_t done = y + 1;
+    if (listener && (done % kRowsPerAnnouncement == 0 || done == p.height)) listener->rowsRead(done);
+  }
+}
+
+}  // namespace
+
+bool decodeJpegEighth(const jpeg_decompress_struct& info, Bytes scan, Image* image, const RowListener* listener) {
+  Plan p;
+  if (!plan(info, &p) || !decodeScan(p, scan)) return false;
+  writeRows(p, image, listener);
+  return true;
+}
+
+}  // namespace pntg::tool
