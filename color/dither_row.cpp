@@ -2,7 +2,8 @@
 // the target palette. The row is read in chunks of up to 256 pixels as 8-bit
 // red, green, blue; each chunk is mapped by the state's method and palette
 // kind (one loop for every pair) and its indexes packed into the
-// destination row.
+// destination row. Error diffusion over grey pixels to a grey palette reads
+// one channel (the red, all three being equal) and carries one.
 //
 // Error diffusion keeps, per channel, the weighted error sums of the rows
 // below in the error lines (line k holds row y + k + 1 for the columns not
@@ -14,6 +15,8 @@
 // row; the same-row sums do not pass to the next row.
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "color/color_cache.h"
@@ -37,7 +40,7 @@ struct RowState {
 };
 
 struct Chunk {
-  const uint8_t* rgb;  // n (red, green, blue) triples
+  const uint8_t* rgb;  // n (red, green, blue) triples, or n reds for the one-channel loops
   uint8_t* indexes;    // n indexes out
   uint32_t start, n;   // first pixel of the chunk in the row, pixel count
 };
@@ -74,7 +77,7 @@ void mapDiffused(const Lookup& lookup, const DitherState& s, RowState& r, const 
   const ColorEntry* target = s.targetPalette;
 
   const uint8_t* rgb = c.rgb;
-  for (uint32_t i = 0; i < c.n; ++i, rgb += 3) {
+  for (uint32_t i = 0; i < c.n; ++i, rgb += Channels) {
     const uint32_t col = c.start + i + P;
     uint32_t value[3];
     for (int ch = 0; ch < Channels; ++ch) {
@@ -114,6 +117,64 @@ void mapDiffused(const Lookup& lookup, const DitherState& s, RowState& r, const 
   std::copy_n(&last[0][0], 9, &r.lastLine[0][0]);
 }
 
+// What one channel of grey becomes on a built-in palette whose colours
+// follow from their indexes: for every sum t of a level and its incoming
+// error, the index chosen for t clamped to 0..255 and the error e it leaves
+// (with 7 e, the share of the next pixel). Every error lies in -255..255
+// and a pixel's weights add up to the divisor, so t lies in -255..510.
+struct alignas(8) GrayChoice {  // 8 bytes: found by a scaled index
+  int16_t error, sevenErrors;
+  uint8_t index;
+};
+constexpr int32_t kLowestSum = -255, kSums = 766;
+
+template <int32_t Kind>
+const GrayChoice* grayChoices() {
+  static const std::array<GrayChoice, kSums> choices = [] {
+    std::array<GrayChoice, kSums> made{};
+    for (int32_t t = 0; t < kSums; ++t) {
+      const uint32_t v = clampChannel(t + kLowestSum), index = BuiltInLookup<Kind>{}(v, v, v) & 0xFF;
+      const int32_t e = int32_t(v) - BuiltInLookup<Kind>::colorOf(index).red;
+      made[size_t(t)] = {int16_t(e), int16_t(7 * e), uint8_t(index)};
+    }
+    return made;
+  }();
+  return choices.data() - kLowestSum;
+}
+
+// Floyd-Steinberg over one channel of grey: the sums of mapDiffused, with
+// the chain from one pixel's error to the next cut to an addition, a
+// division and two table reads. The entry of the column before stays in a
+// register until its last share (3 e) arrives.
+constexpr DiffusionKernel kFloyd = kDiffusion[DITHER_FLOYD];
+static_assert(kFloyd.divisor == 16 && kFloyd.sameRow[0] == 7 && kFloyd.sameRow[1] == 0 && kFloyd.below[0][2] == 3 &&
+                  kFloyd.below[0][3] == 5 && kFloyd.below[0][4] == 1 && kFloyd.pad == 1,
+              "the shares mapFloydGray gives");
+
+template <int32_t Kind>
+void mapFloydGray(const DitherState& s, RowState& r, const Chunk& c) {
+  const GrayChoice* const choices = grayChoices<Kind>();
+  const uint8_t* const levels = c.rgb;
+  uint8_t* const indexes = c.indexes;
+  const int32_t n = int32_t(c.n);
+  int32_t* const line = s.redErrors[0] + c.start + kFloyd.pad;            // the chunk's first column
+  int32_t pending = line[-1];                                             // the column before, still to receive its 3 e
+  int32_t errorBefore = r.lastLine[0][0], sevenBefore = 7 * errorBefore;  // of the pixel before; 0 at a row's start
+  for (int32_t i = 0; i < n; ++i) {
+    const GrayChoice* const ofLevel = choices + levels[i];
+    const GrayChoice& chosen = ofLevel[(sevenBefore + line[i]) / 16];
+    const int32_t e = chosen.error;
+    indexes[i] = chosen.index;
+    line[i - 1] = pending + 3 * e;
+    pending = errorBefore + 5 * e;
+    errorBefore = e;
+    sevenBefore = chosen.sevenErrors;
+  }
+  line[n - 1] = pending;
+  r.ahead[0][0] = sevenBefore;
+  r.lastLine[0][0] = errorBefore;
+}
+
 template <const ThresholdMatrix& M, int32_t Kind, class Lookup>
 void mapOrdered(const Lookup& lookup, const DitherState& s, const RowState& r, const Chunk& c) {
   const uint8_t* thresholds = M[r.matrixRow];
@@ -139,6 +200,8 @@ template <int Method, int32_t Kind, int Channels>
 void mapChunk(DitherState& s, RowState& r, const Chunk& c) {
   const auto lookup = lookupOf<Kind>(s);
   if constexpr (Method == DITHER_NONE) mapNearest(lookup, c);
+  else if constexpr (Method == DITHER_FLOYD && Channels == 1 && std::remove_cvref_t<decltype(lookup)>::kColorByRule)
+    mapFloydGray<Kind>(s, r, c);
   else if constexpr (isDiffusion(Method)) mapDiffused<Method, Channels>(lookup, s, r, c);
   else if constexpr (Method == DITHER_ORDERED) mapOrdered<kOrderedMatrix, Kind>(lookup, s, r, c);
   else mapOrdered<kClusteredMatrix, Kind>(lookup, s, r, c);
@@ -174,6 +237,10 @@ bool grayOnly(const DitherSource& f, const DitherState& s) {
 // last partial byte that lie past the row are kept.
 template <int W>
 void packIndexes(const uint8_t* indexes, uint8_t* row, uint32_t start, uint32_t n) {
+  if constexpr (W == 8) {
+    std::memcpy(row + start, indexes, n);
+    return;
+  }
   uint8_t* p = row + FieldAt<W>(start).byte;
   uint32_t pending = 0;  // the low `bits` bits are the next bits of the row
   int bits = 0;
@@ -226,8 +293,9 @@ int32_t ditherRow(BitmapDesc* desc, const void* source, void* destination) {
   RowState row{};
   if (s.ditherKind == DITHER_ORDERED || s.ditherKind == DITHER_CLUSTERED) row.matrixRow = s.rowCounter++ & 7;
   const DitherSource format = ditherSourceOf(*desc, s);
-  const auto& mappers = grayOnly(format, s) ? kGrayMappers : kMappers;
-  const ChunkMapper map = mappers[size_t(s.ditherKind)][size_t(s.paletteKind)];
+  const bool oneChannel = isDiffusion(s.ditherKind) && grayOnly(format, s);
+  const ChunkMapper map = (oneChannel ? kGrayMappers : kMappers)[size_t(s.ditherKind)][size_t(s.paletteKind)];
+  const auto read = oneChannel ? readReds : readRgb;
   const Packer pack = kPackers[s.paletteBits];
   const auto* in = static_cast<const uint8_t*>(source);
   auto* out = static_cast<uint8_t*>(destination);
@@ -235,7 +303,7 @@ int32_t ditherRow(BitmapDesc* desc, const void* source, void* destination) {
   uint8_t rgb[3 * kChunk], indexes[kChunk];
   for (uint32_t start = 0; start < width; start += kChunk) {
     const Chunk chunk{rgb, indexes, start, std::min(kChunk, width - start)};
-    readRgb(format, in, start, chunk.n, rgb);
+    read(format, in, start, chunk.n, rgb);
     map(s, row, chunk);
     pack(indexes, out, start, chunk.n);
   }

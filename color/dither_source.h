@@ -1,4 +1,5 @@
-// Source pixels of a dither state read as 8-bit red, green, blue.
+// Source pixels of a dither state read as 8-bit red, green, blue, or as
+// their red alone.
 #ifndef PNTG_COLOR_DITHER_SOURCE_H
 #define PNTG_COLOR_DITHER_SOURCE_H
 
@@ -29,6 +30,9 @@ DitherSource ditherSourceOf(const BitmapDesc& desc, const DitherState& s);
 //   24, 32 bits       bytes 0..2 (blue first in order 1, red first otherwise)
 //   48, 64 bits       the high bytes of the first three channels
 void readRgb(const DitherSource& format, const uint8_t* row, uint32_t start, uint32_t n, uint8_t* rgb);
+
+// The same pixels as n reds: the whole of each pixel when the source is grey.
+void readReds(const DitherSource& format, const uint8_t* row, uint32_t start, uint32_t n, uint8_t* reds);
 
 }  // namespace pntg::color
 

@@ -19,4 +19,7 @@ constexpr size_t kUnfilterSlack = 8;
 // PNG's five.
 bool unfilterRow(uint8_t type, const uint8_t* in, const uint8_t* prior, uint8_t* out, size_t bytes, uint32_t bpp);
 
+// The same with SSE2 alone, as on a processor without SSE4.1 (for tests).
+bool unfilterRowSse2(uint8_t type, const uint8_t* in, const uint8_t* prior, uint8_t* out, size_t bytes, uint32_t bpp);
+
 }  // namespace pntg::tool
