@@ -76,8 +76,7 @@ TEST(ImageBitmap, ColourRowsArriveBlueFirst) {
         for (int32_t x = 0; x < width; ++x) {
           const uint8_t* bgr = &row[3 * size_t(x)];
           ASSERT_TRUE(bgr[0] == rgb[3 * x + 2] && bgr[1] == rgb[3 * x + 1] && bgr[2] == rgb[3 * x])
-              << "width " << width << (handedOver ? ", handed over" : ", copied") << ": pixel " << x << " of row "
-              << y;
+              << "width " << width << (handedOver ? ", handed over" : ", copied") << ": pixel " << x << " of row " << y;
         }
       }
       bmpFree(&bitmap);
