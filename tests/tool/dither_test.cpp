@@ -76,7 +76,7 @@ TEST(Dither, WritesIndexedPngThatOthersRead) {
   if (!pntg::test::commandExists("pngtopam")) GTEST_SKIP() << "netpbm is not installed";
   ScratchDir dir;
   writePnm(
-      dir.file("ramp.ppm"), 256, 16, true, +[](int x, int y) {
+      dir.file("ramp.ppm"), 253, 16, true, +[](int x, int y) {
         return Rgb{uint8_t(x), uint8_t(255 - x), uint8_t(y * 16)};
       });
   for (const char* colors : {"2", "4", "8", "16", "256"}) {
@@ -85,7 +85,7 @@ TEST(Dither, WritesIndexedPngThatOthersRead) {
     ASSERT_EQ(pntg::test::runCommand(dir, "pngtopam out.png > have.ppm").exit, 0) << colors;
     const Picture have = readPnm(pntg::test::readFile(dir.file("have.ppm")));
     const Picture want = readPnm(pntg::test::readFile(dir.file("want.ppm")));
-    ASSERT_EQ(have.pixels.size(), size_t(256 * 16)) << colors;
+    ASSERT_EQ(have.pixels.size(), size_t(253 * 16)) << colors;
     EXPECT_TRUE(have.pixels == want.pixels) << colors << " colours: the PNG and the PPM differ";
   }
 }
@@ -163,7 +163,8 @@ Rgb pattern(int x, int y) { return {uint8_t(x * 5 + y * 3), uint8_t((x ^ y) * 7)
 // input read whole (PPM) and while it is decoded (PNG); the widest also
 // where no thread can be started (a stack limit no thread's stack fits in
 // the 32-bit address space), so that reading, dithering and writing take
-// turns on one. The PNG digests hold for the zlib of Debian 12.
+// turns on one. The PNG digests hold for the zlib of Debian 12 (1-bit
+// rows: the writer's own coder).
 TEST(Dither, OutputsAreByteForByteAsWhenHeldWhole) {
   ScratchDir dir;
   const struct {
@@ -181,7 +182,7 @@ TEST(Dither, OutputsAreByteForByteAsWhenHeldWhole) {
     uint64_t digests[4];  // one for each input, in order
   } cases[] = {
       {"--colors 2 IN out.png",
-       {0x37078a05e8993500ull, 0xd85a0b0c04a8b9ccull, 0x9836fd68285e0f15ull, 0xd7a061bb62e4bae0ull}},
+       {0x6755cd79e1862a68ull, 0xa75ad0e9555435abull, 0x090599f5db6df594ull, 0xc0beff2873f6c513ull}},
       {"--colors 2 --method ordered IN out.pbm",
        {0xef3605b16fb9d591ull, 0xd8d749e66a070899ull, 0xf80826333a124e6dull, 0x1f8b860ebe259b3bull}},
       {"--colors 4 --method stucki IN out.pgm",

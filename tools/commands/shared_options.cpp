@@ -53,15 +53,16 @@ Option formatOption(const FileFormat** format, const char* help) {
 }
 
 Option pngLevelOption(int* level) {
-  Option option{"png-level", 0, "N",
-                "zlib level 0 to 9 for PNG output (default: chosen for speed, run-length compression of 1-bit rows, "
-                "about as small as level 6 and several times as fast)",
-                [level](const std::string& value) {
-                  if (value.size() != 1 || value[0] < '0' || value[0] > '9')
-                    return std::string("--png-level takes a number from 0 to 9");
-                  *level = value[0] - '0';
-                  return std::string();
-                }};
+  Option option{
+      "png-level", 0, "N",
+      "zlib level 0 to 9 for PNG output (default: chosen for speed, 1-bit rows coded by their runs and repeats, "
+      "about as small as level 6 and several times as fast)",
+      [level](const std::string& value) {
+        if (value.size() != 1 || value[0] < '0' || value[0] > '9')
+          return std::string("--png-level takes a number from 0 to 9");
+        *level = value[0] - '0';
+        return std::string();
+      }};
   option.choices = [] { return std::vector<std::string>{"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}; };
   return option;
 }

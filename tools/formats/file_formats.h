@@ -29,9 +29,10 @@ struct ImageReader;  // formats/image_readers.h
 // more.
 constexpr int64_t kPngMaxSide = 1000000;
 
-// PNG compression chosen for speed: zlib level 1, run-length only for 1-bit
-// rows, rows unfiltered. Files come out within a few per cent of level 6 in
-// a third to a fifth of its time.
+// PNG compression chosen for speed: 1-bit rows by the writer's own coder of
+// runs and repeated rows (formats/png/row_deflate.h), deeper ones by zlib's
+// level 1. Files come out within a few per cent of level 6 in a fraction of
+// its time.
 constexpr int kPngFast = -1;
 
 // How an image is written.

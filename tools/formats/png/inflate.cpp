@@ -259,7 +259,7 @@ inline void copyMatch(uint8_t* out, uint32_t distance, uint32_t length) {
 // ----------------------------------------------------------------- state --
 
 struct Inflate::State {
-  // Where the decoding is: each step of a block, as zlib names its states.
+  // Where the decoding is: each step of a block.
   enum class Step : uint8_t {
     kBlockHeader,      // the last-block bit and the type
     kStoredHeader,     // a stored block's length and its complement
@@ -461,11 +461,11 @@ __attribute__((target("bmi2"))) void decodeFastBmi2(FastRun* run) { decodeFast(r
 using FastDecoder = void (*)(FastRun*);
 FastDecoder chooseFastDecoder() {
 #if defined(__i386__) || defined(__x86_64__)
+  __builtin_cpu_init();
   if (__builtin_cpu_supports("bmi2")) return decodeFastBmi2;
 #endif
   return decodeFastPlain;
 }
-const FastDecoder kDecodeFast = chooseFastDecoder();
 
 }  // namespace
 
@@ -504,6 +504,15 @@ Inflate::Result Inflate::run(const uint8_t** next, const uint8_t* end, uint8_t* 
       s.bitBuffer |= uint32_t(*in++) << s.bitCount;
       s.bitCount += 8;
     }
+  };
+  // The extra bits of a length or distance added to it, then the next
+  // step; false when the input runs out first.
+  const auto addExtraBits = [&](uint32_t* value, Step then) {
+    if (!need(s.extraBits)) return false;
+    *value += lowBits(s.bitBuffer, s.extraBits);
+    drop(s.extraBits);
+    s.step = then;
+    return true;
   };
   const auto fail = [&](const char* why) {
     error_ = why;
@@ -688,15 +697,7 @@ Inflate::Result Inflate::run(const uint8_t** next, const uint8_t* end, uint8_t* 
         break;
       }
 
-      case Step::kLengthExtra:
-        if (!need(s.extraBits)) {
-          going = false;
-          break;
-        }
-        s.length += lowBits(s.bitBuffer, s.extraBits);
-        drop(s.extraBits);
-        s.step = Step::kDistance;
-        break;
+      case Step::kLengthExtra: going = addExtraBits(&s.length, Step::kDistance); break;
 
       case Step::kDistance: {
         uint32_t e;
@@ -715,15 +716,7 @@ Inflate::Result Inflate::run(const uint8_t** next, const uint8_t* end, uint8_t* 
         break;
       }
 
-      case Step::kDistanceExtra:
-        if (!need(s.extraBits)) {
-          going = false;
-          break;
-        }
-        s.distance += lowBits(s.bitBuffer, s.extraBits);
-        drop(s.extraBits);
-        s.step = Step::kMatch;
-        break;
+      case Step::kDistanceExtra: going = addExtraBits(&s.distance, Step::kMatch); break;
 
       case Step::kMatch: {
         // Checked only once there is room to copy to, as zlib does.
@@ -773,7 +766,8 @@ Inflate::Result Inflate::run(const uint8_t** next, const uint8_t* end, uint8_t* 
 uint8_t* Inflate::fastPath(const uint8_t** next, const uint8_t* end, uint8_t* out, uint8_t* limit) {
   State& s = *state_;
   FastRun run{*next, end, out, limit, s.area.get() + s.oldest, s.litlen, s.distanceTable, s.bitBuffer, s.bitCount};
-  kDecodeFast(&run);
+  static const FastDecoder decodeFastHere = chooseFastDecoder();
+  decodeFastHere(&run);
   s.bitBuffer = run.bitBuffer;
   s.bitCount = run.bitCount;
   if (run.error) {

@@ -43,10 +43,10 @@ class Inflate {
   // Why the stream was refused, after kDamaged.
   const char* error() const { return error_; }
 
+ private:
   // Bytes of output kept at a time beside the window.
   static constexpr size_t kAreaBytes = 128u << 10;
 
- private:
   struct State;
   // Decodes into the area until `limit` (at most its end) is reached as
   // zlib's inflate() would, stopping there or where the input runs out.

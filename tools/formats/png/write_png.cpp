@@ -1,15 +1,17 @@
 // The PNG writer, through libpng.
 #include <png.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
 #include <csetjmp>
 #include <cstring>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "formats/image_writers.h"
 #include "formats/png/png_errors.h"
+#include "formats/png/row_deflate.h"
 
 namespace pntg::tool {
 namespace {
@@ -22,15 +24,91 @@ int pngIndexBits(const Image& image) {
   return n <= 2 ? 1 : n <= 4 ? 2 : n <= 16 ? 4 : 8;
 }
 
+// What writing a PNG holds while libpng may jump out of it, kept by the
+// caller so that the jump leaves nothing behind.
+struct PngBuffers {
+  std::vector<uint8_t> packed;  // a row as the file has it
+  std::vector<png_color> palette;
+  std::vector<png_text> text;
+  std::optional<RowDeflater> deflater;  // the image data of 1-bit rows
+};
+
+void writeIdat(png_structp png, RowDeflater& deflater) {
+  const std::span<const uint8_t> data = deflater.output();
+  if (data.empty()) return;
+  png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), data.data(), data.size());
+  deflater.clearOutput();
+}
+
+// How the image's rows become the file's: 16-bit grey taken from 16-bit
+// colour, bilevel rows inverted (the file's 0 is black), indices below 8
+// bits packed, the first pixel in the highest bits; others as they are.
+struct FileRows {
+  PixelLayout layout;
+  bool gray48;
+  int bits;  // of a pixel in the file
+  int32_t width;
+  size_t rowBytes;
+};
+
+// Eight 1-bit indices, one a byte, packed into a byte, the first in the
+// highest bit: a multiplication moves bit 0 of each of four bytes to the
+// top four bits, the first highest.
+inline uint8_t packEight(const uint8_t* indices) {
+  uint32_t low, high;
+  std::memcpy(&low, indices, 4);
+  std::memcpy(&high, indices + 4, 4);
+  constexpr uint32_t kGather = 0x80402010;
+  return uint8_t(((low & 0x01010101) * kGather) >> 28 << 4 | ((high & 0x01010101) * kGather) >> 28);
+}
+
+void toFileRow(const FileRows& f, const uint8_t* row, uint8_t* to) {
+  if (f.gray48) {
+    for (int32_t x = 0; x < f.width; ++x) std::memcpy(to + 2 * size_t(x), row + 6 * size_t(x), 2);
+  } else if (f.layout == PixelLayout::Bilevel) {
+    std::transform(row, row + f.rowBytes, to, [](uint8_t b) { return static_cast<uint8_t>(~b); });
+  } else if (f.layout == PixelLayout::Indexed8 && f.bits < 8) {
+    int32_t x = 0;
+    if (f.bits == 1)
+      for (; x + 8 <= f.width; x += 8) to[x / 8] = packEight(row + x);
+    std::fill(to + size_t(x) * size_t(f.bits) / 8, to + f.rowBytes, 0);
+    for (; x < f.width; ++x) {
+      const size_t bit = size_t(x) * size_t(f.bits);
+      to[bit / 8] |= static_cast<uint8_t>(row[x] << (8 - f.bits - bit % 8));
+    }
+  } else {
+    std::copy_n(row, f.rowBytes, to);
+  }
+}
+
+// The rows of a 1-bit image compressed by the writer's own coder, in IDAT
+// chunks of about kPngBufferBytes, then the end of the file.
+bool writeDeflatedRows(png_structp png, const FileRows& format, ImageRows& rows, int32_t height, PngBuffers& buffers,
+                       std::string* error) {
+  RowDeflater& deflater = buffers.deflater.emplace(format.rowBytes);
+  for (int32_t y = 0; y < height; ++y) {
+    const uint8_t* row = rows.row(y, error);
+    if (!row) return false;
+    toFileRow(format, row, deflater.nextRow());
+    deflater.addRow();
+    if (deflater.output().size() >= kPngBufferBytes) writeIdat(png, deflater);
+  }
+  deflater.finish();
+  writeIdat(png, deflater);
+  png_write_chunk(png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
+  return true;
+}
+
 // The rows of a PNG: libpng may jump out of here, so everything the jump
-// could leave behind lives in the caller (`packed`, `palette`, `text`).
-// False with the message in `errors`, or in *error for a row that could
-// not be had. The resolution and text chunks of the options come before
-// the rows.
+// could leave behind lives in the caller's `buffers`. False with the
+// message in `errors`, or in *error for a row that could not be had. The
+// resolution and text chunks of the options come before the rows.
 bool writePngRows(png_structp png, png_infop info, std::FILE* out, const Image& image, ImageRows& rows, bool gray48,
-                  const WriteOptions& options, std::vector<uint8_t>& packed, std::vector<png_color>& palette,
-                  std::vector<png_text>& text, PngErrors& errors, std::string* error) {
+                  const WriteOptions& options, PngBuffers& buffers, PngErrors& errors, std::string* error) {
   if (setjmp(errors.jump)) return false;
+  std::vector<uint8_t>& packed = buffers.packed;
+  std::vector<png_color>& palette = buffers.palette;
+  std::vector<png_text>& text = buffers.text;
   const bool indexed = image.layout == PixelLayout::Indexed8;
   const bool bilevel = image.layout == PixelLayout::Bilevel;
   // Grey and colour rows go to libpng as they are (16-bit channels in the
@@ -43,6 +121,7 @@ bool writePngRows(png_structp png, png_infop info, std::FILE* out, const Image& 
   const int bits = indexed ? pngIndexBits(image) : bilevel ? 1 : image.layout == PixelLayout::Rgb48 ? 16 : 8;
   const int channels = colorType == PNG_COLOR_TYPE_RGB ? 3 : 1;
   const size_t rowBytes = (static_cast<size_t>(image.width) * bits * channels + 7) / 8;
+  const FileRows format{image.layout, gray48, bits, image.width, rowBytes};
   packed.assign(rowBytes, 0);
   for (const PaletteColor& c : image.palette) palette.push_back({c.red, c.green, c.blue});
   png_init_io(png, out);
@@ -65,15 +144,20 @@ bool writePngRows(png_structp png, png_infop info, std::FILE* out, const Image& 
     text.push_back(chunk);
   }
   if (!text.empty()) png_set_text(png, info, text.data(), static_cast<int>(text.size()));
+  // 1-bit rows come out of the writer's own coder about as small as from
+  // zlib's level 6, in a fraction of the time of zlib's fastest run-length
+  // coding.
+  if (bits == 1 && options.pngLevel == kPngFast) {
+    png_write_info(png, info);
+    return writeDeflatedRows(png, format, rows, image.height, buffers, error);
+  }
   // Low bit depths and palettes gain nothing from filters; continuous tone
   // packs far better after the cheapest one, each sample less its left
   // neighbour.
   png_set_filter(png, PNG_FILTER_TYPE_BASE, direct ? PNG_FILTER_SUB : PNG_FILTER_NONE);
   if (options.pngLevel == kPngFast) {
-    // 1-bit rows run-length pack within 2 % of level 6 at a fifth of its
-    // time; deeper indices of dithered colour need matches, which level 1
-    // finds at once (within 6 % of level 6, a third of its time).
-    if (bits == 1) png_set_compression_strategy(png, Z_RLE);
+    // Deeper indices of dithered colour need matches, which level 1 finds
+    // at once (within 6 % of level 6, a third of its time).
     png_set_compression_level(png, 1);
   } else {
     png_set_compression_level(png, options.pngLevel);
@@ -85,21 +169,7 @@ bool writePngRows(png_structp png, png_infop info, std::FILE* out, const Image& 
   for (int32_t y = 0; y < image.height; ++y) {
     const uint8_t* row = rows.row(y, error);
     if (!row) return false;
-    if (gray48) {
-      for (int32_t x = 0; x < image.width; ++x) std::memcpy(&packed[2 * size_t(x)], row + 6 * size_t(x), 2);
-    } else if (direct) {
-      std::copy_n(row, rowBytes, packed.begin());
-    } else if (bilevel) {
-      std::transform(row, row + rowBytes, packed.begin(), [](uint8_t b) { return static_cast<uint8_t>(~b); });
-    } else if (bits == 8) {
-      std::copy_n(row, rowBytes, packed.begin());
-    } else {
-      std::fill(packed.begin(), packed.end(), 0);
-      for (int32_t x = 0; x < image.width; ++x) {
-        const size_t bit = size_t(x) * size_t(bits);
-        packed[bit / 8] |= static_cast<uint8_t>(row[x] << (8 - bits - bit % 8));
-      }
-    }
+    toFileRow(format, row, packed.data());
     png_write_row(png, packed.data());
   }
   png_write_end(png, info);
@@ -131,11 +201,8 @@ bool writePng(std::FILE* out, const Image& image, ImageRows& rows, const WriteOp
     *error = "out of memory";
     return false;
   }
-  std::vector<uint8_t> packed;
-  std::vector<png_color> palette;
-  std::vector<png_text> text;
-  const bool written =
-      writePngRows(w.png, w.info, out, image, rows, gray48, options, packed, palette, text, errors, error);
+  PngBuffers buffers;
+  const bool written = writePngRows(w.png, w.info, out, image, rows, gray48, options, buffers, errors, error);
   if (!written && errors.message.empty()) return false;  // a row that could not be had: *error says why
   if (!written || std::ferror(out)) {
     *error = std::ferror(out) ? writeFailure() : "PNG: " + errors.message;
