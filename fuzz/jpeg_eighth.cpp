@@ -75,10 +75,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   errors.manager.emit_message = message;
   jpeg_create_decompress(&info);
   pntg::tool::Image image;
+  int32_t announced = 0;
   bool agree = true;
   // A header with a warning of damage is refused by the reader already.
   if (readHeader(&info, &errors, data, size) && !errors.damage &&
-      pntg::tool::decodeJpegEighth(info, {info.src->next_input_byte, info.src->bytes_in_buffer}, &image, nullptr)) {
+      pntg::tool::decodeJpegEighth(info, {info.src->next_input_byte, info.src->bytes_in_buffer}, &image, nullptr,
+                                   &announced)) {
     std::vector<uint8_t> row(image.stride);
     agree = libjpegAgrees(&info, &errors, image, row.data());
   }

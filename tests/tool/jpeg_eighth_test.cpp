@@ -96,7 +96,9 @@ Decoded fastEighth(const std::vector<uint8_t>& file) {
   Decoded d;
   d.ok = withEighthHeader(file, [&d](jpeg_decompress_struct& info) {
     pntg::tool::Image image;
-    if (!pntg::tool::decodeJpegEighth(info, {info.src->next_input_byte, info.src->bytes_in_buffer}, &image, nullptr))
+    int32_t announced = 0;
+    if (!pntg::tool::decodeJpegEighth(info, {info.src->next_input_byte, info.src->bytes_in_buffer}, &image, nullptr,
+                                      &announced))
       return false;
     d = decodedImage(image);
     return true;
@@ -241,6 +243,43 @@ TEST_F(JpegEighth, LeavesWhatItDoesNotFollowToLibjpeg) {
       EXPECT_EQ(reducedError.rfind("damaged JPEG: ", 0), 0u) << c.what << ": " << reducedError;
     }
   }
+}
+
+// Rows the decoder handed on before it left the file to libjpeg stand:
+// the reader goes on from there with libjpeg's rows, and the listener
+// hears of the image once and of its rows in order.
+TEST_F(JpegEighth, RowsHandedOnStandWhenTheFileIsLeftToLibjpeg) {
+  std::vector<uint8_t> file = cjpeg("-quality 85", "odd");
+  // A comment between the scan and the end marker, which only libjpeg reads.
+  file.insert(file.end() - 2, {0xFF, 0xFE, 0, 4, 'h', 'i'});
+  pntg::test::writeFile(dir.file("late.jpg"), file);
+  int begun = 0;
+  std::vector<int32_t> announced;
+  pntg::tool::RowListener listener;
+  listener.begin = [&begun](const pntg::tool::Image&) { ++begun; };
+  listener.rowsRead = [&announced](int32_t rows) { announced.push_back(rows); };
+  int32_t handedOn = 0;
+  EXPECT_FALSE(withEighthHeader(file, [&](jpeg_decompress_struct& info) {
+    pntg::tool::Image image;
+    return pntg::tool::decodeJpegEighth(info, {info.src->next_input_byte, info.src->bytes_in_buffer}, &image, &listener,
+                                        &handedOn);
+  }));
+  EXPECT_GT(handedOn, 0);
+  begun = 0;
+  announced.clear();
+  pntg::tool::Image image;
+  pntg::tool::Reduction reduction;
+  reduction.target = [](int32_t width, int32_t height) {
+    return pntg::tool::ImageSize{(width + 7) / 8, (height + 7) / 8};
+  };
+  std::string error;
+  ASSERT_TRUE(pntg::tool::readImage(dir.file("late.jpg"), &image, &error, &listener, &reduction)) << error;
+  EXPECT_TRUE(decodedImage(image).pixels == libjpegEighth(file).pixels);
+  EXPECT_EQ(begun, 1);
+  ASSERT_FALSE(announced.empty());
+  EXPECT_TRUE(std::is_sorted(announced.begin(), announced.end()) &&
+              std::adjacent_find(announced.begin(), announced.end()) == announced.end());
+  EXPECT_EQ(announced.back(), image.height);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -47,28 +48,30 @@ struct Component {
   std::array<int16_t, 25> twoByTwoQuant;  // of it, the 25 entries the 2 x 2 transform reads (TwoByTwoSlots)
 };
 
-// A block of the MCU: its component, its tables and where its samples go
-// in the component's plane for the MCU at the plane's origin.
-struct McuBlock {
+// A component's blocks in the MCU: its tables and where each block's
+// samples go in its plane, from where the MCU's start there.
+struct McuPart {
   int component = 0;
   int inScan = 0;  // the component's place in the scan, for its DC prediction
   const DcTable* dc = nullptr;
-  const SkipTable* skip = nullptr;  // one sample: the AC coefficients are skipped
-  const AcTable* ac = nullptr;      // 2 x 2 samples: the AC coefficients are decoded
-  uint32_t offset = 0;
+  const SkipTable* skip = nullptr;  // one sample a block: the AC coefficients are skipped
+  const AcTable* ac = nullptr;      // 2 x 2 samples a block: the AC coefficients are decoded
+  int blockCount = 0;
+  uint32_t offsets[kMostBlocksInMcu] = {};
 };
 
 struct Plan {
   int componentCount = 0;
   bool ycc = false;  // YCbCr, converted to RGB; else grey or RGB as they are
   Component components[3];
-  int blockCount = 0;
-  McuBlock blocks[kMostBlocksInMcu];
+  int partCount = 0;
+  McuPart parts[MAX_COMPS_IN_SCAN];
   uint32_t mcusPerRow = 0, mcuRows = 0;
   uint32_t mcuStep[3] = {};     // samples from one MCU to the next in each component's plane, across
   uint32_t mcuRowStep[3] = {};  // and down
   uint32_t restartInterval = 0;
   int32_t width = 0, height = 0;
+  int32_t rowsPerMcuRow = 1;  // rows of the image an MCU row makes
   std::vector<std::unique_ptr<DcTable>> dcTables;
   std::vector<std::unique_ptr<SkipTable>> skipTables;
   std::vector<std::unique_ptr<AcTable>> acTables;
@@ -98,6 +101,7 @@ bool plan(const jpeg_decompress_struct& info, Plan* p) {
   p->height = int32_t(info.output_height);
   p->restartInterval = info.restart_interval;
   const bool interleaved = n > 1;
+  p->rowsPerMcuRow = interleaved ? info.max_v_samp_factor : 1;
   if (interleaved) {
     p->mcusPerRow =
         (info.image_width + uint32_t(info.max_h_samp_factor) * 8 - 1) / (uint32_t(info.max_h_samp_factor) * 8);
@@ -136,6 +140,7 @@ bool plan(const jpeg_decompress_struct& info, Plan* p) {
   const DcTable* dcTables[NUM_HUFF_TBLS] = {};
   const SkipTable* skipTables[NUM_HUFF_TBLS] = {};
   const AcTable* acTables[NUM_HUFF_TBLS] = {};
+  int blocks = 0;
   for (int s = 0; s < info.comps_in_scan; ++s) {
     const jpeg_component_info* from = info.cur_comp_info[s];
     const int c = int(from - info.comp_info);
@@ -162,19 +167,18 @@ bool plan(const jpeg_decompress_struct& info, Plan* p) {
       acTables[acNumber] = table.get();
       p->acTables.push_back(std::move(table));
     }
+    McuPart& part = p->parts[p->partCount++];
+    part.component = c;
+    part.inScan = s;
+    part.dc = dcTables[dcNumber];
+    part.skip = component.scaled == 1 ? skipTables[acNumber] : nullptr;
+    part.ac = component.scaled == 2 ? acTables[acNumber] : nullptr;
     const int across = interleaved ? from->h_samp_factor : 1, down = interleaved ? from->v_samp_factor : 1;
-    for (int y = 0; y < down; ++y) {
-      for (int x = 0; x < across; ++x) {
-        if (p->blockCount == kMostBlocksInMcu) return false;
-        McuBlock& block = p->blocks[p->blockCount++];
-        block.component = c;
-        block.inScan = s;
-        block.dc = dcTables[dcNumber];
-        block.skip = component.scaled == 1 ? skipTables[acNumber] : nullptr;
-        block.ac = component.scaled == 2 ? acTables[acNumber] : nullptr;
-        block.offset = (uint32_t(y) * component.width + uint32_t(x)) * uint32_t(component.scaled);
-      }
-    }
+    blocks += across * down;
+    if (blocks > kMostBlocksInMcu) return false;
+    for (int y = 0; y < down; ++y)
+      for (int x = 0; x < across; ++x)
+        part.offsets[part.blockCount++] = (uint32_t(y) * component.width + uint32_t(x)) * uint32_t(component.scaled);
   }
   return true;
 }
@@ -203,112 +207,68 @@ constexpr int32_t kMostTwoByTwoValue = 2048;
 // clamp), so that the file goes to libjpeg.
 bool twoByTwo(const int16_t* block, const int16_t* quant, uint8_t* out, uint32_t stride) {
   constexpr int32_t kC1 = 29692, kC3 = -10426, kC5 = 6967, kC7 = -5906;  // 13-bit fixed point
+  // Worked out whole, without a branch on the values (which would be
+  // mispredicted a block in two), and refused at the end when outside.
+  int32_t d[25];
+  uint32_t outside = 0;
+  for (int i = 0; i < 25; ++i) {
+    d[i] = int32_t(block[i]) * quant[i];
+    outside |= uint32_t(d[i] + kMostTwoByTwoValue) > uint32_t(2 * kMostTwoByTwoValue);
+  }
   int32_t work[2][5];
   for (int column = 0; column < 5; ++column) {
-    int32_t d[5];
-    for (int row = 0; row < 5; ++row) {
-      d[row] = int32_t(block[row * 5 + column]) * quant[row * 5 + column];
-      if (std::abs(d[row]) > kMostTwoByTwoValue) return false;
-    }
-    const int32_t even = d[0] * (1 << 15);
-    const int32_t odd = d[4] * kC7 + d[3] * kC5 + d[2] * kC3 + d[1] * kC1;
+    const int32_t even = d[column] * (1 << 15);
+    const int32_t odd = d[20 + column] * kC7 + d[15 + column] * kC5 + d[10 + column] * kC3 + d[5 + column] * kC1;
     work[0][column] = (even + odd + (1 << 12)) >> 13;
     work[1][column] = (even - odd + (1 << 12)) >> 13;
   }
+  int32_t samples[2][2];
   for (int row = 0; row < 2; ++row) {
     const int32_t* w = work[row];
     const int32_t even = w[0] * (1 << 15);
     const int32_t odd = w[4] * kC7 + w[3] * kC5 + w[2] * kC3 + w[1] * kC1;
-    const int32_t left = (even + odd + (1 << 19)) >> 20, right = (even - odd + (1 << 19)) >> 20;
-    if (left < -512 || left > 511 || right < -512 || right > 511) return false;
-    out[row * stride] = rangeLimit(left);
-    out[row * stride + 1] = rangeLimit(right);
+    samples[row][0] = (even + odd + (1 << 19)) >> 20;
+    samples[row][1] = (even - odd + (1 << 19)) >> 20;
+    outside |= (uint32_t(samples[row][0] + 512) > 1023u) | (uint32_t(samples[row][1] + 512) > 1023u);
+  }
+  if (outside) return false;
+  for (int row = 0; row < 2; ++row) {
+    out[row * stride] = rangeLimit(samples[row][0]);
+    out[row * stride + 1] = rangeLimit(samples[row][1]);
   }
   return true;
 }
 
-// One block whose AC coefficients are skipped: its DC difference. Each
-// block is decoded by a function of its own, so that the window stays in
+// The blocks of a part of the MCU whose AC coefficients are skipped, each
+// to its one sample from `at`, with the component's DC prediction. Each
+// part is decoded by a function of its own, so that the window stays in
 // registers while the MCU loop around it keeps its own values.
-[[gnu::noinline]] bool decodeSkippedBlock(ScanBytes& in, BitWindow& window, const McuBlock& block,
-                                          int32_t* difference) {
+[[gnu::noinline]] bool decodeSkippedPart(ScanBytes& in, BitWindow& window, const McuPart& part, int16_t quant,
+                                         uint8_t* at, uint32_t* prediction) {
   BitWindow w = window;
-  if (!jpeg::decodeDc(in, w, *block.dc, difference) || !jpeg::skipAc(in, w, *block.skip)) return false;
+  uint32_t predicted = *prediction;
+  for (int b = 0; b < part.blockCount; ++b) {
+    int32_t difference = 0;
+    if (!jpeg::decodeDc(in, w, *part.dc, &difference) || !jpeg::skipAc(in, w, *part.skip)) return false;
+    predicted += uint32_t(difference);
+    at[part.offsets[b]] = eighthSample(int16_t(predicted), quant);
+  }
+  *prediction = predicted;
   window = w;
   return true;
 }
 
-// One block whose AC coefficients the 2 x 2 transform reads: its DC
-// difference and those coefficients, in `coefficients` (TwoByTwoSlots, all
-// zero before), and how many were coded.
-[[gnu::noinline]] bool decodeTwoByTwoBlock(ScanBytes& in, BitWindow& window, const McuBlock& block, int32_t* difference,
+// One block of a part whose AC coefficients the 2 x 2 transform reads: its
+// DC difference and those coefficients, in `coefficients` (TwoByTwoSlots,
+// all zero before), and how many were coded.
+[[gnu::noinline]] bool decodeTwoByTwoBlock(ScanBytes& in, BitWindow& window, const McuPart& part, int32_t* difference,
                                            int16_t* coefficients, int* coded) {
   BitWindow w = window;
-  if (!jpeg::decodeDc(in, w, *block.dc, difference) ||
-      !jpeg::decodeAc(in, w, *block.ac, kTwoByTwo.slotOfPlace, coefficients, coded))
+  if (!jpeg::decodeDc(in, w, *part.dc, difference) ||
+      !jpeg::decodeAc(in, w, *part.ac, kTwoByTwo.slotOfPlace, coefficients, coded))
     return false;
   window = w;
   return true;
-}
-
-// Decodes every MCU of the scan into the components' planes; false for
-// data left to libjpeg.
-bool decodeScan(Plan& p, Bytes scan) {
-  const uint8_t* const end = scan.data() + scan.size();
-  ScanBytes in;
-  BitWindow w = in.start(scan.data(), end);
-  uint32_t predictions[4] = {};
-  uint32_t untilRestart = p.restartInterval;
-  int nextRestart = 0;
-  uint8_t* planes[3] = {};
-  for (int c = 0; c < p.componentCount; ++c) planes[c] = p.components[c].plane.data();
-  for (uint32_t row = 0; row < p.mcuRows; ++row) {
-    for (uint32_t column = 0; column < p.mcusPerRow; ++column) {
-      if (p.restartInterval) {
-        if (untilRestart == 0) {
-          uint8_t marker = 0;
-          const uint8_t* after = nullptr;
-          if (!in.finishSegment(w, &marker, &after) || marker != JPEG_RST0 + nextRestart) return false;
-          w = in.start(after, end);
-          std::fill(std::begin(predictions), std::end(predictions), 0u);
-          nextRestart = (nextRestart + 1) & 7;
-          untilRestart = p.restartInterval;
-        }
-        --untilRestart;
-      }
-      for (int b = 0; b < p.blockCount; ++b) {
-        const McuBlock& block = p.blocks[b];
-        const Component& component = p.components[block.component];
-        uint8_t* out = planes[block.component] + row * p.mcuRowStep[block.component] +
-                       column * p.mcuStep[block.component] + block.offset;
-        int32_t difference = 0;
-        if (block.skip) {
-          if (!decodeSkippedBlock(in, w, block, &difference)) return false;
-          predictions[block.inScan] += uint32_t(difference);
-          *out = eighthSample(int16_t(predictions[block.inScan]), component.quant[0]);
-          continue;
-        }
-        int16_t coefficients[26] = {};
-        int coded = 0;
-        if (!decodeTwoByTwoBlock(in, w, block, &difference, coefficients, &coded)) return false;
-        predictions[block.inScan] += uint32_t(difference);
-        coefficients[0] = int16_t(predictions[block.inScan]);
-        if (coded == 0 && std::abs(int32_t(coefficients[0]) * component.quant[0]) <= kMostTwoByTwoValue) {
-          // The DC value alone gives the same four samples, its eighth.
-          out[0] = out[1] = out[component.width] = out[component.width + 1] =
-              eighthSample(coefficients[0], component.quant[0]);
-        } else if (!twoByTwo(coefficients, component.twoByTwoQuant.data(), out, component.width)) {
-          return false;
-        }
-      }
-      if (in.overran(w)) return false;
-    }
-  }
-  // The scan must end the file: libjpeg reads on to the end marker, and
-  // what it would find in between is left to it.
-  uint8_t marker = 0;
-  const uint8_t* after = nullptr;
-  return in.finishSegment(w, &marker, &after) && marker == JPEG_EOI;
 }
 
 // libjpeg's YCbCr to RGB conversion: its tables in 16-bit fixed point.
@@ -338,45 +298,143 @@ const uint8_t* expandedRow(const Component& component, int32_t y, int32_t width,
   return scratch;
 }
 
-void writeRows(const Plan& p, Image* image, const RowListener* listener) {
-  static const YccTables ycc;
-  *image = blankImage(p.width, p.height, p.componentCount == 1 ? PixelLayout::Gray8 : PixelLayout::Rgb24);
-  if (listener) listener->begin(*image);
-  std::vector<uint8_t> scratch(size_t(p.width) * 3);
-  for (int32_t y = 0; y < p.height; ++y) {
-    uint8_t* out = image->pixels.data() + size_t(y) * image->stride;
-    if (p.componentCount == 1) {
-      std::memcpy(out, expandedRow(p.components[0], y, p.width, scratch.data()), size_t(p.width));
+// The image, its rows made from the planes as the MCU rows that cover
+// them are decoded, and handed on to the listener every
+// kRowsPerAnnouncement (begin is called with the first of them).
+class RowWriter {
+ public:
+  RowWriter(const Plan& p, Image* image, const RowListener* listener)
+      : p_(p), image_(image), listener_(listener), scratch_(size_t(p.width) * 3) {
+    *image = blankImage(p.width, p.height, p.componentCount == 1 ? PixelLayout::Gray8 : PixelLayout::Rgb24);
+  }
+  // The rows before `rows` are decoded.
+  void decodedTo(int32_t rows) {
+    for (; written_ < rows; ++written_) write(written_);
+    if (listener_ && written_ - announced_ >= kRowsPerAnnouncement) announce();
+  }
+  // Every row is decoded.
+  void finish() {
+    decodedTo(p_.height);
+    if (listener_ && announced_ < p_.height) announce();
+  }
+  int32_t announced() const { return announced_; }
+
+ private:
+  void announce() {
+    if (announced_ == 0) listener_->begin(*image_);
+    announced_ = written_;
+    listener_->rowsRead(announced_);
+  }
+  void write(int32_t y) {
+    static const YccTables ycc;
+    uint8_t* out = image_->pixels.data() + size_t(y) * image_->stride;
+    uint8_t* scratch = scratch_.data();
+    const int32_t width = p_.width;
+    if (p_.componentCount == 1) {
+      std::memcpy(out, expandedRow(p_.components[0], y, width, scratch), size_t(width));
+      return;
+    }
+    const uint8_t* c0 = expandedRow(p_.components[0], y, width, scratch);
+    const uint8_t* c1 = expandedRow(p_.components[1], y, width, scratch + width);
+    const uint8_t* c2 = expandedRow(p_.components[2], y, width, scratch + 2 * size_t(width));
+    if (p_.ycc) {
+      for (int32_t x = 0; x < width; ++x, out += 3) {
+        const int32_t luma = c0[x], cb = c1[x], cr = c2[x];
+        out[0] = clampSample(luma + ycc.crRed[cr]);
+        out[1] = clampSample(luma + ((ycc.cbGreen[cb] + ycc.crGreen[cr]) >> 16));
+        out[2] = clampSample(luma + ycc.cbBlue[cb]);
+      }
     } else {
-      const uint8_t* c0 = expandedRow(p.components[0], y, p.width, scratch.data());
-      const uint8_t* c1 = expandedRow(p.components[1], y, p.width, scratch.data() + p.width);
-      const uint8_t* c2 = expandedRow(p.components[2], y, p.width, scratch.data() + 2 * size_t(p.width));
-      if (p.ycc) {
-        for (int32_t x = 0; x < p.width; ++x, out += 3) {
-          const int32_t luma = c0[x], cb = c1[x], cr = c2[x];
-          out[0] = clampSample(luma + ycc.crRed[cr]);
-          out[1] = clampSample(luma + ((ycc.cbGreen[cb] + ycc.crGreen[cr]) >> 16));
-          out[2] = clampSample(luma + ycc.cbBlue[cb]);
-        }
-      } else {
-        for (int32_t x = 0; x < p.width; ++x, out += 3) {
-          out[0] = c0[x];
-          out[1] = c1[x];
-          out[2] = c2[x];
-        }
+      for (int32_t x = 0; x < width; ++x, out += 3) {
+        out[0] = c0[x];
+        out[1] = c1[x];
+        out[2] = c2[x];
       }
     }
-    const int32_t done = y + 1;
-    if (listener && (done % kRowsPerAnnouncement == 0 || done == p.height)) listener->rowsRead(done);
   }
+
+  const Plan& p_;
+  Image* image_;
+  const RowListener* listener_;
+  std::vector<uint8_t> scratch_;
+  int32_t written_ = 0, announced_ = 0;
+};
+
+// Decodes every MCU of the scan into the components' planes, and the
+// image's rows as they are covered; false for data left to libjpeg.
+bool decodeScan(Plan& p, Bytes scan, RowWriter* rows) {
+  const uint8_t* const end = scan.data() + scan.size();
+  ScanBytes in;
+  BitWindow w = in.start(scan.data(), end);
+  uint32_t predictions[4] = {};
+  uint32_t untilRestart = p.restartInterval;
+  int nextRestart = 0;
+  uint8_t* planes[3] = {};
+  for (int c = 0; c < p.componentCount; ++c) planes[c] = p.components[c].plane.data();
+  for (uint32_t row = 0; row < p.mcuRows; ++row) {
+    for (uint32_t column = 0; column < p.mcusPerRow; ++column) {
+      if (p.restartInterval) {
+        if (untilRestart == 0) {
+          uint8_t marker = 0;
+          const uint8_t* after = nullptr;
+          if (!in.finishSegment(w, &marker, &after) || marker != JPEG_RST0 + nextRestart) return false;
+          w = in.start(after, end);
+          std::fill(std::begin(predictions), std::end(predictions), 0u);
+          nextRestart = (nextRestart + 1) & 7;
+          untilRestart = p.restartInterval;
+        }
+        --untilRestart;
+      }
+      for (int i = 0; i < p.partCount; ++i) {
+        const McuPart& part = p.parts[i];
+        const Component& component = p.components[part.component];
+        uint8_t* at = planes[part.component] + row * p.mcuRowStep[part.component] + column * p.mcuStep[part.component];
+        uint32_t& prediction = predictions[part.inScan];
+        if (part.skip) {
+          if (!decodeSkippedPart(in, w, part, component.quant[0], at, &prediction)) return false;
+          continue;
+        }
+        for (int b = 0; b < part.blockCount; ++b) {
+          uint8_t* out = at + part.offsets[b];
+          int16_t coefficients[26] = {};
+          int32_t difference = 0;
+          int coded = 0;
+          if (!decodeTwoByTwoBlock(in, w, part, &difference, coefficients, &coded)) return false;
+          prediction += uint32_t(difference);
+          coefficients[0] = int16_t(prediction);
+          if (coded == 0 && std::abs(int32_t(coefficients[0]) * component.quant[0]) <= kMostTwoByTwoValue) {
+            // The DC value alone gives the same four samples, its eighth.
+            out[0] = out[1] = out[component.width] = out[component.width + 1] =
+                eighthSample(coefficients[0], component.quant[0]);
+          } else if (!twoByTwo(coefficients, component.twoByTwoQuant.data(), out, component.width)) {
+            return false;
+          }
+        }
+      }
+      if (in.overran(w)) return false;
+    }
+    rows->decodedTo(std::min(p.height, int32_t(row + 1) * p.rowsPerMcuRow));
+  }
+  // The scan must end the file: libjpeg reads on to the end marker, and
+  // what it would find in between is left to it.
+  uint8_t marker = 0;
+  const uint8_t* after = nullptr;
+  return in.finishSegment(w, &marker, &after) && marker == JPEG_EOI;
 }
 
 }  // namespace
 
-bool decodeJpegEighth(const jpeg_decompress_struct& info, Bytes scan, Image* image, const RowListener* listener) {
+bool decodeJpegEighth(const jpeg_decompress_struct& info, Bytes scan, Image* image, const RowListener* listener,
+                      int32_t* announced) {
+  *announced = 0;
   Plan p;
-  if (!plan(info, &p) || !decodeScan(p, scan)) return false;
-  writeRows(p, image, listener);
+  if (!plan(info, &p)) return false;
+  RowWriter rows(p, image, listener);
+  if (!decodeScan(p, scan, &rows)) {
+    *announced = rows.announced();
+    return false;
+  }
+  rows.finish();
   return true;
 }
 

@@ -29,9 +29,13 @@ namespace pntg::tool {
 
 // Decodes the scan whose data starts at `scan` (the rest of the file, from
 // where libjpeg's source stands after jpeg_read_header), with libjpeg's
-// header and output dimensions at 1/8 in `info`. True with the image
-// (rows announced to the listener, when given, as they are made); false,
-// before anything is announced, when the file is left to libjpeg.
-bool decodeJpegEighth(const jpeg_decompress_struct& info, Bytes scan, Image* image, const RowListener* listener);
+// header and output dimensions at 1/8 in `info`. True with the image, its
+// rows announced to the listener, when given, as they are made. False when
+// the file is left to libjpeg, with the rows already announced in
+// *announced: when more than 0, the image is there (begin was called), and
+// those rows are final, as libjpeg makes them too; the caller fills and
+// announces the others.
+bool decodeJpegEighth(const jpeg_decompress_struct& info, Bytes scan, Image* image, const RowListener* listener,
+                      int32_t* announced);
 
 }  // namespace pntg::tool

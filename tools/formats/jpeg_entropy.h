@@ -290,28 +290,41 @@ extern const uint8_t kNaturalOrder[64 + 16];
 // *coded. False on a code in no table.
 inline bool decodeAc(ScanBytes& in, BitWindow& w, const AcTable& table, const uint8_t* slots, int16_t* block,
                      int* coded) {
-  int count = 0;
-  for (int k = 1; k < 64; ++k, ++count) {
+  int count = 0, k = 1;
+  while (k < 64) {
     in.refill(w);
-    const uint32_t e = table.entry(w);
-    int run;
-    int32_t value;
-    if (!(e & AcTable::kSlowSymbol)) {
-      w.skip(AcTable::length(e));
-      if (e & AcTable::kEndOfBlock) break;
-      run = AcTable::run(e);
-      value = AcTable::value(e);
-    } else {
-      const int symbol = slowSymbol(in, w, table.codes(), AcTable::length(e), AcTable::value(e) & 0xFF);
-      if (symbol < 0) return false;
-      const int size = symbol & 15;
-      run = symbol >> 4;
-      if (size == 0 && run != 15) break;
-      in.refill(w);
-      value = extend(w.take(size), size);
+    // Two symbols to a refill when both fit the lookup: each takes at most
+    // kAcLookupBits.
+    for (int step = 0; step < 2 && k < 64; ++step) {
+      const uint32_t e = table.entry(w);
+      int run;
+      int32_t value;
+      if (!(e & AcTable::kSlowSymbol)) {
+        w.skip(AcTable::length(e));
+        if (e & AcTable::kEndOfBlock) {
+          *coded = count;
+          return true;
+        }
+        run = AcTable::run(e);
+        value = AcTable::value(e);
+      } else {
+        const int symbol = slowSymbol(in, w, table.codes(), AcTable::length(e), AcTable::value(e) & 0xFF);
+        if (symbol < 0) return false;
+        const int size = symbol & 15;
+        run = symbol >> 4;
+        if (size == 0 && run != 15) {
+          *coded = count;
+          return true;
+        }
+        in.refill(w);
+        value = extend(w.take(size), size);
+        step = 1;  // the window may hold less than a lookup now
+      }
+      k += run;
+      block[slots[k]] = int16_t(value);
+      ++k;
+      ++count;
     }
-    k += run;
-    block[slots[k]] = int16_t(value);
   }
   *coded = count;
   return true;

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <jpeglib.h>
@@ -128,6 +129,8 @@ struct JpegState {
   JpegErrors errors;
   int orientation = 1;
   std::unique_ptr<uint8_t[]> cmykRow;
+  int32_t announced = 0;                // rows the decoder at an eighth handed on before it left the file
+  std::unique_ptr<uint8_t[]> spareRow;  // libjpeg's own of those rows
 };
 
 // Everything that can long-jump runs here. False with the message in
@@ -169,19 +172,28 @@ bool decodeJpeg(JpegState* state, Bytes file, Image* image, std::string* error, 
     // which jpeg_eighth decodes much faster than libjpeg; what it leaves,
     // libjpeg decodes from the scan on, where its source still stands.
     const Bytes scan(info.src->next_input_byte, info.src->bytes_in_buffer);
-    if (decodeJpegEighth(info, scan, image, streaming)) return true;
+    if (decodeJpegEighth(info, scan, image, streaming, &state->announced)) return true;
   }
   jpeg_start_decompress(&info);
-  *image = blankImage(int32_t(info.output_width), int32_t(info.output_height), layout);
+  // Rows that decoder handed on stand as they are (libjpeg makes the
+  // same): libjpeg's own of them are put aside.
+  const int32_t kept = state->announced;
+  if (kept == 0) {
+    *image = blankImage(int32_t(info.output_width), int32_t(info.output_height), layout);
+    if (streaming) streaming->begin(*image);
+  } else {
+    state->spareRow.reset(new uint8_t[image->stride]);
+  }
   if (cmyk) state->cmykRow.reset(new uint8_t[size_t(info.output_width) * 4]);
-  if (streaming) streaming->begin(*image);
   while (info.output_scanline < info.output_height) {
-    uint8_t* row = image->pixels.data() + size_t(info.output_scanline) * image->stride;
+    const int32_t y = int32_t(info.output_scanline);
+    uint8_t* row = y < kept ? state->spareRow.get() : image->pixels.data() + size_t(y) * image->stride;
     JSAMPROW target = cmyk ? state->cmykRow.get() : row;
     jpeg_read_scanlines(&info, &target, 1);
     if (cmyk) cmykToRgb(target, row, info.output_width, info.saw_Adobe_marker);
     const int32_t done = int32_t(info.output_scanline);
-    if (streaming && (done % kRowsPerAnnouncement == 0 || done == image->height)) streaming->rowsRead(done);
+    if (streaming && done > kept && (done % kRowsPerAnnouncement == 0 || done == image->height))
+      streaming->rowsRead(done);
   }
   jpeg_finish_decompress(&info);
   return true;
@@ -217,6 +229,12 @@ bool readWholeJpeg(Bytes file, Image* image, std::string* error, const RowListen
 
 bool readReducedJpeg(InputBytes& in, Image* image, std::string* error, const RowListener* listener,
                      Reduction* reduction) {
+  // An input already whole in memory is decoded where it is.
+  if (const std::optional<uint64_t> left = in.bytesLeft(); left && *left <= kMaxInputBytes) {
+    size_t available = 0;
+    const uint8_t* bytes = in.look(size_t(*left), &available);
+    if (available == *left) return readJpeg(Bytes(bytes, available), image, error, listener, reduction);
+  }
   std::vector<uint8_t> bytes;
   return readWholeInput(in, &bytes, error) && readJpeg(bytes, image, error, listener, reduction);
 }
