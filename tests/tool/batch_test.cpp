@@ -17,6 +17,7 @@
 #include "io/input_bytes.h"
 #include "io/whole_input.h"
 #include "support/samples.h"
+#include "support/tool_run.h"
 
 namespace {
 
@@ -60,9 +61,11 @@ TEST(Batch, TargetsAreNamedAsPathsNameThem) {
 }
 
 // Every job runs once, results come in order, and the threads are lent
-// again to later calls and to calls made from inside a job.
+// again to later calls and to calls made from inside a job, whether they
+// were started ahead of the call (still starting as it begins) or by it.
 TEST(Batch, OrderedJobsOnKeptThreads) {
   for (int round = 0; round < 20; ++round) {
+    if (round % 3 == 0) pntg::tool::prepareThreads(round % 2 ? 4 : 12);
     const size_t count = 50;
     std::vector<int> ran(count, 0);
     std::vector<size_t> order;
@@ -161,6 +164,48 @@ TEST(Batch, EntriesAreTheirBytes) {
   file.item.bytes = std::make_shared<std::vector<uint8_t>>();
   in = pntg::tool::batchInput(file, 1);
   EXPECT_EQ(in.problem.rfind("empty file", 0), 0u) << in.problem;
+}
+
+// Named files stay open from the walk to their conversion while the
+// process may open enough: past that they are opened again.
+TEST(Batch, ManyNamedFilesUnderALowLimitOfOpenFiles) {
+  pntg::test::ScratchDir dir;
+  std::string names;
+  for (int i = 0; i < 150; ++i) {
+    const std::string name = std::to_string(i) + ".pbm";
+    pntg::test::writeFile(dir.file(name), {'P', '4', '\n', '8', ' ', '1', '\n', uint8_t(i)});
+    names += ' ';
+    names += name;
+  }
+  const pntg::test::ToolRun run = pntg::test::runCommand(
+      dir, "ulimit -n 64 && " + pntg::test::shellQuote(PNTG_TOOL_PATH) + " encode --dither none -o out" + names);
+  ASSERT_EQ(run.exit, 0) << run.err;
+  size_t written = 0;
+  for (const auto& entry : fs::directory_iterator(dir.file("out"))) written += entry.path().extension() == ".mac";
+  EXPECT_EQ(written, 150u);
+}
+
+// An output is named by its descriptor where the system allows it, else
+// through /proc/self/fd: a refusal of the first (injected by strace) has the
+// file named the other way, and every later one too.
+TEST(Batch, OutputsAreNamedEitherWay) {
+  if (!pntg::test::commandExists("strace")) GTEST_SKIP() << "strace is not installed";
+  pntg::test::ScratchDir dir;
+  for (const char* name : {"a.pbm", "b.pbm", "c.pbm"})
+    pntg::test::writeFile(dir.file(name), {'P', '4', '\n', '8', ' ', '1', '\n', 0xF0});
+  const pntg::test::ToolRun run = pntg::test::runCommand(
+      // LeakSanitizer, of a sanitized build, cannot work under strace.
+      dir,
+      "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 "
+      "strace -f -o links.txt -e trace=linkat -e inject=linkat:error=ENOENT:when=1 " +
+          pntg::test::shellQuote(PNTG_TOOL_PATH) + " encode -j 1 --dither none -o out a.pbm b.pbm c.pbm");
+  ASSERT_EQ(run.exit, 0) << run.err;
+  for (const char* name : {"a.mac", "b.mac", "c.mac"}) EXPECT_TRUE(fs::is_regular_file(dir.file("out/") + name));
+  const std::string links = pntg::test::readFileText(dir.file("links.txt"));
+  EXPECT_NE(links.find("AT_EMPTY_PATH) = -1 ENOENT"), std::string::npos) << links;
+  size_t byProc = 0;
+  for (size_t at = 0; (at = links.find("\"/proc/self/fd/", at)) != std::string::npos; ++at) ++byProc;
+  EXPECT_EQ(byProc, 3u) << links;
 }
 
 }  // namespace

@@ -185,7 +185,8 @@ WholeInput batchInput(const BatchFile& file, size_t limit) {
     entry.bytes = *item.bytes;
     return entry;
   }
-  return readWholeInput(item.path, file.targetIsNew ? std::string() : file.target, limit);
+  const std::string target = file.targetIsNew ? std::string() : file.target;
+  return item.open ? readWholeInput(*item.open, target, limit) : readWholeInput(item.path, target, limit);
 }
 
 unsigned parseJobCount(const std::string& value) {
@@ -216,6 +217,7 @@ int runBatch(std::vector<BatchFile>* files, unsigned jobs, Progress* progress,
       f.size(), jobs,
       [&](size_t i) {
         if (!f[i].settled) f[i].outcome = guarded([&] { return convertInto(f[i], &folders, convert); });
+        f[i].item.open.reset();  // closed once converted
       },
       [&](size_t i) {
         try {

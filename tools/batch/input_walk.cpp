@@ -1,10 +1,12 @@
 #include "batch/input_walk.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -16,6 +18,7 @@
 #include "batch/batch.h"
 #include "batch/ordered_jobs.h"
 #include "formats/image_read.h"
+#include "io/whole_input.h"
 #include "pntg/macpaint.h"
 
 namespace pntg::tool {
@@ -194,21 +197,31 @@ std::vector<InputItem> folderInputs(const std::string& operand, const Recogniser
 constexpr size_t kOperandsSideBySide = 4;
 
 // What a look at an operand named on the command line found: a folder, or
-// a file with the container it holds (null: none) and, when asked, its
-// pixel bytes. Not opened: missing, not to be read, or an entry of a
-// container (CONTAINER:Folder:Name); it is then looked at by name.
+// a file (its item, made beside the look) with the container it holds
+// (null: none) and, when asked, its pixel bytes. Not opened: missing, not
+// to be read, or an entry of a container (CONTAINER:Folder:Name); it is
+// then looked at by name.
 struct NamedLook {
   bool opened = false;
   bool folder = false;
   const ContainerReader* container = nullptr;
-  std::optional<uint64_t> pixelBytes;
+  InputItem item;
 };
+
+// How many files a walk keeps open (Recogniser::keepsFilesOpen): half of
+// what the process may open, and no more than a few thousand.
+size_t filesKeptOpen() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 0;
+  return std::min<size_t>(limit.rlim_cur / 2, 4096);
+}
 
 // Opens the operand once: what it is, the container it holds, and with
 // `sizes` the bytes its pixels take (imageBytes of its first bytes, which
 // hold the header of every format but a netpbm one with long comments:
-// unset when they do not tell).
-NamedLook lookAtNamed(const std::string& operand, bool sizes) {
+// unset when they do not tell). A file that is no container stays open
+// (InputItem::open) while `keep` counts down from a number above 0.
+NamedLook lookAtNamed(const std::string& operand, bool sizes, std::atomic<ptrdiff_t>* keep) {
   NamedLook look;
   const int fd = ::open(operand.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return look;
@@ -216,6 +229,7 @@ NamedLook lookAtNamed(const std::string& operand, bool sizes) {
   if (::fstat(fd, &st) == 0) {
     look.opened = true;
     look.folder = S_ISDIR(st.st_mode);
+    if (!look.folder) look.item = namedInput(operand);
     uint8_t head[kRecogniseBytes];
     const ssize_t got = S_ISREG(st.st_mode) ? ::pread(fd, head, sizeof head, 0) : -1;
     if (got > 0) {
@@ -223,7 +237,11 @@ NamedLook lookAtNamed(const std::string& operand, bool sizes) {
       look.container = recogniseContainer(start, uint64_t(st.st_size));
       if (sizes && !look.container) {
         const uint64_t pixels = imageBytes(start);
-        if (pixels > 0 || uint64_t(got) >= uint64_t(st.st_size)) look.pixelBytes = pixels;
+        if (pixels > 0 || uint64_t(got) >= uint64_t(st.st_size)) look.item.pixelBytes = pixels;
+      }
+      if (!look.container && keep->fetch_sub(1) > 0) {
+        look.item.open = std::make_shared<const OpenFile>(fd, uint64_t(st.st_size), st.st_dev, st.st_ino);
+        return look;
       }
     }
   }
@@ -278,10 +296,11 @@ std::vector<InputItem> walkInputs(const std::vector<std::string>& operands, cons
   const FolderId skip = folderId(skipFolder);
   // Named operands are looked at side by side, as a folder's files are.
   std::vector<NamedLook> looks(operands.size());
+  std::atomic<ptrdiff_t> keep{recogniser.keepsFilesOpen ? ptrdiff_t(filesKeptOpen()) : 0};
   runOrderedJobs(
       operands.size(), operands.size() < kOperandsSideBySide ? 1 : defaultJobCount(operands.size()),
       [&](size_t i) {
-        if (operands[i] != "-") looks[i] = lookAtNamed(operands[i], recogniser.sizesImages);
+        if (operands[i] != "-") looks[i] = lookAtNamed(operands[i], recogniser.sizesImages, &keep);
       },
       [](size_t) { return false; }, [](size_t) {});
   std::vector<InputItem> inputs;
@@ -289,13 +308,8 @@ std::vector<InputItem> walkInputs(const std::vector<std::string>& operands, cons
     const std::string& operand = operands[i];
     NamedLook& look = looks[i];
     if (look.opened && !look.folder) {
-      InputItem item = namedInput(operand);
-      if (look.container) {
-        containerInputs(item, *look.container, "", containerWalk(recogniser), &inputs);
-        continue;
-      }
-      item.pixelBytes = look.pixelBytes;
-      inputs.push_back(std::move(item));
+      if (look.container) containerInputs(look.item, *look.container, "", containerWalk(recogniser), &inputs);
+      else inputs.push_back(std::move(look.item));
       continue;
     }
     // Looked at by name: missing, not to be opened, or an entry of a

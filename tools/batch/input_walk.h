@@ -71,6 +71,10 @@ struct Recogniser {
   // the first bytes the walk reads of it (InputItem::pixelBytes), for a
   // command that converts large images alone (batch.h's largeInput).
   bool sizesImages = false;
+  // Regular files named on the command line stay open from the walk's look
+  // at them until their command reads them (InputItem::open), as many as
+  // the process may open at once leaves room for.
+  bool keepsFilesOpen = false;
 };
 
 // The recognisers of the commands: MacPaint files as the module's probe

@@ -8,6 +8,7 @@
 
 #include "batch/batch.h"
 #include "batch/input_walk.h"
+#include "batch/ordered_jobs.h"
 #include "cli/commands.h"
 #include "cli/progress.h"
 #include "cli/report.h"
@@ -102,6 +103,7 @@ int decodeToDirectory(const Module& module, const Options& options) {
   std::vector<BatchFile> files;
   Recogniser recogniser = macPaintFiles(module);
   recogniser.salvage = options.salvage;
+  recogniser.keepsFilesOpen = true;
   if (!planBatch(options.outputDir, walkInputs(options.files, recogniser, options.outputDir), format.extension(),
                  &files))
     return 1;
@@ -175,6 +177,8 @@ int cmdDecode(const Args& args) {
     return reportUsage("decode", "several inputs need -o DIR");
   }
   if (options.outputDir.empty() && isFolder(options.files[0])) return reportUsage("decode", "a folder needs -o DIR");
+  // The threads of a batch start while the module loads.
+  if (!options.outputDir.empty() && options.files.size() > 1) prepareThreads(defaultJobCount(options.files.size()));
   const Module* module = loadModule();
   if (!module) return 1;
   return options.outputDir.empty() ? decodeOne(*module, options) : decodeToDirectory(*module, options);

@@ -10,6 +10,7 @@
 
 #include "batch/batch.h"
 #include "batch/input_walk.h"
+#include "batch/ordered_jobs.h"
 #include "cli/commands.h"
 #include "cli/options.h"
 #include "cli/progress.h"
@@ -159,6 +160,7 @@ int encodeToDirectory(const Module& module, const Options& options) {
   std::vector<BatchFile> files;
   Recogniser recogniser = imageFiles();
   recogniser.sizesImages = true;
+  recogniser.keepsFilesOpen = true;
   if (!planBatch(options.outputDir, walkInputs(options.files, recogniser, options.outputDir), kExtension, &files))
     return 1;
   if (!options.force && !outputsReplaceable(files, "macpaint")) return 2;
@@ -184,6 +186,8 @@ int encodeToDirectory(const Module& module, const Options& options) {
 int cmdEncode(const Args& args) {
   Options options;
   if (auto exit = parseOptions(args, &options)) return *exit;
+  // The threads of a batch start while the module loads.
+  if (!options.outputDir.empty() && options.files.size() > 1) prepareThreads(defaultJobCount(options.files.size()));
   const Module* module = loadModule();
   if (!module) return 1;
   if (!options.outputDir.empty()) return encodeToDirectory(*module, options);

@@ -15,6 +15,8 @@
 
 namespace pntg::tool {
 
+class OpenFile;  // io/whole_input.h
+
 // What a Macintosh file system or a container kept beside the bytes: the
 // file's own name (Mac Roman, as stored), its Finder type and creator (four
 // characters each) and its dates (seconds since 1904, 0 when unset).
@@ -42,6 +44,9 @@ struct InputItem {
   // first bytes of a file named on the command line, for a command that
   // asks (Recogniser::sizesImages); unset when they were not told.
   std::optional<uint64_t> pixelBytes;
+  // The file held open since the walk looked at it, for a command that
+  // asks (Recogniser::keepsFilesOpen): read without opening it again.
+  std::shared_ptr<const OpenFile> open;
   // What the container said about it, when it came from one.
   std::optional<MacFileFacts> mac;
   // For an entry of a container: the container's path as given or found

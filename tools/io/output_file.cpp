@@ -161,6 +161,28 @@ bool canNameUnnamed() {
   return can;
 }
 
+// Whether linkat takes an open file by its descriptor alone (AT_EMPTY_PATH),
+// as the system allows the process that opened it from Linux 6.10 on, and
+// one with CAP_DAC_READ_SEARCH on any: a look up of a name less than
+// through /proc/self/fd. Until a refusal says otherwise.
+std::atomic<bool> linksByDescriptor{true};
+
+// Gives the open unnamed file `fd` the name `name`: false with errno set.
+bool linkUnnamed(int fd, const std::string& name) {
+  if (linksByDescriptor.load(std::memory_order_relaxed)) {
+    if (linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) return true;
+    // A system that refuses it says ENOENT (EINVAL before Linux 2.6.39),
+    // which a missing folder says too: the name through /proc tells them
+    // apart.
+    if (errno != ENOENT && errno != EINVAL && errno != EPERM) return false;
+  }
+  char self[32];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+  if (linkat(AT_FDCWD, self, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) return false;
+  linksByDescriptor.store(false, std::memory_order_relaxed);
+  return true;
+}
+
 }  // namespace
 
 std::FILE* standardOutput() {
@@ -248,16 +270,15 @@ bool OutputFile::openTemporary(const std::string& target, mode_t keptMode, std::
 }
 
 bool OutputFile::nameUnnamed(std::string* error) {
-  char self[32];
-  std::snprintf(self, sizeof self, "/proc/self/fd/%d", fileno(stream_));
-  if (linkat(AT_FDCWD, self, AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+  const int fd = fileno(stream_);
+  if (linkUnnamed(fd, target_)) return true;
   if (errno == EEXIST) {
     // Something took the name while the file was written: the file replaces
     // it as a file written over does, by a temporary name and a rename.
     int slot = -1;
     const std::string temporary = claimTemporaryName(target_, [&](const std::string& name) {
       slot = claimCleanup(name);
-      if (linkat(AT_FDCWD, self, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+      if (linkUnnamed(fd, name)) return 0;
       releaseCleanup(slot);
       return errno;
     });
