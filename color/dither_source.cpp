@@ -1,5 +1,7 @@
 #include "color/dither_source.h"
 
+#include <cstring>
+
 #include "color/packed_pixels.h"
 #include "pntg/convert.h"
 
@@ -96,6 +98,8 @@ DitherSource ditherSourceOf(const BitmapDesc& desc, const DitherState& s) {
   if (bmpHasGrayLut(&desc)) f.lut = static_cast<const ColorEntry*>(desc.grayLut);
   f.grayShift = uint32_t(s.grayShift);
   f.grayMask = s.grayMask;
+  f.redsAsIndexes = f.bits == 8;
+  for (uint32_t i = 0; i < 256 && f.redsAsIndexes; ++i) f.redsAsIndexes = f.palette[i].red == i;
   return f;
 }
 
@@ -104,7 +108,8 @@ void readRgb(const DitherSource& f, const uint8_t* row, uint32_t start, uint32_t
 }
 
 void readReds(const DitherSource& f, const uint8_t* row, uint32_t start, uint32_t n, uint8_t* reds) {
-  readAs<RedOut>(f, row, start, n, reds);
+  if (f.redsAsIndexes) std::memcpy(reds, row + start, n);
+  else readAs<RedOut>(f, row, start, n, reds);
 }
 
 }  // namespace pntg::color

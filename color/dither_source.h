@@ -17,6 +17,7 @@ struct DitherSource {
   const ColorEntry* palette;  // index pixels: the state's source palette
   const ColorEntry* lut;      // grey pixels: the descriptor's grey lookup table in force, or null
   uint32_t grayShift, grayMask;
+  bool redsAsIndexes;  // 8-bit index pixels whose palette's every red is its index (a grey ramp)
 };
 
 // The source format of desc's rows for state s.

@@ -60,6 +60,30 @@ TEST(ImageBitmap, ImageHandedOverArrivesWhole) {
   }
 }
 
+// Colour rows of every width around the converter's steps of 16 pixels
+// arrive as blue, green, red, copied or converted where they are.
+TEST(ImageBitmap, ColourRowsArriveBlueFirst) {
+  for (int32_t width = 1; width <= 50; ++width) {
+    const Image image = patterned(PixelLayout::Rgb24, width, 3);
+    for (bool handedOver : {false, true}) {
+      Image copy = image;
+      BitmapDesc bitmap{};
+      ASSERT_EQ(handedOver ? bitmapFromImage(std::move(copy), &bitmap) : bitmapFromImage(copy, &bitmap), SUCCESS);
+      std::vector<uint8_t> row(size_t(bitmap.bytesPerLine));
+      for (int32_t y = 0; y < image.height; ++y) {
+        ASSERT_EQ(bmpGetRow(&bitmap, row.data(), y, bitmap.bytesPerLine), bitmap.bytesPerLine);
+        const uint8_t* rgb = image.pixels.data() + size_t(y) * image.stride;
+        for (int32_t x = 0; x < width; ++x) {
+          const uint8_t* bgr = &row[3 * size_t(x)];
+          ASSERT_TRUE(bgr[0] == rgb[3 * x + 2] && bgr[1] == rgb[3 * x + 1] && bgr[2] == rgb[3 * x])
+              << "width " << width << (handedOver ? ", handed over" : ", copied") << ": pixel " << x << " of row " << y;
+        }
+      }
+      bmpFree(&bitmap);
+    }
+  }
+}
+
 TEST(ImageBitmap, ImageWhoseMemoryCannotBeLockedIsRefusedWithoutLeaks) {
   const uint32_t blocksBefore = osGlobalLiveCount();
   {

@@ -1,6 +1,8 @@
 // Input images as library bitmaps.
 #include "imaging/image_bitmap.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -52,19 +54,57 @@ std::vector<ColorEntry> paletteOf(const Image& image) {
   }
 }
 
+// Which bytes of each of three vectors (48 bytes, 16 pixels of 3 bytes)
+// are the first, middle and last byte of their pixel: kPlaces[v][place].
+struct BytePlaces {
+  alignas(16) uint8_t masks[3][3][16];
+};
+constexpr BytePlaces kPlaces = [] {
+  BytePlaces p{};
+  for (int v = 0; v < 3; ++v)
+    for (int i = 0; i < 16; ++i) p.masks[v][(16 * v + i) % 3][i] = 0xFF;
+  return p;
+}();
+
+inline __m128i placesOf(int vector, int place) {
+  return _mm_load_si128(reinterpret_cast<const __m128i*>(kPlaces.masks[vector][place]));
+}
+
+// The first and last byte of each 3-byte pixel exchanged, from `in` to
+// `out` (which may be `in`). Sixteen pixels at a time: in each vector a
+// pixel's first byte takes the byte two on, its last the byte two back (kept
+// from the vector before as it was read), its middle byte stays.
+void swapOuterBytes(const uint8_t* in, uint8_t* out, size_t pixels) {
+  size_t x = 0;
+  __m128i before = _mm_setzero_si128();
+  // While a pixel follows the block, whose first two bytes are read with it.
+  for (; x + 16 < pixels; x += 16) {
+    for (int v = 0; v < 3; ++v) {
+      const size_t at = 3 * x + 16 * size_t(v);
+      const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at));
+      const __m128i twoOn = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at + 2));
+      const __m128i twoBack = _mm_or_si128(_mm_srli_si128(before, 14), _mm_slli_si128(here, 2));
+      const __m128i swapped =
+          _mm_or_si128(_mm_or_si128(_mm_and_si128(twoOn, placesOf(v, 0)), _mm_and_si128(here, placesOf(v, 1))),
+                       _mm_and_si128(twoBack, placesOf(v, 2)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), swapped);
+      before = here;
+    }
+  }
+  for (; x < pixels; ++x) {
+    const uint8_t first = in[3 * x];
+    out[3 * x] = in[3 * x + 2];
+    out[3 * x + 1] = in[3 * x + 1];
+    out[3 * x + 2] = first;
+  }
+}
+
 // One image row in the bitmap's layout: colour channels swap to blue,
 // green, red; 16-bit channels are stored little-endian (this machine's order).
 // `out` may be `in`: the row is then converted where it is.
 void convertRow(const Image& image, const uint8_t* in, uint8_t* out) {
   switch (image.layout) {
-    case PixelLayout::Rgb24:
-      for (int32_t x = 0; x < image.width; ++x, in += 3, out += 3) {
-        const uint8_t red = in[0];
-        out[0] = in[2];
-        out[1] = in[1];
-        out[2] = red;
-      }
-      return;
+    case PixelLayout::Rgb24: swapOuterBytes(in, out, size_t(image.width)); return;
     case PixelLayout::Rgb48:
       for (int32_t x = 0; x < image.width; ++x, in += 6, out += 6) {
         uint8_t red[2];
