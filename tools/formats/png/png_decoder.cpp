@@ -23,6 +23,7 @@
 
 #include "formats/image_readers.h"
 #include "formats/png/adler32.h"
+#include "formats/png/crc32.h"
 #include "formats/png/inflate.h"
 #include "formats/png/png_rows.h"
 #include "formats/png/png_unfilter.h"
@@ -69,7 +70,7 @@ std::optional<Header> commonHeader(InputBytes& in) {
   size_t n = 0;
   const uint8_t* p = in.look(kStartBytes, &n);
   if (n < kStartBytes || bigEndian32(p + 8) != 13 || bigEndian32(p + 12) != kIHDR ||
-      crc32(0, p + 12, 17) != bigEndian32(p + 29))
+      crc32Update(0, p + 12, 17) != bigEndian32(p + 29))
     return std::nullopt;
   Header h;
   h.width = bigEndian32(p + 16);
@@ -107,7 +108,7 @@ class Chunks {
       if (!((header[i] >= 'A' && header[i] <= 'Z') || (header[i] >= 'a' && header[i] <= 'z')))
         return fail(error, "invalid chunk type");
     left_ = length;
-    crc_ = crc32(0, header + 4, 4);
+    crc_ = crc32Update(0, header + 4, 4);
     return true;
   }
   uint32_t type() const { return type_; }
@@ -116,7 +117,7 @@ class Chunks {
   // Reads `count` bytes of the chunk's data, at most left().
   bool read(uint8_t* out, size_t count, std::string* error) {
     if (!readRaw(out, count, error)) return false;
-    crc_ = crc32(crc_, out, uInt(count));
+    crc_ = crc32Update(crc_, out, count);
     left_ -= uint32_t(count);
     return true;
   }
@@ -145,7 +146,7 @@ class Chunks {
 
   InputBytes& in_;
   uint32_t type_ = 0, left_ = 0;
-  uLong crc_ = 0;
+  uint32_t crc_ = 0;
 };
 
 // Reads the chunks before the image data, up to the header of the first
