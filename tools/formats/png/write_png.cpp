@@ -5,11 +5,11 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstring>
-#include <optional>
 #include <span>
 #include <vector>
 
 #include "formats/image_writers.h"
+#include "formats/png/crc32.h"
 #include "formats/png/png_errors.h"
 #include "formats/png/row_deflate.h"
 
@@ -30,13 +30,27 @@ struct PngBuffers {
   std::vector<uint8_t> packed;  // a row as the file has it
   std::vector<png_color> palette;
   std::vector<png_text> text;
-  std::optional<RowDeflater> deflater;  // the image data of 1-bit rows
 };
 
-void writeIdat(png_structp png, RowDeflater& deflater) {
-  const std::span<const uint8_t> data = deflater.output();
-  if (data.empty()) return;
-  png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), data.data(), data.size());
+// A chunk (its length, type, data and the CRC-32 of type and data), after
+// what libpng wrote, which goes to the stream as it is written.
+void writeChunk(std::FILE* out, const char* type, std::span<const uint8_t> data) {
+  const auto length = uint32_t(data.size());
+  const uint8_t head[8] = {uint8_t(length >> 24), uint8_t(length >> 16), uint8_t(length >> 8), uint8_t(length),
+                           uint8_t(type[0]),      uint8_t(type[1]),      uint8_t(type[2]),     uint8_t(type[3])};
+  uint32_t crc = crc32Update(0, head + 4, 4);
+  std::fwrite(head, 1, sizeof head, out);
+  if (!data.empty()) {
+    crc = crc32Update(crc, data.data(), data.size());
+    std::fwrite(data.data(), 1, data.size(), out);
+  }
+  const uint8_t tail[4] = {uint8_t(crc >> 24), uint8_t(crc >> 16), uint8_t(crc >> 8), uint8_t(crc)};
+  std::fwrite(tail, 1, sizeof tail, out);
+}
+
+void writeIdat(std::FILE* out, RowDeflater& deflater) {
+  if (deflater.output().empty()) return;
+  writeChunk(out, "IDAT", deflater.output());
   deflater.clearOutput();
 }
 
@@ -82,20 +96,20 @@ void toFileRow(const FileRows& f, const uint8_t* row, uint8_t* to) {
 }
 
 // The rows of a 1-bit image compressed by the writer's own coder, in IDAT
-// chunks of about kPngBufferBytes, then the end of the file.
-bool writeDeflatedRows(png_structp png, const FileRows& format, ImageRows& rows, int32_t height, PngBuffers& buffers,
-                       std::string* error) {
-  RowDeflater& deflater = buffers.deflater.emplace(format.rowBytes);
+// chunks of about kPngBufferBytes, then the end of the file; libpng is not
+// called here, so nothing jumps out.
+bool writeDeflatedRows(std::FILE* out, const FileRows& format, ImageRows& rows, int32_t height, std::string* error) {
+  RowDeflater deflater(format.rowBytes);
   for (int32_t y = 0; y < height; ++y) {
     const uint8_t* row = rows.row(y, error);
     if (!row) return false;
     toFileRow(format, row, deflater.nextRow());
     deflater.addRow();
-    if (deflater.output().size() >= kPngBufferBytes) writeIdat(png, deflater);
+    if (deflater.output().size() >= kPngBufferBytes) writeIdat(out, deflater);
   }
   deflater.finish();
-  writeIdat(png, deflater);
-  png_write_chunk(png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
+  writeIdat(out, deflater);
+  writeChunk(out, "IEND", {});
   return true;
 }
 
@@ -149,7 +163,7 @@ bool writePngRows(png_structp png, png_infop info, std::FILE* out, const Image& 
   // coding.
   if (bits == 1 && options.pngLevel == kPngFast) {
     png_write_info(png, info);
-    return writeDeflatedRows(png, format, rows, image.height, buffers, error);
+    return writeDeflatedRows(out, format, rows, image.height, error);
   }
   // Low bit depths and palettes gain nothing from filters; continuous tone
   // packs far better after the cheapest one, each sample less its left
