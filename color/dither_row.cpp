@@ -144,8 +144,9 @@ const GrayChoice* grayChoices() {
 
 // Floyd-Steinberg over one channel of grey: the sums of mapDiffused, with
 // the chain from one pixel's error to the next cut to an addition, a
-// division and two table reads. The entry of the column before stays in a
-// register until its last share (3 e) arrives.
+// division and one table read (the entry of the level and its sum). The
+// entry of the column before stays in a register until its last share
+// (3 e) arrives.
 constexpr DiffusionKernel kFloyd = kDiffusion[DITHER_FLOYD];
 static_assert(kFloyd.divisor == 16 && kFloyd.sameRow[0] == 7 && kFloyd.sameRow[1] == 0 && kFloyd.below[0][2] == 3 &&
                   kFloyd.below[0][3] == 5 && kFloyd.below[0][4] == 1 && kFloyd.pad == 1,
@@ -162,7 +163,7 @@ void mapFloydGray(const DitherState& s, RowState& r, const Chunk& c) {
   int32_t errorBefore = r.lastLine[0][0], sevenBefore = 7 * errorBefore;  // of the pixel before; 0 at a row's start
   for (int32_t i = 0; i < n; ++i) {
     const GrayChoice* const ofLevel = choices + levels[i];
-    const GrayChoice& chosen = ofLevel[(sevenBefore + line[i]) / 16];
+    const GrayChoice& chosen = ofLevel[(sevenBefore + line[i]) / kFloyd.divisor];
     const int32_t e = chosen.error;
     indexes[i] = chosen.index;
     line[i - 1] = pending + 3 * e;

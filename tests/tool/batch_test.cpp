@@ -61,11 +61,9 @@ TEST(Batch, TargetsAreNamedAsPathsNameThem) {
 }
 
 // Every job runs once, results come in order, and the threads are lent
-// again to later calls and to calls made from inside a job, whether they
-// were started ahead of the call (still starting as it begins) or by it.
+// again to later calls and to calls made from inside a job.
 TEST(Batch, OrderedJobsOnKeptThreads) {
   for (int round = 0; round < 20; ++round) {
-    if (round % 3 == 0) pntg::tool::prepareThreads(round % 2 ? 4 : 12);
     const size_t count = 50;
     std::vector<int> ran(count, 0);
     std::vector<size_t> order;

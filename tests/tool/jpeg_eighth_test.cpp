@@ -37,6 +37,7 @@ struct Errors {
 };
 
 [[noreturn]] void jumpOut(j_common_ptr info) { std::longjmp(reinterpret_cast<Errors*>(info->err)->jump, 1); }
+void keepQuiet(j_common_ptr, int) {}
 
 // libjpeg's header of `file`, set for 1/8, handed to `decode`; false when
 // libjpeg fails.
@@ -46,6 +47,7 @@ bool withEighthHeader(const std::vector<uint8_t>& file, Decode decode) {
   Errors errors;
   info.err = jpeg_std_error(&errors.manager);
   errors.manager.error_exit = jumpOut;
+  errors.manager.emit_message = keepQuiet;  // the cases of damage make libjpeg warn
   jpeg_create_decompress(&info);
   bool ok = false;
   if (!setjmp(errors.jump)) {

@@ -19,11 +19,6 @@ namespace pntg::tool {
 void runOrderedJobs(size_t count, unsigned threads, const std::function<void(size_t)>& run,
                     const std::function<bool(size_t)>& alone, const std::function<void(size_t)>& finished);
 
-// Starts the threads of a coming call of up to `threads` threads, without
-// waiting for them: the caller goes on (loading what the jobs need), and
-// the call finds them waiting, or has them join as they start.
-void prepareThreads(unsigned threads);
-
 // Starts fn on a thread of its own. When the system cannot start one (no
 // memory for its stack, too many threads), fn runs on the calling thread
 // before this returns, and the thread returned is not joinable.

@@ -8,7 +8,6 @@
 
 #include "batch/batch.h"
 #include "batch/input_walk.h"
-#include "batch/ordered_jobs.h"
 #include "cli/commands.h"
 #include "cli/progress.h"
 #include "cli/report.h"
@@ -177,8 +176,6 @@ int cmdDecode(const Args& args) {
     return reportUsage("decode", "several inputs need -o DIR");
   }
   if (options.outputDir.empty() && isFolder(options.files[0])) return reportUsage("decode", "a folder needs -o DIR");
-  // The threads of a batch start while the module loads.
-  if (!options.outputDir.empty() && options.files.size() > 1) prepareThreads(defaultJobCount(options.files.size()));
   const Module* module = loadModule();
   if (!module) return 1;
   return options.outputDir.empty() ? decodeOne(*module, options) : decodeToDirectory(*module, options);

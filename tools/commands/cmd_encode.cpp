@@ -10,7 +10,6 @@
 
 #include "batch/batch.h"
 #include "batch/input_walk.h"
-#include "batch/ordered_jobs.h"
 #include "cli/commands.h"
 #include "cli/options.h"
 #include "cli/progress.h"
@@ -186,8 +185,6 @@ int encodeToDirectory(const Module& module, const Options& options) {
 int cmdEncode(const Args& args) {
   Options options;
   if (auto exit = parseOptions(args, &options)) return *exit;
-  // The threads of a batch start while the module loads.
-  if (!options.outputDir.empty() && options.files.size() > 1) prepareThreads(defaultJobCount(options.files.size()));
   const Module* module = loadModule();
   if (!module) return 1;
   if (!options.outputDir.empty()) return encodeToDirectory(*module, options);

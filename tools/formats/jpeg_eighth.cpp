@@ -207,14 +207,16 @@ constexpr int32_t kMostTwoByTwoValue = 2048;
 // clamp), so that the file goes to libjpeg.
 bool twoByTwo(const int16_t* block, const int16_t* quant, uint8_t* out, uint32_t stride) {
   constexpr int32_t kC1 = 29692, kC3 = -10426, kC5 = 6967, kC7 = -5906;  // 13-bit fixed point
-  // Worked out whole, without a branch on the values (which would be
-  // mispredicted a block in two), and refused at the end when outside.
+  // Worked out whole, without a branch on each value (which would be
+  // mispredicted a block in two).
   int32_t d[25];
   uint32_t outside = 0;
   for (int i = 0; i < 25; ++i) {
     d[i] = int32_t(block[i]) * quant[i];
     outside |= uint32_t(d[i] + kMostTwoByTwoValue) > uint32_t(2 * kMostTwoByTwoValue);
   }
+  // Within them, no sum below passes 32 bits.
+  if (outside) return false;
   int32_t work[2][5];
   for (int column = 0; column < 5; ++column) {
     const int32_t even = d[column] * (1 << 15);

@@ -37,8 +37,9 @@ struct HuffmanSpec {
 // one length after another.
 class LongCodes {
  public:
-  // Builds from a table's spec; false when libjpeg refuses the table: more
-  // than 256 symbols, or a length that has more codes than it can hold.
+  // Builds from a table's spec; false when libjpeg refuses the table (more
+  // than 256 symbols, or a length that has more codes than it can hold) or
+  // it has no code at all, so that any data would be a bad code.
   bool build(const HuffmanSpec& spec);
   // The symbol of the code at the top of `bits` (at least 16 bits), with
   // its length in *length; -1 when no code of 16 bits or fewer is there.
