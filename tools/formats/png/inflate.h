@@ -45,7 +45,7 @@ class Inflate {
 
  private:
   // Bytes of output kept at a time beside the window.
-  static constexpr size_t kAreaBytes = 128u << 10;
+  static constexpr size_t kAreaBytes = 32u << 10;
 
   struct State;
   // Decodes into the area until `limit` (at most its end) is reached as
