@@ -15,4 +15,4 @@ fi
 export PNTG_TOOL=$tool PNTG_SOURCE_DIR=$source PNTG_SAMPLES_DIR=$samples PNTG_WEB_DIR=$web
 tests=()
 for t in "$@"; do tests+=("$source/tests/web/$t"); done
-exec node --test --test-reporter=spec "${tests[@]}"
+exec node --test --test-reporter=tap "${tests[@]}"

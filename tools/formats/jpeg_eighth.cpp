@@ -15,7 +15,7 @@ namespace {
 using jpeg::AcTable;
 using jpeg::BitWindow;
 using jpeg::DcTable;
-using jpeg::HuffmanSpec;
+using jpeg::HuffmanListing;
 using jpeg::ScanBytes;
 using jpeg::SkipTable;
 
@@ -77,7 +77,7 @@ struct Plan {
   std::vector<std::unique_ptr<AcTable>> acTables;
 };
 
-HuffmanSpec specOf(const JHUFF_TBL& table) { return {table.bits + 1, table.huffval}; }
+HuffmanListing listingOf(const JHUFF_TBL& table) { return {table.bits + 1, table.huffval}; }
 
 // Sets out the decode from libjpeg's header; false for a file left to
 // libjpeg.
@@ -151,19 +151,19 @@ bool plan(const jpeg_decompress_struct& info, Plan* p) {
       return false;
     if (!dcTables[dcNumber]) {
       auto table = std::make_unique<DcTable>();
-      if (!table->build(specOf(*info.dc_huff_tbl_ptrs[dcNumber]), true)) return false;
+      if (!table->build(listingOf(*info.dc_huff_tbl_ptrs[dcNumber]), true)) return false;
       dcTables[dcNumber] = table.get();
       p->dcTables.push_back(std::move(table));
     }
     const Component& component = p->components[c];
     if (component.scaled == 1 && !skipTables[acNumber]) {
       auto table = std::make_unique<SkipTable>();
-      if (!table->build(specOf(*info.ac_huff_tbl_ptrs[acNumber]))) return false;
+      if (!table->build(listingOf(*info.ac_huff_tbl_ptrs[acNumber]))) return false;
       skipTables[acNumber] = table.get();
       p->skipTables.push_back(std::move(table));
     } else if (component.scaled == 2 && !acTables[acNumber]) {
       auto table = std::make_unique<AcTable>();
-      if (!table->build(specOf(*info.ac_huff_tbl_ptrs[acNumber]), false)) return false;
+      if (!table->build(listingOf(*info.ac_huff_tbl_ptrs[acNumber]), false)) return false;
       acTables[acNumber] = table.get();
       p->acTables.push_back(std::move(table));
     }

@@ -7,13 +7,13 @@ const uint8_t kNaturalOrder[64 + 16] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 
                                         29, 22, 15, 23, 30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54,
                                         47, 55, 62, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63};
 
-bool LongCodes::build(const HuffmanSpec& spec) {
+bool LongCodes::build(const HuffmanListing& listing) {
   // Codes are given out in order of length, each length's from where the
   // shorter ones left off; libjpeg refuses a table once the next code of a
   // length would need more bits than it has (so an all-ones code too).
   int first = 0, last = 0, total = 0;
   for (int length = 1; length <= 16; ++length) {
-    codeCounts_[length] = spec.counts[length - 1];
+    codeCounts_[length] = listing.counts[length - 1];
     total += codeCounts_[length];
     if (total > 256) return false;
     if (codeCounts_[length]) {
@@ -21,7 +21,7 @@ bool LongCodes::build(const HuffmanSpec& spec) {
       last = length;
     }
   }
-  std::memcpy(symbols_, spec.symbols, size_t(total));
+  std::memcpy(symbols_, listing.symbols, size_t(total));
   int32_t code = 0, index = 0;
   for (int length = 1; length <= 16; ++length) {
     valueOffset_[length] = index - code;
@@ -170,13 +170,13 @@ SkipStep ScanBytes::skipAcSymbolHeld(const SkipTable& table, uint32_t index) {
 }
 
 template <int Bits>
-bool SymbolTable<Bits>::build(const HuffmanSpec& spec, bool dc) {
-  if (!codes_.build(spec)) return false;
+bool SymbolTable<Bits>::build(const HuffmanListing& listing, bool dc) {
+  if (!codes_.build(listing)) return false;
   if (dc) {
     // libjpeg refuses a DC table with a difference of more than 15 bits.
     for (int length = 0, i = 0; length < 16; ++length)
-      for (int n = 0; n < spec.counts[length]; ++n, ++i)
-        if (spec.symbols[i] > 15) return false;
+      for (int n = 0; n < listing.counts[length]; ++n, ++i)
+        if (listing.symbols[i] > 15) return false;
   }
   uint8_t lengths[1 << Bits], symbols[1 << Bits];
   codes_.fillShortCodes(Bits, lengths, symbols);
@@ -202,8 +202,8 @@ bool SymbolTable<Bits>::build(const HuffmanSpec& spec, bool dc) {
 template class SymbolTable<kDcLookupBits>;
 template class SymbolTable<kAcLookupBits>;
 
-bool SkipTable::build(const HuffmanSpec& spec) {
-  if (!codes_.build(spec)) return false;
+bool SkipTable::build(const HuffmanListing& listing) {
+  if (!codes_.build(listing)) return false;
   constexpr int kBits = kAcLookupBits;
   constexpr uint32_t kMask = (1u << kBits) - 1;
   uint8_t lengths[1 << kBits], symbols[1 << kBits];

@@ -27,7 +27,7 @@ constexpr int kDcLookupBits = 9;
 // A Huffman table as a DHT marker gives it: how many codes there are of
 // each length from 1 to 16 bits, and their symbols in the order of the
 // codes.
-struct HuffmanSpec {
+struct HuffmanListing {
   const uint8_t* counts;  // 16 numbers
   const uint8_t* symbols;
 };
@@ -37,10 +37,11 @@ struct HuffmanSpec {
 // one length after another.
 class LongCodes {
  public:
-  // Builds from a table's spec; false when libjpeg refuses the table (more
-  // than 256 symbols, or a length that has more codes than it can hold) or
-  // it has no code at all, so that any data would be a bad code.
-  bool build(const HuffmanSpec& spec);
+  // Builds from a table as its marker lists it; false when libjpeg refuses
+  // the table (more than 256 symbols, or a length that has more codes than
+  // it can hold) or it has no code at all, so that any data would be a bad
+  // code.
+  bool build(const HuffmanListing& listing);
   // The symbol of the code at the top of `bits` (at least 16 bits), with
   // its length in *length; -1 when no code of 16 bits or fewer is there.
   int decode(uint32_t bits, int* length) const;
@@ -167,7 +168,7 @@ template <int Bits>
 class SymbolTable {
  public:
   static constexpr int kBits = Bits;
-  bool build(const HuffmanSpec& spec, bool dc);
+  bool build(const HuffmanListing& listing, bool dc);
 
   static constexpr uint32_t kSlowSymbol = 1u << 11;
   static constexpr uint32_t kEndOfBlock = 1u << 10;
@@ -196,7 +197,7 @@ using AcTable = SymbolTable<kAcLookupBits>;
 // the block).
 class SkipTable {
  public:
-  bool build(const HuffmanSpec& spec);
+  bool build(const HuffmanListing& listing);
 
   // Entry fields: bits 0-4 the bits the symbols take (0: none fits whole),
   // 8-23 their step through BitWindow::count: 256 times their advance
