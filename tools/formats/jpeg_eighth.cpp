@@ -72,12 +72,26 @@ struct Plan {
   uint32_t restartInterval = 0;
   int32_t width = 0, height = 0;
   int32_t rowsPerMcuRow = 1;  // rows of the image an MCU row makes
-  std::vector<std::unique_ptr<DcTable>> dcTables;
-  std::vector<std::unique_ptr<SkipTable>> skipTables;
-  std::vector<std::unique_ptr<AcTable>> acTables;
+  // The decoding tables, by the number of libjpeg's table they are built
+  // from, each built the first time a component of the scan needs it.
+  std::unique_ptr<DcTable> dcTables[NUM_HUFF_TBLS];
+  std::unique_ptr<SkipTable> skipTables[NUM_HUFF_TBLS];
+  std::unique_ptr<AcTable> acTables[NUM_HUFF_TBLS];
 };
 
 HuffmanListing listingOf(const JHUFF_TBL& table) { return {table.bits + 1, table.huffval}; }
+
+// The table in `slot`, built from libjpeg's `from` unless it is there
+// already; null when the table is refused.
+template <typename Table, typename... Kind>
+const Table* tableIn(std::unique_ptr<Table>* slot, const JHUFF_TBL& from, Kind... kind) {
+  if (!*slot) {
+    auto table = std::make_unique<Table>();
+    if (!table->build(listingOf(from), kind...)) return nullptr;
+    *slot = std::move(table);
+  }
+  return slot->get();
+}
 
 // Sets out the decode from libjpeg's header; false for a file left to
 // libjpeg.
@@ -137,9 +151,6 @@ bool plan(const jpeg_decompress_struct& info, Plan* p) {
     p->mcuRowStep[c] = to.width * uint32_t(interleaved ? from.v_samp_factor : 1) * uint32_t(to.scaled);
   }
   // The blocks of an MCU, in the scan's order of components.
-  const DcTable* dcTables[NUM_HUFF_TBLS] = {};
-  const SkipTable* skipTables[NUM_HUFF_TBLS] = {};
-  const AcTable* acTables[NUM_HUFF_TBLS] = {};
   int blocks = 0;
   for (int s = 0; s < info.comps_in_scan; ++s) {
     const jpeg_component_info* from = info.cur_comp_info[s];
@@ -149,30 +160,19 @@ bool plan(const jpeg_decompress_struct& info, Plan* p) {
     if (dcNumber < 0 || dcNumber >= NUM_HUFF_TBLS || acNumber < 0 || acNumber >= NUM_HUFF_TBLS ||
         !info.dc_huff_tbl_ptrs[dcNumber] || !info.ac_huff_tbl_ptrs[acNumber])
       return false;
-    if (!dcTables[dcNumber]) {
-      auto table = std::make_unique<DcTable>();
-      if (!table->build(listingOf(*info.dc_huff_tbl_ptrs[dcNumber]), true)) return false;
-      dcTables[dcNumber] = table.get();
-      p->dcTables.push_back(std::move(table));
-    }
     const Component& component = p->components[c];
-    if (component.scaled == 1 && !skipTables[acNumber]) {
-      auto table = std::make_unique<SkipTable>();
-      if (!table->build(listingOf(*info.ac_huff_tbl_ptrs[acNumber]))) return false;
-      skipTables[acNumber] = table.get();
-      p->skipTables.push_back(std::move(table));
-    } else if (component.scaled == 2 && !acTables[acNumber]) {
-      auto table = std::make_unique<AcTable>();
-      if (!table->build(listingOf(*info.ac_huff_tbl_ptrs[acNumber]), false)) return false;
-      acTables[acNumber] = table.get();
-      p->acTables.push_back(std::move(table));
-    }
+    const JHUFF_TBL& dcFrom = *info.dc_huff_tbl_ptrs[dcNumber];
+    const JHUFF_TBL& acFrom = *info.ac_huff_tbl_ptrs[acNumber];
+    const DcTable* dc = tableIn(&p->dcTables[dcNumber], dcFrom, true);
+    const SkipTable* skip = component.scaled == 1 ? tableIn(&p->skipTables[acNumber], acFrom) : nullptr;
+    const AcTable* ac = component.scaled == 2 ? tableIn(&p->acTables[acNumber], acFrom, false) : nullptr;
+    if (!dc || (component.scaled == 1 && !skip) || (component.scaled == 2 && !ac)) return false;
     McuPart& part = p->parts[p->partCount++];
     part.component = c;
     part.inScan = s;
-    part.dc = dcTables[dcNumber];
-    part.skip = component.scaled == 1 ? skipTables[acNumber] : nullptr;
-    part.ac = component.scaled == 2 ? acTables[acNumber] : nullptr;
+    part.dc = dc;
+    part.skip = skip;
+    part.ac = ac;
     const int across = interleaved ? from->h_samp_factor : 1, down = interleaved ? from->v_samp_factor : 1;
     blocks += across * down;
     if (blocks > kMostBlocksInMcu) return false;
